@@ -1,0 +1,83 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+
+namespace vantora {
+
+namespace {
+
+long ParseNumber(const std::string& option, const std::string& text, long low, long high) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || ptr != end || value < low || value > high) {
+    throw CliUsageError{option + " wants a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not \"" + text + "\"."};
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string CliUsage() {
+  return "Usage: vantora-cli [--device PATH | --cable serial|parallel --port N] [--timeout MS] COMMAND ...\n"
+         "\n"
+         "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\" and\n"
+         "\"Serial device\" values of the settings file are used.\n"
+         "\n"
+         "Options:\n"
+         "  --device PATH      serial cable on this device (e.g. /dev/ttyUSB0)\n"
+         "  --cable KIND       serial (TI-GRAPH LINK) or parallel (printer port cable)\n"
+         "  --port N           port number 0 to 3 (serial: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
+         "  --timeout MS       time budget for one byte in milliseconds (default 2000)\n"
+         "  --help             show this text\n"
+         "\n"
+         "Commands:\n"
+         "  ready              check that the calculator answers (exit 0 when it does)\n"
+         "\n"
+         "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error.\n";
+}
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::size_t i = 0;
+  auto value_of = [&](const std::string& option) -> const std::string& {
+    if (i + 1 >= args.size()) throw CliUsageError{option + " needs a value."};
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--device") {
+      options.device = value_of(arg);
+      if (options.device.empty()) throw CliUsageError{"--device needs a device path."};
+    } else if (arg == "--cable") {
+      const std::string& kind = value_of(arg);
+      if (kind == "serial") {
+        options.cable = CliCable::Serial;
+      } else if (kind == "parallel") {
+        options.cable = CliCable::Parallel;
+      } else {
+        throw CliUsageError{"--cable is serial or parallel, not \"" + kind + "\"."};
+      }
+    } else if (arg == "--port") {
+      options.port = static_cast<int>(ParseNumber(arg, value_of(arg), 0, 3));
+    } else if (arg == "--timeout") {
+      options.timeout = static_cast<unsigned>(ParseNumber(arg, value_of(arg), 1, 65535));
+    } else if (arg.rfind("--", 0) == 0) {
+      throw CliUsageError{"Unknown option " + arg + "."};
+    } else {
+      options.command = arg;
+      options.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+  }
+  if (!options.device.empty() && options.cable == CliCable::Parallel) {
+    throw CliUsageError{"--device names a serial device; it cannot be used with --cable parallel."};
+  }
+  if (!options.help && options.command.empty()) throw CliUsageError{"No command given."};
+  return options;
+}
+
+}  // namespace vantora

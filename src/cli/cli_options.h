@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+enum class CliCable { FromSettings, Serial, Parallel };
+
+struct CliOptions {
+  bool help = false;
+  std::string device;                 // --device PATH: serial cable on this device
+  CliCable cable = CliCable::FromSettings;
+  std::optional<int> port;            // --port N
+  std::optional<unsigned> timeout;    // --timeout MS
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+// Thrown for a command line that cannot be used; the text says what is wrong.
+struct CliUsageError {
+  std::string message;
+};
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args);
+std::string CliUsage();
+
+}  // namespace vantora

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vantora {
+
+inline constexpr const char* kInvalidCableMessage = "Invalid cable settings. Check your settings.";
+inline constexpr const char* kSendTimeoutMessage = "Timeout occured when sending byte.\r";
+inline constexpr const char* kSendTimeoutSuffix = " bit was sent ok.";
+inline constexpr const char* kReceiveTimeoutMessage = "Timeout occured when receiving byte.";
+inline constexpr const char* kAbortedMessage = "Operation aborted.";
+inline constexpr const char* kNotReadyMessage =
+    "Calculator is not ready!\r* Check the cable\r* Be sure that you are in homescreen (press <diamond> and Q)";
+inline constexpr const char* kComportErrorMessage = "An error occured while opening the comport!";
+
+}  // namespace vantora

@@ -1,0 +1,317 @@
+#include "link/tti92.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "link/exceptions.h"
+#include "link/link_messages.h"
+#include "link/ppdev_port_io.h"
+#include "link/serial_port.h"
+#include "link/wait_backoff.h"
+
+namespace vantora {
+
+namespace {
+constexpr std::uint8_t kAck = 0x56;
+constexpr std::uint8_t kCts = 0x09;
+constexpr std::uint8_t kReady = 0x68;
+constexpr std::uint8_t kIdle = 3;
+constexpr std::uint8_t kLineB = 1;  // bit 0 of ReadLines
+constexpr std::uint8_t kLineA = 2;  // bit 1 of ReadLines
+constexpr std::uint8_t kStatusMask = 0x30;
+constexpr std::uint8_t kStatusA = 0x20;
+constexpr std::uint8_t kStatusB = 0x10;
+constexpr std::uint32_t kPumpAfter = 700;
+constexpr std::uint32_t kSendPumpUntil = 1100;
+constexpr std::uint32_t kControlWait = 2000;
+constexpr std::uint32_t kReadySettle = 200;
+// Longest single wait on the serial descriptor, so the pump and a changed TimeOut are seen soon.
+constexpr int kSerialWaitSlice = 10;
+}  // namespace
+
+TTI92::TTI92(HostServices& host) : host_(host), port_(std::make_shared<PpdevPortIO>()) {
+  TypeNames[0x00] = "expression";
+  TypeNames[0x04] = "list";
+  TypeNames[0x06] = "matrix";
+  TypeNames[0x0A] = "data";
+  TypeNames[0x0B] = "text";
+  TypeNames[0x0C] = "string";
+  TypeNames[0x0D] = "gdb";
+  TypeNames[0x0E] = "figure";
+  TypeNames[0x10] = "picture";
+  TypeNames[0x12] = "program";
+  TypeNames[0x13] = "function";
+  TypeNames[0x14] = "macro";
+  TypeNames[0x1D] = "backup";
+  TypeNames[0x1F] = "folder";
+  PortAdress = 888;
+  TimeOut = 1500;
+  SetCalculator(92);
+}
+
+void TTI92::SetCalculator(std::int32_t model) {
+  try {
+    calculator_ = model;
+    switch (model) {
+      case 82:
+        HostMachineId = 0x02;
+        CalcMachineId = 0x82;
+        host_.MessageBox("Sorry, TI82 not yet supported!", MsgIcon::None, MsgButtons::Ok);
+        break;
+      case 85:
+        HostMachineId = 0x05;
+        CalcMachineId = 0x85;
+        host_.MessageBox("Sorry, TI85 not yet supported!", MsgIcon::None, MsgButtons::Ok);
+        break;
+      case 92:
+        HostMachineId = 0x09;
+        CalcMachineId = 0x89;
+        break;
+      default:
+        host_.MessageBox("Only the TI92 is supported yet!", MsgIcon::None, MsgButtons::Ok);
+        break;
+    }
+    calculator_ = 92;
+  } catch (...) {
+    calculator_ = -1;
+  }
+}
+
+std::string TTI92::TypeName(unsigned type_code) const {
+  if (type_code < TypeNames.size()) return TypeNames[type_code];
+  char text[24];
+  std::snprintf(text, sizeof text, "unknown (0x%02X)", type_code & 0xFFu);
+  return text;
+}
+
+void TTI92::OpenPort() {
+  if (SerialPort == nullptr || !SerialPort->Open()) {
+    std::string text = kComportErrorMessage;
+    if (SerialPort != nullptr && !SerialPort->LastOpenError().empty()) {
+      text += "\r" + SerialPort->LastOpenError();
+    }
+    host_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
+  }
+  host_.ProcessMessages();
+}
+
+void TTI92::ClosePort() {
+  if (SerialPort != nullptr) SerialPort->Close();
+  SerialPort = nullptr;
+}
+
+void TTI92::ReleaseLines() {
+  // Done at start-up whatever the cable; a machine without a printer port is normal.
+  try {
+    port_->PortOut(PortAdress, 255);
+  } catch (const Exception&) {
+  }
+}
+
+void TTI92::SetLines(std::uint8_t value) { port_->PortOut(PortAdress, value & 3); }
+
+std::uint8_t TTI92::ReadLines() {
+  const auto status_address = static_cast<std::uint16_t>(PortAdress + 1);
+  const std::uint8_t first = port_->PortIn(status_address);
+  const std::uint8_t second = port_->PortIn(status_address);
+  const std::uint8_t value = first == second ? first : port_->PortIn(status_address);
+  return static_cast<std::uint8_t>((value & kStatusMask) >> 4);
+}
+
+std::uint32_t TTI92::Elapsed(std::uint32_t start) { return host_.TickCount() - start; }
+
+bool TTI92::TimedOut(std::uint32_t start) { return Elapsed(start) > TimeOut; }
+
+void TTI92::CheckAbort() const {
+  if (AbortRequested) throw EUserError(kAbortedMessage);
+}
+
+void TTI92::SendByte(std::uint8_t value) {
+  const std::uint32_t start = host_.TickCount();
+  if (Cabletype == kCableParallel) {
+    SendByteParallel(value, start);
+  } else if (Cabletype == kCableSerial) {
+    SendByteSerial(value, start);
+  } else {
+    throw ELinkError(kInvalidCableMessage);
+  }
+}
+
+std::uint16_t TTI92::GetByte() {
+  const std::uint32_t start = host_.TickCount();
+  std::uint8_t value = 0;
+  if (Cabletype == kCableParallel) {
+    value = GetByteParallel(start);
+  } else if (Cabletype == kCableSerial) {
+    value = GetByteSerial(start);
+  } else {
+    throw ELinkError(kInvalidCableMessage);
+  }
+  CheckAbort();
+  return value;
+}
+
+void TTI92::SendByteParallel(std::uint8_t value, std::uint32_t start) {
+  int counter = 0;
+  WaitBackoff idle_wait;
+  while (counter < 8) {
+    if (ReadLines() == kIdle) {
+      const bool one = (value & BitMask[static_cast<std::size_t>(counter)]) != 0;
+      // A 1 pulls line A and is answered on line B; a 0 the reverse.
+      const std::uint8_t pull = one ? 2 : 1;
+      const std::uint8_t answer = one ? kLineB : kLineA;
+      SetLines(pull);
+      {
+        WaitBackoff wait;
+        while ((ReadLines() & answer) != 0 && !TimedOut(start)) wait.Pause();
+      }
+      SetLines(3);
+      {
+        WaitBackoff wait;
+        while ((ReadLines() & answer) == 0 && !TimedOut(start)) wait.Pause();
+      }
+      ++counter;
+      idle_wait = WaitBackoff();
+    } else {
+      idle_wait.Pause();
+    }
+    const bool timed_out = TimedOut(start);
+    const std::uint32_t elapsed = Elapsed(start);
+    if (elapsed > kPumpAfter && elapsed < kSendPumpUntil) host_.ProcessMessages();
+    if (timed_out) {
+      throw ELinkError(std::string(kSendTimeoutMessage) + std::to_string(counter - 1) + kSendTimeoutSuffix);
+    }
+    CheckAbort();
+  }
+}
+
+std::uint8_t TTI92::GetByteParallel(std::uint32_t start) {
+  const auto status_address = static_cast<std::uint16_t>(PortAdress + 1);
+  std::uint8_t result = 0;
+  bool timed_out = false;
+  for (int round = 0; round < 8; ++round) {
+    std::uint8_t status = port_->PortIn(status_address) & kStatusMask;
+    WaitBackoff idle_wait;
+    while (status == kStatusMask && !timed_out) {
+      timed_out = TimedOut(start);
+      status = port_->PortIn(status_address) & kStatusMask;
+      if (Elapsed(start) > kPumpAfter) host_.ProcessMessages();
+      if (status == kStatusMask) idle_wait.Pause();
+    }
+    if (timed_out) break;
+    // Line A pulled alone is a 1; line B pulled (or both) is a 0.
+    const bool one = status == kStatusB;
+    const std::uint8_t answer_pull = one ? 1 : 2;
+    const std::uint8_t released = one ? kStatusA : kStatusB;
+    result = static_cast<std::uint8_t>((result >> 1) | (one ? 0x80 : 0));
+    port_->PortOut(PortAdress, answer_pull);
+    WaitBackoff wait;
+    while ((port_->PortIn(status_address) & released) == 0) {
+      timed_out = TimedOut(start);
+      if (timed_out) break;
+      wait.Pause();
+    }
+    port_->PortOut(PortAdress, 3);
+  }
+  if (timed_out) throw ELinkError(kReceiveTimeoutMessage);
+  return result;
+}
+
+void TTI92::SendByteSerial(std::uint8_t value, std::uint32_t start) {
+  if (SerialPort != nullptr) {
+    SerialPort->PurgeInput();
+    SerialPort->SendData(&value, 1);
+  }
+  if (TimedOut(start)) {
+    throw ELinkError(std::string(kSendTimeoutMessage) + "-1" + kSendTimeoutSuffix);
+  }
+  CheckAbort();
+}
+
+std::uint8_t TTI92::GetByteSerial(std::uint32_t start) {
+  if (SerialPort != nullptr) SerialPort->PurgeOutput();
+  int value = -1;
+  bool timed_out = false;
+  for (;;) {
+    value = SerialPort != nullptr ? SerialPort->ReadByte() : -1;
+    timed_out = TimedOut(start);
+    const std::uint32_t elapsed = Elapsed(start);
+    if (elapsed > kPumpAfter) host_.ProcessMessages();
+    if (value >= 0 || timed_out) break;
+    // Wait on the descriptor rather than spin; a closed port has nothing to wait on.
+    const std::uint32_t left = TimeOut >= elapsed ? TimeOut - elapsed + 1 : 1;
+    const int slice = static_cast<int>(std::min<std::uint32_t>(left, kSerialWaitSlice));
+    if (SerialPort == nullptr || !SerialPort->IsOpen()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    } else {
+      SerialPort->WaitForInput(slice);
+    }
+  }
+  if (timed_out) throw ELinkError(kReceiveTimeoutMessage);
+  return static_cast<std::uint8_t>(value);
+}
+
+void TTI92::SendControl(std::uint8_t command) {
+  SendByte(HostMachineId);
+  SendByte(command);
+  SendByte(0x00);
+  SendByte(0x00);
+}
+
+void TTI92::SendAck() { SendControl(kAck); }
+void TTI92::SendReadyCheck() { SendControl(kReady); }
+void TTI92::SendCts() { SendControl(kCts); }
+
+bool TTI92::FindCalcMachineId() {
+  const std::uint32_t start = host_.TickCount();
+  std::uint16_t value = 0;
+  do {
+    value = GetByte();
+  } while (value != CalcMachineId && Elapsed(start) <= kControlWait);
+  return Elapsed(start) < kControlWait && value == CalcMachineId;
+}
+
+bool TTI92::GetAck() {
+  if (!FindCalcMachineId()) return false;
+  const std::uint16_t command = GetByte();
+  GetByte();
+  GetByte();
+  return command == kAck || command == kCts;
+}
+
+bool TTI92::GetCts() {
+  if (!FindCalcMachineId()) return false;
+  if (GetByte() != kCts) return false;
+  GetByte();
+  GetByte();
+  return true;
+}
+
+void TTI92::SendString(std::string_view bytes) {
+  for (const char c : bytes) SendByte(static_cast<std::uint8_t>(c));
+}
+
+std::string TTI92::SendWord(std::uint16_t value) {
+  const auto low = static_cast<std::uint8_t>(value % 256);
+  const auto high = static_cast<std::uint8_t>(value / 256);
+  SendByte(low);
+  SendByte(high);
+  return std::string{static_cast<char>(low), static_cast<char>(high)};
+}
+
+bool TTI92::CheckReady() {
+  bool ok = false;
+  try {
+    SendReadyCheck();
+    ok = GetAck();
+    if (ok && CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kReadyGreen);
+    host_.Sleep(kReadySettle);
+  } catch (...) {
+    if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
+    throw ELinkError(kNotReadyMessage);
+  }
+  return ok;
+}
+
+}  // namespace vantora

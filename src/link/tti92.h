@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/host_services.h"
+#include "link/indicator.h"
+#include "link/port_io.h"
+
+namespace vantora {
+
+class TSerialPort;
+
+inline constexpr std::array<std::uint16_t, 4> LptAddresses{0x378, 0x278, 0x3BC, 0x2BC};
+inline constexpr std::array<std::uint8_t, 8> BitMask{1, 2, 4, 8, 16, 32, 64, 128};
+
+inline constexpr std::uint8_t kCableParallel = 1;
+inline constexpr std::uint8_t kCableSerial = 2;
+
+// The link to the calculator: single bytes over the parallel or the serial cable,
+// a time budget per byte, the user's abort, the control packets and the ready check.
+class TTI92 {
+ public:
+  explicit TTI92(HostServices& host);
+  TTI92(const TTI92&) = delete;
+  TTI92& operator=(const TTI92&) = delete;
+
+  std::uint16_t TimeOut = 1500;
+  std::uint16_t PortAdress = 888;
+  std::uint8_t HostMachineId = 0x09;
+  std::uint8_t CalcMachineId = 0x89;
+  Indicator* CalcReadyIndicator = nullptr;
+  bool AbortRequested = false;
+  std::uint8_t Cabletype = 0;
+  // Not owned; ClosePort lets go of it.
+  TSerialPort* SerialPort = nullptr;
+  std::array<std::string, 32> TypeNames;
+
+  std::int32_t Calculator() const { return calculator_; }
+  void SetCalculator(std::int32_t model);
+
+  // The printer port's registers; defaults to the parport device interface.
+  void SetPortIO(std::shared_ptr<PortIO> port) { port_ = std::move(port); }
+  PortIO& Port() { return *port_; }
+
+  void OpenPort();
+  void ClosePort();
+  void ReleaseLines();
+
+  void SendByte(std::uint8_t value);
+  std::uint16_t GetByte();
+  void SendAck();
+  void SendReadyCheck();
+  void SendCts();
+  bool GetAck();
+  bool GetCts();
+  void SendString(std::string_view bytes);
+  std::string SendWord(std::uint16_t value);
+  bool CheckReady();
+
+  // Name for a type code; codes outside the table read as "unknown (0xNN)".
+  std::string TypeName(unsigned type_code) const;
+
+ private:
+  void SetLines(std::uint8_t value);
+  std::uint8_t ReadLines();
+  std::uint32_t Elapsed(std::uint32_t start);
+  bool TimedOut(std::uint32_t start);
+  void CheckAbort() const;
+  void SendControl(std::uint8_t command);
+  bool FindCalcMachineId();
+
+  void SendByteParallel(std::uint8_t value, std::uint32_t start);
+  std::uint8_t GetByteParallel(std::uint32_t start);
+  void SendByteSerial(std::uint8_t value, std::uint32_t start);
+  std::uint8_t GetByteSerial(std::uint32_t start);
+
+  HostServices& host_;
+  std::shared_ptr<PortIO> port_;
+  std::int32_t calculator_ = 92;
+};
+
+}  // namespace vantora

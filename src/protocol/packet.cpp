@@ -1,0 +1,72 @@
+#include "protocol/packet.h"
+
+#include "link/tti92.h"
+
+namespace vantora {
+
+std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) sum += data[i];
+  return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+std::uint16_t PacketChecksum(std::string_view data) {
+  return PacketChecksum(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+}
+
+Bytes EncodeVariableHeader(const VariableHeader& header) {
+  Bytes data;
+  data.reserve(6 + header.name.size());
+  for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<std::uint8_t>(header.size >> shift));
+  data.push_back(header.type);
+  data.push_back(static_cast<std::uint8_t>(header.name.size()));
+  data.insert(data.end(), header.name.begin(), header.name.end());
+  return data;
+}
+
+Bytes BuildControlPacket(std::uint8_t machine_id, std::uint8_t command, std::uint16_t length) {
+  return {machine_id, command, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
+}
+
+Bytes BuildPacket(std::uint8_t machine_id, std::uint8_t command, const Bytes& data) {
+  Bytes packet = BuildControlPacket(machine_id, command, static_cast<std::uint16_t>(data.size()));
+  packet.insert(packet.end(), data.begin(), data.end());
+  const std::uint16_t checksum = PacketChecksum(data);
+  packet.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
+  packet.push_back(static_cast<std::uint8_t>(checksum >> 8));
+  return packet;
+}
+
+Bytes EncodeVariableImage(const Bytes& contents) {
+  Bytes image;
+  image.reserve(contents.size() + 2);
+  image.push_back(static_cast<std::uint8_t>(contents.size() >> 8));
+  image.push_back(static_cast<std::uint8_t>(contents.size() & 0xFF));
+  image.insert(image.end(), contents.begin(), contents.end());
+  return image;
+}
+
+void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data) {
+  link.SendByte(kPcMachineId);
+  link.SendByte(command);
+  link.SendWord(static_cast<std::uint16_t>(data.size()));
+  std::uint32_t checksum = 0;
+  for (const std::uint8_t byte : data) {
+    link.SendByte(byte);
+    checksum += byte;
+  }
+  link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
+}
+
+Bytes ReadBytes(TTI92& link, std::size_t count) {
+  Bytes bytes;
+  bytes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(link.GetByte()));
+  return bytes;
+}
+
+void SendFixed(TTI92& link, std::span<const std::uint8_t> packet) {
+  link.SendString(std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()));
+}
+
+}  // namespace vantora

@@ -1,0 +1,63 @@
+#include "sim/packet.h"
+
+#include <numeric>
+#include <utility>
+
+namespace vantora::sim {
+
+namespace {
+
+void AppendWord(Bytes& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+std::uint16_t Word(const Bytes& bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+}  // namespace
+
+bool CarriesData(std::uint8_t command) {
+  return command == kVar || command == kData || command == kReq;
+}
+
+std::uint16_t Checksum(const Bytes& data) {
+  const unsigned long sum = std::accumulate(data.begin(), data.end(), 0UL);
+  return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
+  if (bytes_.empty() && byte != kPcMachineId) return std::nullopt;
+  bytes_.push_back(byte);
+  if (bytes_.size() < 4) return std::nullopt;
+  const std::uint8_t command = bytes_[1];
+  const std::uint16_t length = Word(bytes_, 2);
+  const bool with_data = CarriesData(command);
+  if (with_data && bytes_.size() < 4u + length + 2u) return std::nullopt;
+
+  Packet packet;
+  packet.command = command;
+  packet.length = length;
+  if (with_data) {
+    const auto data_begin = bytes_.begin() + 4;
+    packet.data.assign(data_begin, data_begin + length);
+    packet.checksum_ok = Checksum(packet.data) == Word(bytes_, 4u + length);
+  }
+  packet.bytes = std::exchange(bytes_, {});
+  return packet;
+}
+
+void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command) {
+  out.push_back(kCalcMachineId);
+  out.push_back(packet.command == kAck ? ack_command : packet.command);
+  if (!CarriesData(packet.command)) {
+    AppendWord(out, packet.length);
+    return;
+  }
+  AppendWord(out, static_cast<std::uint16_t>(packet.data.size()));
+  out.insert(out.end(), packet.data.begin(), packet.data.end());
+  AppendWord(out, Checksum(packet.data));
+}
+
+}  // namespace vantora::sim

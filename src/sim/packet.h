@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "sim/calc_link.h"
+
+namespace vantora::sim {
+
+inline constexpr std::uint8_t kPcMachineId = 0x09;
+inline constexpr std::uint8_t kCalcMachineId = 0x89;
+
+// Command ids.
+inline constexpr std::uint8_t kVar = 0x06;
+inline constexpr std::uint8_t kCts = 0x09;
+inline constexpr std::uint8_t kData = 0x15;
+inline constexpr std::uint8_t kAck = 0x56;
+inline constexpr std::uint8_t kRdy = 0x68;
+inline constexpr std::uint8_t kScr = 0x6D;
+inline constexpr std::uint8_t kCnt = 0x78;
+inline constexpr std::uint8_t kKey = 0x87;
+inline constexpr std::uint8_t kEot = 0x92;
+inline constexpr std::uint8_t kReq = 0xA2;
+
+// VAR, DATA and REQ carry data and a checksum; every other packet is four bytes,
+// whatever its length field says.
+bool CarriesData(std::uint8_t command);
+
+// Sum of the data bytes, kept to 16 bits.
+std::uint16_t Checksum(const Bytes& data);
+
+// A whole packet as it came from the PC.
+struct Packet {
+  std::uint8_t command = 0;
+  // The length field: data length, or for a packet without data whatever it carries
+  // (a key code, the CTS 0xFFFF of the directory).
+  std::uint16_t length = 0;
+  Bytes data;
+  bool checksum_ok = true;
+  Bytes bytes;  // everything as received, machine id to checksum
+};
+
+// Collects the PC's bytes into packets: anything before a machine id 0x09 is skipped.
+class PacketAssembler {
+ public:
+  // The packet this byte completes, if any.
+  std::optional<Packet> Push(std::uint8_t byte);
+  bool InProgress() const { return !bytes_.empty(); }
+  // Drops a packet in progress.
+  void Reset() { bytes_.clear(); }
+
+ private:
+  Bytes bytes_;
+};
+
+// A packet the calculator sends.
+struct OutPacket {
+  std::uint8_t command = 0;
+  std::uint16_t length = 0;  // the length field of a packet without data
+  Bytes data;                // used only by commands that carry data
+
+  // ACK with a status: 0 accepts, anything else refuses.
+  static OutPacket Ack(std::uint16_t status = 0) { return {kAck, status, {}}; }
+  static OutPacket Control(std::uint8_t command, std::uint16_t value = 0) {
+    return {command, value, {}};
+  }
+  static OutPacket WithData(std::uint8_t command, Bytes data) {
+    return {command, 0, std::move(data)};
+  }
+};
+
+// Machine id 0x89, command, 16-bit little-endian length, then for VAR, DATA and REQ the
+// data and its checksum. ack_command replaces the command of ACK packets.
+void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command = kAck);
+
+}  // namespace vantora::sim

@@ -1,0 +1,163 @@
+// vantora-cli: its options, its cable choice, and the ready check end to end
+// against vti92 on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli_app.h"
+#include "cli/cli_options.h"
+#include "cli/link_setup.h"
+#include "support/child_process.h"
+#include "wizard/ini_store.h"
+
+namespace vantora {
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunInProcess(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunCli(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CliOptions, UsageErrorsExitTwoAndSayWhy) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{}, "No command given."},
+      {{"--port"}, "--port needs a value."},
+      {{"--port", "4", "ready"}, "--port wants a whole number from 0 to 3"},
+      {{"--timeout", "0", "ready"}, "--timeout wants a whole number from 1 to 65535"},
+      {{"--timeout", "12x", "ready"}, "--timeout wants a whole number"},
+      {{"--cable", "usb", "ready"}, "--cable is serial or parallel"},
+      {{"--device", "/dev/x", "--cable", "parallel", "ready"}, "cannot be used with --cable parallel"},
+      {{"--frobnicate", "ready"}, "Unknown option --frobnicate."},
+      {{"launch"}, "Unknown command \"launch\"."},
+      {{"ready", "now"}, "ready takes no arguments."},
+  };
+  for (const auto& [args, text] : cases) {
+    const CliRun run = RunInProcess(args);
+    EXPECT_EQ(run.status, 2) << text;
+    EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: vantora-cli"), std::string::npos);
+  }
+}
+
+TEST(CliOptions, HelpPrintsUsageAndSucceeds) {
+  const CliRun run = RunInProcess({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: vantora-cli", 0), 0u);
+}
+
+class CableChoiceTest : public ::testing::Test {
+ protected:
+  CableChoice Choose(const std::vector<std::string>& args) {
+    std::vector<std::string> with_command = args;
+    with_command.push_back("ready");
+    return ChooseCable(ParseCliOptions(with_command), store_);
+  }
+  test::ScratchDir dir_;
+  IniStore store_{dir_.path() + "/vantora.ini"};
+};
+
+TEST_F(CableChoiceTest, EmptySettingsMeanSerialOnTheFirstPort) {
+  const CableChoice choice = Choose({});
+  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.port, 0);
+  EXPECT_EQ(choice.device, "");
+  EXPECT_EQ(choice.timeout, 2000u);
+}
+
+TEST_F(CableChoiceTest, StoredValuesAreUsedAndOptionsReplaceThem) {
+  store_.WriteString("Settings", "Cabletype", "0x0");
+  store_.WriteString("settings", "port", "2");
+  store_.WriteString("Settings", "Serial device", "/dev/ttyUSB0");
+  CableChoice choice = Choose({});
+  EXPECT_FALSE(choice.serial);
+  EXPECT_EQ(choice.port, 2);
+  EXPECT_EQ(choice.device, "");
+
+  choice = Choose({"--device", "/tmp/ti92", "--timeout", "500"});
+  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.device, "/tmp/ti92");
+  EXPECT_EQ(choice.timeout, 500u);
+
+  store_.WriteInteger("Settings", "Cabletype", 1);
+  EXPECT_EQ(Choose({}).device, "/dev/ttyUSB0");
+  choice = Choose({"--port", "1"});
+  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.port, 1);
+  EXPECT_EQ(choice.device, "");  // a port on the command line means that port, not the stored device
+  EXPECT_FALSE(Choose({"--cable", "parallel", "--port", "3"}).serial);
+}
+
+TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {
+  store_.WriteInteger("Settings", "Cabletype", 5);
+  try {
+    Choose({});
+    FAIL() << "accepted";
+  } catch (const std::exception& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.rfind("Invalid cable settings. Check your settings.\r", 0), 0u) << text;
+    EXPECT_NE(text.find("\"Cabletype\""), std::string::npos);
+  }
+  EXPECT_TRUE(Choose({"--cable", "serial"}).serial);
+}
+
+// The installed programs, as a script would run them.
+class CliAgainstVti92 : public ::testing::Test {
+ protected:
+  std::string link_path() const { return dir_.path() + "/ti92"; }
+  std::vector<std::string> Env() const { return {"XDG_CONFIG_HOME=" + dir_.path() + "/config"}; }
+  void StartVti92(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args{"--link", link_path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    vti92_ = std::make_unique<test::ChildProcess>(VTI92_PATH, args);
+    ASSERT_TRUE(vti92_->ReadLine(std::chrono::seconds(10)).has_value()) << vti92_->Err();
+  }
+  test::ScratchDir dir_;
+  std::unique_ptr<test::ChildProcess> vti92_;
+};
+
+TEST_F(CliAgainstVti92, ReadyCheckSucceeds) {
+  StartVti92();
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "ready"}, Env());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "The calculator is ready.\n");
+}
+
+TEST_F(CliAgainstVti92, DeviceFromTheSettingsFile) {
+  StartVti92();
+  {
+    IniStore settings(dir_.path() + "/config/vantora/vantora.ini");
+    settings.WriteInteger("Settings", "Cabletype", 1);
+    settings.WriteString("Settings", "Serial device", link_path());
+    settings.Save();
+  }
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"ready"}, Env());
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(CliAgainstVti92, SilentCalculatorFailsWithTheNotReadyMessage) {
+  StartVti92({"--silent"});
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "300", "ready"}, Env());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Calculator is not ready!\n* Check the cable\n* Be sure that you are in homescreen (press <diamond> and "
+            "Q)\n");
+}
+
+TEST_F(CliAgainstVti92, MissingDeviceFailsWithThePathAndTheReason) {
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "ready"}, Env());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("An error occured while opening the comport!\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(link_path()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace vantora

@@ -1,0 +1,57 @@
+// Packets leave the link byte for byte as the calculator must see them, on both cables.
+#include <gtest/gtest.h>
+
+#include "protocol/packet.h"
+#include "support/scripted_host.h"
+#include "support/sim_cable.h"
+
+namespace vantora {
+namespace {
+
+using test::Cable;
+
+class PacketsOnTheWire : public ::testing::TestWithParam<Cable> {
+ protected:
+  std::vector<Bytes> Received(std::size_t count) {
+    EXPECT_TRUE(cable_.calculator().WaitForPackets(count, std::chrono::seconds(5)));
+    std::vector<Bytes> packets;
+    for (const auto& packet : cable_.calculator().ReceivedPackets()) packets.push_back(packet.bytes);
+    return packets;
+  }
+  test::ScriptedHost host_;
+  test::SimCable cable_{GetParam(), host_};
+};
+
+TEST_P(PacketsOnTheWire, FixedPacketsArriveExactly) {
+  const std::vector<std::span<const std::uint8_t>> packets{
+      fixed::DirectoryRequest, fixed::DirectoryCts,      fixed::BackupRequest, fixed::BackupCts,
+      fixed::ScreenshotRequest, fixed::BackupBlockHeader, fixed::EndOfTransmission};
+  for (const auto& packet : packets) SendFixed(cable_.link(), packet);
+  cable_.link().SendAck();
+  cable_.link().SendCts();
+
+  const std::vector<Bytes> received = Received(packets.size() + 2);
+  ASSERT_EQ(received.size(), packets.size() + 2);
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    EXPECT_EQ(received[i], Bytes(packets[i].begin(), packets[i].end())) << "packet " << i;
+  }
+  EXPECT_EQ(received[packets.size()], Bytes(fixed::Acknowledge.begin(), fixed::Acknowledge.end()));
+  EXPECT_EQ(received[packets.size() + 1], Bytes(fixed::ClearToSend.begin(), fixed::ClearToSend.end()));
+  for (const auto& packet : cable_.calculator().ReceivedPackets()) EXPECT_TRUE(packet.checksum_ok);
+}
+
+TEST_P(PacketsOnTheWire, BuiltPacketCarriesItsChecksum) {
+  const Bytes header = EncodeVariableHeader({0x0012, 0x0B, "main\\notes"});
+  SendPacket(cable_.link(), cmd::VAR, header);
+  const std::vector<Bytes> received = Received(1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], BuildPacket(0x09, cmd::VAR, header));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCables, PacketsOnTheWire, ::testing::Values(Cable::Serial, Cable::Parallel),
+                         [](const ::testing::TestParamInfo<Cable>& param_info) {
+                           return test::CableName(param_info.param);
+                         });
+
+}  // namespace
+}  // namespace vantora

@@ -1,0 +1,219 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_client.h"
+
+extern char** environ;
+
+namespace vantora::sim {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// vti92 as a child process with its standard output and error on pipes.
+class Vti92Process {
+ public:
+  explicit Vti92Process(const std::vector<std::string>& args) {
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> all{VTI92_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, VTI92_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+
+  ~Vti92Process() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+
+  // One line of standard output, or nullopt when none came (a hang guard).
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = 10s) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd fds{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&fds, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char c = 0;
+      if (::read(out_, &c, 1) != 1) return std::nullopt;
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+
+  // Everything left on a pipe once the process has ended.
+  static std::string Drain(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+  std::string RestOfOutput() { return Drain(out_); }
+  std::string Errors() { return Drain(err_); }
+
+  // The exit code, or nullopt when it did not end (killed then) or ended by a signal.
+  std::optional<int> Wait(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = status;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+  void Signal(int signal) { ::kill(pid_, signal); }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::optional<int> status_;
+};
+
+class Vti92Tool : public ::testing::Test {
+ protected:
+  Vti92Tool() {
+    std::string pattern = (fs::temp_directory_path() / "vti92-tool-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) scratch_ = pattern;
+  }
+  ~Vti92Tool() override {
+    std::error_code error;
+    fs::remove_all(scratch_, error);
+  }
+  fs::path scratch_;
+};
+
+TEST_F(Vti92Tool, ServesOnTheLinkUntilTerminatedThenRemovesIt) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const fs::path link = scratch_ / "ti92";
+    Vti92Process vti92({"--link", link.string()});
+    ASSERT_TRUE(vti92.Started());
+    const std::optional<std::string> ready = vti92.ReadLine();
+    ASSERT_TRUE(ready.has_value());
+
+    ASSERT_TRUE(fs::is_symlink(link));
+    const fs::path slave = fs::read_symlink(link);
+    EXPECT_EQ(*ready, "vti92: ready on " + link.string() + " (" + slave.string() + ")");
+    EXPECT_EQ(slave.parent_path(), "/dev/pts");
+    EXPECT_TRUE(fs::is_character_file(link));
+
+    {
+      test::PtyClient pc(link.string());
+      ASSERT_TRUE(pc.IsOpen());
+      ASSERT_TRUE(pc.Write({0x09, 0x68, 0x00, 0x00}));
+      EXPECT_EQ(pc.Read(4), (Bytes{0x89, 0x56, 0x00, 0x00}));
+    }
+
+    vti92.Signal(signal);
+    EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_EQ(vti92.RestOfOutput(), "");  // exactly one line
+    EXPECT_EQ(vti92.Errors(), "");
+  }
+}
+
+TEST_F(Vti92Tool, SilentTakesPacketsWithoutAnswering) {
+  const fs::path link = scratch_ / "ti92";
+  Vti92Process vti92({"--silent", "--link", link.string()});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  test::PtyClient pc(link.string());
+  ASSERT_TRUE(pc.Write({0x09, 0x68, 0x00, 0x00}));
+  EXPECT_TRUE(pc.ReadUntilQuiet(150ms).empty());
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+}
+
+TEST_F(Vti92Tool, HelpPrintsUsage) {
+  Vti92Process vti92({"--help"});
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+  EXPECT_NE(vti92.RestOfOutput().find("usage: vti92 --link PATH [--silent]"), std::string::npos);
+}
+
+TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
+  const std::string link = (scratch_ / "ti92").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"--link"}, {"--silent"}, {"--link", link, "--bogus"}, {"extra", "--link", link},
+      {"--link", ""}, {"--link", link, "--link", link}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Vti92Process vti92(args);
+    EXPECT_EQ(vti92.Wait(), std::optional<int>(2));
+    EXPECT_NE(vti92.Errors().find("usage: vti92"), std::string::npos);
+    EXPECT_EQ(vti92.RestOfOutput(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  }
+}
+
+TEST_F(Vti92Tool, AnExistingFileAtThePathFailsAndIsLeftAlone) {
+  const fs::path file = scratch_ / "ti92";
+  std::ofstream(file) << "not a calculator\n";
+  Vti92Process vti92({"--link", file.string()});
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(1));
+  const std::string errors = vti92.Errors();
+  EXPECT_NE(errors.find(file.string()), std::string::npos);
+  EXPECT_NE(errors.find("already exists"), std::string::npos);
+  EXPECT_EQ(vti92.RestOfOutput(), "");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  std::string content;
+  std::getline(std::ifstream(file), content);
+  EXPECT_EQ(content, "not a calculator");
+}
+
+TEST_F(Vti92Tool, ReplacesAStaleLinkFromAnEarlierRun) {
+  const fs::path link = scratch_ / "ti92";
+  fs::create_symlink("/dev/pts/no-such-pty", link);
+  Vti92Process vti92({"--link", link.string()});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  EXPECT_EQ(fs::read_symlink(link).parent_path(), "/dev/pts");
+  EXPECT_NE(fs::read_symlink(link), "/dev/pts/no-such-pty");
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+}  // namespace
+}  // namespace vantora::sim

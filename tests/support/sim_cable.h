@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/serial_port.h"
+#include "link/tti92.h"
+#include "sim/virtual_ti92.h"
+#include "sim/sim_parallel_port.h"
+#include "sim/pty_link.h"
+
+namespace vantora::test {
+
+enum class Cable { Serial, Parallel };
+
+inline std::string CableName(Cable cable) { return cable == Cable::Serial ? "Serial" : "Parallel"; }
+
+// A virtual TI-92 on the chosen cable and a link set up the way the programs set theirs up.
+class SimCable {
+ public:
+  SimCable(Cable cable, HostServices& host);
+  ~SimCable();
+  SimCable(const SimCable&) = delete;
+  SimCable& operator=(const SimCable&) = delete;
+
+  TTI92& link() { return link_; }
+  sim::VirtualTi92& calculator() { return calculator_; }
+  Cable cable() const { return cable_; }
+  // Only on the parallel cable.
+  sim::SimParallelPort* parallel() { return parallel_.get(); }
+  // Only on the serial cable.
+  sim::PtyLink* pty() { return pty_.get(); }
+  TSerialPort& serial() { return serial_; }
+
+ private:
+  Cable cable_;
+  sim::VirtualTi92 calculator_;
+  std::unique_ptr<sim::PtyLink> pty_;
+  std::shared_ptr<sim::SimParallelPort> parallel_;
+  std::unique_ptr<sim::SimCalculator> server_;
+  TSerialPort serial_;
+  TTI92 link_;
+};
+
+}  // namespace vantora::test
