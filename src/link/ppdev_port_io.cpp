@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "link/exceptions.h"
@@ -25,6 +26,12 @@ int PortIndex(std::uint16_t address, std::uint16_t offset) {
   return -1;
 }
 
+ELinkError NoPortAt(unsigned base) {
+  char text[64];
+  std::snprintf(text, sizeof text, "There is no printer port at address 0x%X.", base);
+  return ELinkError(text);
+}
+
 std::string OwningGroup(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return "lp";
@@ -38,7 +45,7 @@ std::string OpenFailure(const std::string& path, int error) {
     const std::string group = OwningGroup(path);
     text += "\rAdd your user to the group \"" + group + "\" (sudo usermod -aG " + group +
             " $USER), then log in again.";
-  } else if (error == ENOENT || error == ENODEV || error == ENXIO) {
+  } else if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTTY) {
     text += "\rThis computer has no such printer port (is the parport_pc module loaded?). Choose the serial cable "
             "or another port in the settings.";
   }
@@ -57,8 +64,8 @@ PpdevPortIO::~PpdevPortIO() {
   }
 }
 
-std::string PpdevPortIO::DevicePath(std::size_t port_index) {
-  return "/dev/parport" + std::to_string(port_index);
+std::string PpdevPortIO::DevicePath(std::size_t port_index) const {
+  return device_prefix_ + std::to_string(port_index);
 }
 
 int PpdevPortIO::Device(std::size_t port_index) {
@@ -78,14 +85,14 @@ int PpdevPortIO::Device(std::size_t port_index) {
 
 void PpdevPortIO::PortOut(std::uint16_t address, std::uint8_t value) {
   const int index = PortIndex(address, 0);
-  if (index < 0) throw ELinkError("There is no printer port at address " + std::to_string(address) + ".");
+  if (index < 0) throw NoPortAt(address);
   unsigned char data = value;
   ioctl(Device(static_cast<std::size_t>(index)), PPWDATA, &data);
 }
 
 std::uint8_t PpdevPortIO::PortIn(std::uint16_t address) {
   const int index = PortIndex(address, 1);
-  if (index < 0) throw ELinkError("There is no printer port at address " + std::to_string(address - 1) + ".");
+  if (index < 0) throw NoPortAt(address - 1u);
   unsigned char status = 0xFF;
   ioctl(Device(static_cast<std::size_t>(index)), PPRSTATUS, &status);
   return status;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "link/port_io.h"
 
@@ -12,7 +13,8 @@ namespace vantora {
 // at LptAddresses[n] is /dev/parport<n>, opened and claimed on first use.
 class PpdevPortIO final : public PortIO {
  public:
-  PpdevPortIO() = default;
+  // device_prefix + n names the device of port n; tests point it at a scratch folder.
+  explicit PpdevPortIO(std::string device_prefix = "/dev/parport") : device_prefix_(std::move(device_prefix)) {}
   ~PpdevPortIO() override;
   PpdevPortIO(const PpdevPortIO&) = delete;
   PpdevPortIO& operator=(const PpdevPortIO&) = delete;
@@ -20,11 +22,12 @@ class PpdevPortIO final : public PortIO {
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   std::uint8_t PortIn(std::uint16_t address) override;
 
-  static std::string DevicePath(std::size_t port_index);
+  std::string DevicePath(std::size_t port_index) const;
 
  private:
   int Device(std::size_t port_index);
 
+  std::string device_prefix_;
   std::array<int, 4> fds_{-1, -1, -1, -1};
 };
 
