@@ -1,11 +1,37 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vantora {
 
-// What a transfer shows to the person: the main window implements it, tests record it.
-// Later exchanges add progress bars, list rows and questions here.
+// The progress bars the transfers drive.
+enum class ProgressBar {
+  Variable,    // varBar: the current variable
+  Total,       // totBar: the whole receive job
+  Save,        // SaveBar: writing a file on the save page
+  SaveBackup,  // SaveBackupBar: writing a file on the backup save page
+};
+
+// The labels the transfers write.
+enum class TransferLabel {
+  JobTitle,         // Label18: "Variables to get" / "Thing to get"
+  TransferState,    // trLabel
+  SaveStatus,       // SaveStatus on the save page
+  SaveBackupStatus  // Label33 on the backup save page
+};
+
+// One row of a list with the columns "Name", "Type", "Size"; the type code is the row's data.
+struct VariableRow {
+  std::string name;
+  std::string type_name;
+  std::string size;
+  std::uint8_t type = 0;
+  friend bool operator==(const VariableRow&, const VariableRow&) = default;
+};
+
+// What a transfer shows to the person and asks of them: the main window implements it,
+// tests record it and answer from a script.
 class TransferView {
  public:
   virtual ~TransferView() = default;
@@ -18,6 +44,23 @@ class TransferView {
   virtual void AddReportLine(const std::string& line) = 0;
   // Moves the wizard on after a successful operation.
   virtual void ClickNextButton() = 0;
+
+  virtual void SetProgressMax(ProgressBar bar, std::int64_t maximum) = 0;
+  virtual void SetProgressPosition(ProgressBar bar, std::int64_t position) = 0;
+  virtual void SetLabel(TransferLabel label, const std::string& caption) = 0;
+
+  // The directory list of the receive page (ListView1).
+  virtual void ClearDirectoryList() = 0;
+  virtual void AddDirectoryRow(const VariableRow& row) = 0;
+  // The list of received variables on the save page (ListView2).
+  virtual void ClearReceivedList() = 0;
+  virtual void AddReceivedRow(const VariableRow& row) = 0;
+  // Selects line `index` (from 0) of the job list on the transfer page (varList).
+  virtual void SelectJobLine(std::size_t index) = 0;
+
+  // The comment dialog: headline and the edit field's first text; returns the text
+  // entered, or an empty text when it was not confirmed with OK.
+  virtual std::string AskComment(const std::string& headline, const std::string& initial_text) = 0;
 };
 
 }  // namespace vantora

@@ -5,22 +5,11 @@
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
 #include "protocol/transfer_view.h"
+#include "support/recording_view.h"
 #include "support/scripted_host.h"
 
 namespace vantora {
 namespace {
-
-class RecordingView : public TransferView {
- public:
-  void SetTransferMode(bool on) override { modes.push_back(on); }
-  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
-  void AddReportLine(const std::string& line) override { report.push_back(line); }
-  void ClickNextButton() override { ++next_clicks; }
-  std::vector<bool> modes;
-  std::vector<std::string> statuses;
-  std::vector<std::string> report;
-  int next_clicks = 0;
-};
 
 struct ErrorReportCase {
   std::exception_ptr error;
@@ -62,7 +51,7 @@ TEST(ErrorReport, IsAnErrorBoxWithOneOkButton) {
 TEST(TransferModeScope, ClearsStaleAbortAndLeavesOnEveryPath) {
   test::ScriptedHost host;
   TTI92 link(host);
-  RecordingView view;
+  test::RecordingView view;
   TransferContext context{link, view, host};
   link.AbortRequested = true;
   try {
