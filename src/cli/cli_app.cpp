@@ -1,9 +1,12 @@
 #include "cli/cli_app.h"
 
+#include <unistd.h>
+
 #include <ostream>
 
 #include "cli/cli_options.h"
 #include "cli/console_host.h"
+#include "cli/receive_commands.h"
 #include "cli/link_setup.h"
 #include "link/exceptions.h"
 #include "link/serial_port.h"
@@ -50,13 +53,16 @@ class CliLink {
   TTI92 link_;
 };
 
-int RunReady(CliLink& cable, std::ostream& out, std::ostream& err) {
-  if (!cable.Link().CheckReady()) {
-    err << "The calculator answered, but not with an acknowledgement.\n";
-    return kExitFailure;
+using Command = int (*)(CliSession&, const std::vector<std::string>&);
+
+Command FindCommand(const std::string& name) {
+  static constexpr std::pair<const char*, Command> kCommands[] = {
+      {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
+      {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}};
+  for (const auto& [command_name, command] : kCommands) {
+    if (name == command_name) return command;
   }
-  out << "The calculator is ready.\n";
-  return kExitOk;
+  return nullptr;
 }
 
 }  // namespace
@@ -73,12 +79,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << CliUsage();
     return kExitOk;
   }
-  if (options.command != "ready") {
+  const Command command = FindCommand(options.command);
+  if (command == nullptr) {
     err << "vantora-cli: Unknown command \"" << options.command << "\".\n\n" << CliUsage();
     return kExitUsage;
   }
-  if (!options.arguments.empty()) {
-    err << "vantora-cli: ready takes no arguments.\n\n" << CliUsage();
+  try {
+    CheckCommandArgs(options.command, options.arguments);
+  } catch (const CommandUsageError& usage) {
+    err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
     return kExitUsage;
   }
 
@@ -87,7 +96,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ConsoleHost host(err);
     CliLink cable(host, ChooseCable(options, settings));
     if (!cable.Usable()) return kExitFailure;
-    return RunReady(cable, out, err);
+    CliSession session{cable.Link(), host, out, err, isatty(STDERR_FILENO) == 1};
+    return command(session, options.arguments);
   } catch (const std::exception& error) {
     err << TerminalText(error.what()) << '\n';
     return kExitFailure;

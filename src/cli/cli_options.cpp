@@ -34,6 +34,13 @@ std::string CliUsage() {
          "\n"
          "Commands:\n"
          "  ready              check that the calculator answers (exit 0 when it does)\n"
+         "  dir                list the variables: folder\\name, TAB, type, TAB, size\n"
+         "  get NAME... -o FILE [--comment TEXT] [--no-folders]\n"
+         "                     receive variables (folder\\name) into a TI-92 file; several make a group file\n"
+         "  romver             print the calculator's ROM version\n"
+         "  backup -o FILE [--comment TEXT]\n"
+         "                     receive a memory backup into a backup file (.92b)\n"
+         "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n"
          "\n"
          "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error.\n";
 }

@@ -3,11 +3,18 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vantora::sim {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Why the virtual calculator could not be set up or loaded; the message is meant for a person.
+class SimError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Calculator-side byte transport.
 class CalcLink {

@@ -6,18 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "sim/calc_link.h"
 
 namespace vantora::sim {
-
-// Why a link could not be set up; the message is meant for a person.
-class SimError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Serial side: owns a pseudo-terminal; the product opens SlavePath() as its serial device.
 class PtyLink final : public CalcLink {

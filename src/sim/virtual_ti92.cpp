@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "sim/sim_files.h"
+
 namespace vantora::sim {
 
 namespace {
@@ -14,10 +16,97 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kByteTime9600 = std::chrono::nanoseconds(1'041'667);
 // How often an idle calculator looks at its queues and faults.
 constexpr auto kIdleSlice = std::chrono::milliseconds(20);
+constexpr std::size_t kBackupBlock = 1024;
+constexpr std::size_t kNameLimit = 8;
+constexpr std::size_t kDefaultImageSize = 3000;
+// A DATA packet carries 4 bytes and the length word ahead of the variable's bytes.
+constexpr std::size_t kLargestSendable = 0xFFFF - 6;
+
+Bytes DefaultMemoryImage() {
+  Bytes image(kDefaultImageSize);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<std::uint8_t>((i * 31 + i / 256) & 0xFF);
+  }
+  return image;
+}
+
+void AppendLe32(Bytes& out, std::size_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+  }
+}
+
+// Size, type, name length and name: the data of a VAR packet.
+OutPacket VarHeader(std::size_t size, std::uint8_t type, const std::string& name) {
+  Bytes data;
+  AppendLe32(data, size);
+  data.push_back(type);
+  const std::size_t length = std::min<std::size_t>(name.size(), 0xFF);
+  data.push_back(static_cast<std::uint8_t>(length));
+  data.insert(data.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
+  return OutPacket::WithData(kVar, std::move(data));
+}
+
+// Name padded with zero bytes to 8, type, attribute 0, 4-byte size.
+Bytes DirectoryEntry(const std::string& name, std::uint8_t type, std::size_t size) {
+  Bytes entry(kNameLimit, 0);
+  std::copy_n(name.begin(), std::min(name.size(), kNameLimit), entry.begin());
+  entry.push_back(type);
+  entry.push_back(0);
+  AppendLe32(entry, size);
+  return entry;
+}
+
+void CheckVariable(const SimVariable& variable) {
+  if (variable.name.empty() || variable.name.size() > kNameLimit) {
+    throw SimError("a variable name has 1 to 8 characters: \"" + variable.name + "\"");
+  }
+  if (variable.folder.size() > kNameLimit) {
+    throw SimError("a folder name has at most 8 characters: \"" + variable.folder + "\"");
+  }
+  if (variable.folder.find('\\') != std::string::npos ||
+      variable.name.find('\\') != std::string::npos) {
+    throw SimError("a backslash cannot be part of a name: \"" + variable.name + "\"");
+  }
+  if (variable.type == kTypeFolder) throw SimError("a variable cannot have the folder type 0x1F");
+  if (variable.data.size() > 0xFFFF) {
+    throw SimError("variable " + variable.name + " has more than 65535 bytes");
+  }
+}
+
+void CheckFolder(const std::string& name) {
+  if (name.empty() || name.size() > kNameLimit || name.find('\\') != std::string::npos) {
+    throw SimError("a folder name has 1 to 8 characters and no backslash: \"" + name + "\"");
+  }
+}
+
+void AddFolderTo(CalcState& state, const std::string& name) {
+  if (std::find(state.folders.begin(), state.folders.end(), name) == state.folders.end()) {
+    state.folders.push_back(name);
+  }
+}
+
+void AddVariableTo(CalcState& state, SimVariable variable) {
+  if (!variable.folder.empty()) AddFolderTo(state, variable.folder);
+  const auto same = std::find_if(state.variables.begin(), state.variables.end(),
+                                 [&](const SimVariable& held) {
+                                   return held.folder == variable.folder && held.name == variable.name;
+                                 });
+  if (same != state.variables.end()) {
+    *same = std::move(variable);
+  } else {
+    state.variables.push_back(std::move(variable));
+  }
+}
 
 }  // namespace
 
-VirtualTi92::VirtualTi92() { handlers_[kRdy] = &VirtualTi92::ReadyCheck; }
+VirtualTi92::VirtualTi92() {
+  handlers_[kRdy] = &VirtualTi92::ReadyCheck;
+  handlers_[kReq] = &VirtualTi92::Request;
+  handlers_[kScr] = &VirtualTi92::Screenshot;
+  state_.memory_image = DefaultMemoryImage();
+}
 
 void VirtualTi92::SetFaults(const Faults& faults) {
   std::lock_guard lock(mutex_);
@@ -41,6 +130,16 @@ void VirtualTi92::QueueUnsolicited(Bytes bytes) {
   unsolicited_.push_back(std::move(bytes));
 }
 
+void VirtualTi92::FailAt(int step, StepFault fault) {
+  std::lock_guard lock(mutex_);
+  armed_fault_ = ArmedFault{step, fault};
+}
+
+void VirtualTi92::SetBaud(int baud) {
+  std::lock_guard lock(mutex_);
+  baud_ = std::max(baud, 0);
+}
+
 std::vector<VirtualTi92::ReceivedPacket> VirtualTi92::ReceivedPackets() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -57,6 +156,83 @@ void VirtualTi92::ClearHistory() {
   received_bytes_.store(0);
 }
 
+void VirtualTi92::AddVariable(SimVariable variable) {
+  CheckVariable(variable);
+  std::lock_guard lock(mutex_);
+  AddVariableTo(state_, std::move(variable));
+}
+
+void VirtualTi92::AddFolder(const std::string& name) {
+  CheckFolder(name);
+  std::lock_guard lock(mutex_);
+  AddFolderTo(state_, name);
+}
+
+void VirtualTi92::ClearVariables() {
+  std::lock_guard lock(mutex_);
+  state_.folders.clear();
+  state_.variables.clear();
+}
+
+std::vector<SimVariable> VirtualTi92::Variables() const {
+  std::lock_guard lock(mutex_);
+  return state_.variables;
+}
+
+std::vector<std::string> VirtualTi92::Folders() const {
+  std::lock_guard lock(mutex_);
+  return state_.folders;
+}
+
+void VirtualTi92::LoadFile(const std::filesystem::path& file) {
+  VariableFileContent content = ReadVariableFile(file);
+  try {
+    for (const std::string& folder : content.folders) CheckFolder(folder);
+    for (const SimVariable& variable : content.variables) CheckVariable(variable);
+  } catch (const SimError& error) {
+    throw SimError(file.string() + ": " + error.what());
+  }
+  std::lock_guard lock(mutex_);
+  for (const std::string& folder : content.folders) AddFolderTo(state_, folder);
+  for (SimVariable& variable : content.variables) AddVariableTo(state_, std::move(variable));
+}
+
+void VirtualTi92::SetRomVersion(std::string text) {
+  std::lock_guard lock(mutex_);
+  state_.rom_version = std::move(text);
+}
+
+std::string VirtualTi92::RomVersion() const {
+  std::lock_guard lock(mutex_);
+  return state_.rom_version;
+}
+
+void VirtualTi92::SetScreen(const Screen& bytes) {
+  std::lock_guard lock(mutex_);
+  state_.screen = bytes;
+}
+
+Screen VirtualTi92::GetScreen() const {
+  std::lock_guard lock(mutex_);
+  return state_.screen;
+}
+
+void VirtualTi92::SetMemoryImage(Bytes image) {
+  std::lock_guard lock(mutex_);
+  state_.memory_image = std::move(image);
+}
+
+Bytes VirtualTi92::MemoryImage() const {
+  std::lock_guard lock(mutex_);
+  return state_.memory_image;
+}
+
+Bytes VirtualTi92::LoadBackupFile(const std::filesystem::path& file) {
+  Bytes image = ReadBackupFile(file);
+  SetMemoryImage(image);
+  return image;
+}
+
 void VirtualTi92::Record(const Packet& packet) {
   {
     std::lock_guard lock(mutex_);
@@ -65,7 +241,129 @@ void VirtualTi92::Record(const Packet& packet) {
   packets_changed_.notify_all();
 }
 
-VirtualTi92::Reply VirtualTi92::ReadyCheck(const Packet& /*packet*/) { return {OutPacket::Ack()}; }
+void VirtualTi92::ReadyCheck(Session& session, const Packet& /*packet*/) {
+  Send(session, {OutPacket::Ack()});
+}
+
+void VirtualTi92::Screenshot(Session& session, const Packet& /*packet*/) {
+  const Screen screen = GetScreen();
+  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, Bytes(screen.begin(), screen.end()))})) {
+    return;
+  }
+  Expect(session, kAck);
+}
+
+void VirtualTi92::Request(Session& session, const Packet& packet) {
+  // Size, type, name length and name; anything shorter is no request.
+  if (packet.data.size() < 6) return;
+  const std::uint8_t type = packet.data[4];
+  const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
+  const std::string name(packet.data.begin() + 6,
+                         packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+  if (type == kTypeDirectory) {
+    SendDirectory(session, name);
+  } else if (type == kTypeBackup) {
+    SendBackup(session);
+  } else {
+    SendVariable(session, name);
+  }
+}
+
+std::vector<Bytes> VirtualTi92::DirectoryEntries() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Bytes> entries;
+  const auto add_variables_of = [&](const std::string& folder) {
+    for (const SimVariable& variable : state_.variables) {
+      if (variable.folder == folder) {
+        entries.push_back(DirectoryEntry(variable.name, variable.type, variable.data.size() + 2));
+      }
+    }
+  };
+  add_variables_of("");
+  // A TI-92 always has its home folder.
+  const std::vector<std::string> folders =
+      state_.folders.empty() ? std::vector<std::string>{"main"} : state_.folders;
+  for (const std::string& folder : folders) {
+    const auto count = std::count_if(state_.variables.begin(), state_.variables.end(),
+                                     [&](const SimVariable& variable) { return variable.folder == folder; });
+    entries.push_back(DirectoryEntry(folder, kTypeFolder, static_cast<std::size_t>(count)));
+    add_variables_of(folder);
+  }
+  return entries;
+}
+
+void VirtualTi92::SendDirectory(Session& session, const std::string& name) {
+  const std::vector<Bytes> entries = DirectoryEntries();
+  if (!Send(session, {OutPacket::Ack(), VarHeader(entries.size() * 14, kTypeDirectory, name)})) return;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+    Bytes data(4, 0);
+    data.insert(data.end(), entries[i].begin(), entries[i].end());
+    if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
+    if (!Expect(session, kAck)) return;
+    const bool last = i + 1 == entries.size();
+    if (!Send(session, {OutPacket::Control(last ? kEot : kCnt)})) return;
+  }
+  Expect(session, kAck);
+}
+
+void VirtualTi92::SendVariable(Session& session, const std::string& name) {
+  // A name without a folder means the home folder.
+  const std::size_t backslash = name.find('\\');
+  const std::string folder = backslash == std::string::npos ? "main" : name.substr(0, backslash);
+  const std::string short_name = backslash == std::string::npos ? name : name.substr(backslash + 1);
+  std::optional<SimVariable> found;
+  {
+    std::lock_guard lock(mutex_);
+    for (const SimVariable& variable : state_.variables) {
+      if (variable.folder == folder && variable.name == short_name) found = variable;
+    }
+  }
+  if (!found || found->data.size() > kLargestSendable) {
+    Send(session, {OutPacket::Ack(1), OutPacket::Control(kEot)});
+    return;
+  }
+
+  const std::size_t length = found->data.size();
+  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, found->type, name)})) return;
+  if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+  Bytes data(4, 0);
+  data.push_back(static_cast<std::uint8_t>(length >> 8));
+  data.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  data.insert(data.end(), found->data.begin(), found->data.end());
+  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
+  if (!Expect(session, kAck)) return;
+  if (!Send(session, {OutPacket::Control(kEot)})) return;
+  Expect(session, kAck);
+}
+
+void VirtualTi92::SendBackup(Session& session) {
+  Bytes image;
+  std::string version;
+  {
+    std::lock_guard lock(mutex_);
+    image = state_.memory_image;
+    version = state_.rom_version;
+  }
+  // Every block repeats the header; an empty image still goes out as one empty block.
+  const OutPacket header = VarHeader(image.size(), kTypeBackup, version);
+  std::vector<OutPacket> reply{OutPacket::Ack(), header};
+  std::size_t at = 0;
+  do {
+    if (!Send(session, reply)) return;
+    if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+    const std::size_t block = std::min(kBackupBlock, image.size() - at);
+    Bytes data(4, 0);
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>(at);
+    data.insert(data.end(), begin, begin + static_cast<std::ptrdiff_t>(block));
+    at += block;
+    if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
+    if (!Expect(session, kAck)) return;
+    reply = {header};
+  } while (at < image.size());
+  if (!Send(session, {OutPacket::Control(kEot)})) return;
+  Expect(session, kAck);
+}
 
 void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
   link.ResetStop();
@@ -82,37 +380,101 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
       self.serving_ = nullptr;
     }
   } unregister{*this};
-  PacketAssembler assembler;
-  auto last_byte = Clock::now();
+  Session session{link, stop, {}, Clock::now(), std::nullopt, 0, std::nullopt};
   while (!stop.stop_requested()) {
-    if (!assembler.InProgress()) SendUnsolicited(link, stop);
-
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kIdleSlice);
-    if (assembler.InProgress()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          last_byte + packet_timeout_.load() - Clock::now());
-      if (left.count() <= 0) {
-        assembler.Reset();
-        continue;
-      }
-      wait = std::min(wait, left);
+    std::optional<Packet> packet = std::exchange(session.out_of_turn, std::nullopt);
+    if (!packet) {
+      if (!session.assembler.InProgress()) SendUnsolicited(link, stop);
+      packet = ReadPacket(session, std::chrono::duration_cast<std::chrono::milliseconds>(kIdleSlice));
+      if (!packet) continue;
     }
-
-    const std::uint64_t broken_before = link.BrokenBytes();
-    const std::optional<std::uint8_t> byte = link.ReceiveByte(wait);
-    // A byte lost in the middle spoils the packet it belonged to.
-    if (link.BrokenBytes() != broken_before) assembler.Reset();
-    if (!byte) continue;
-    received_bytes_.fetch_add(1);
-    last_byte = Clock::now();
-    if (std::optional<Packet> packet = assembler.Push(*byte)) {
-      Record(*packet);
-      Answer(link, *packet, stop);
-    }
+    Answer(session, *packet);
   }
 }
 
-void VirtualTi92::Answer(CalcLink& link, const Packet& packet, std::stop_token stop) {
+std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::milliseconds quiet) {
+  auto quiet_since = Clock::now();
+  while (!session.stop.stop_requested()) {
+    const auto now = Clock::now();
+    const auto packet_timeout = packet_timeout_.load();
+    if (session.assembler.InProgress() && now - session.last_byte >= packet_timeout) {
+      session.assembler.Reset();
+    }
+    auto until = quiet_since + quiet;
+    if (now >= until) return std::nullopt;
+    if (session.assembler.InProgress()) until = std::min(until, session.last_byte + packet_timeout);
+    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(until - now),
+                               std::chrono::milliseconds(1));
+
+    const std::uint64_t broken_before = session.link.BrokenBytes();
+    const std::optional<std::uint8_t> byte = session.link.ReceiveByte(wait);
+    // A byte lost in the middle spoils the packet it belonged to.
+    if (session.link.BrokenBytes() != broken_before) session.assembler.Reset();
+    if (!byte) continue;
+    received_bytes_.fetch_add(1);
+    session.last_byte = quiet_since = Clock::now();
+    if (std::optional<Packet> packet = session.assembler.Push(*byte)) {
+      Record(*packet);
+      return packet;
+    }
+  }
+  return std::nullopt;
+}
+
+bool VirtualTi92::Expect(Session& session, std::uint8_t command) {
+  std::optional<Packet> packet = ReadPacket(session, packet_timeout_.load());
+  if (!packet) return false;
+  if (packet->command == command) return true;
+  session.out_of_turn = std::move(packet);
+  return false;
+}
+
+void VirtualTi92::Answer(Session& session, const Packet& packet) {
+  const Handler handler = handlers_[packet.command];
+  if (handler == nullptr) {
+    std::optional<Bytes> raw;
+    Faults faults;
+    {
+      std::lock_guard lock(mutex_);
+      faults = faults_;
+      if (!raw_replies_.empty()) {
+        raw = std::move(raw_replies_.front());
+        raw_replies_.pop_front();
+      }
+    }
+    if (raw) SendRaw(session, *raw, faults);
+    return;
+  }
+  // Every exchange of the PC opens with a ready check; the fault is meant for the exchange itself.
+  if (packet.command != kRdy) {
+    std::lock_guard lock(mutex_);
+    session.fault = std::exchange(armed_fault_, std::nullopt);
+  }
+  session.step = 0;
+  (this->*handler)(session, packet);
+  session.fault.reset();
+}
+
+std::chrono::nanoseconds VirtualTi92::ByteTime(const Faults& faults) const {
+  if (faults.pace_9600) return kByteTime9600;
+  if (baud_ <= 0) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(10'000'000'000LL / baud_);
+}
+
+void VirtualTi92::SendRaw(Session& session, const Bytes& bytes, const Faults& faults) {
+  std::chrono::nanoseconds byte_time;
+  {
+    std::lock_guard lock(mutex_);
+    byte_time = ByteTime(faults);
+  }
+  if (faults.reply_delay_ms > 0 &&
+      !PauseUntil(Clock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
+    return;
+  }
+  SendPaced(session.link, bytes, bytes.size(), byte_time, session.stop);
+}
+
+bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
   Faults faults;
   std::optional<Bytes> raw;
   {
@@ -123,29 +485,64 @@ void VirtualTi92::Answer(CalcLink& link, const Packet& packet, std::stop_token s
       raw_replies_.pop_front();
     }
   }
+  if (raw) {
+    SendRaw(session, *raw, faults);
+    return false;
+  }
+  if (faults.silent) return false;
 
   Bytes out;
-  if (raw) {
-    out = std::move(*raw);
-  } else {
-    const Handler handler = handlers_[packet.command];
-    if (handler == nullptr) return;
-    const Reply reply = (this->*handler)(packet);
-    if (reply.empty() || faults.silent) return;
-    for (const OutPacket& piece : reply) AppendPacket(out, piece, faults.ack_command);
+  bool goes_on = true;
+  for (const OutPacket& packet : reply) {
+    const int step = session.step++;
+    if (!session.fault || session.fault->step != step) {
+      AppendPacket(out, packet, faults.ack_command);
+      continue;
+    }
+    Bytes bytes;
+    AppendPacket(bytes, packet, faults.ack_command);
+    switch (session.fault->fault) {
+      case StepFault::Silence:
+        goes_on = false;
+        break;
+      case StepFault::WrongPacket:
+        bytes[1] = kWrongCommand;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        break;
+      case StepFault::GarbledChecksum:
+        if (CarriesData(packet.command)) {
+          const std::size_t at = bytes.size() - 2;
+          const auto sum = static_cast<std::uint16_t>((bytes[at] | bytes[at + 1] << 8) + 1);
+          bytes[at] = static_cast<std::uint8_t>(sum & 0xFF);
+          bytes[at + 1] = static_cast<std::uint8_t>(sum >> 8);
+        }
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        break;
+      case StepFault::CutMidPacket:
+        out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+        goes_on = false;
+        break;
+      case StepFault::Refuse:
+        AppendPacket(out, OutPacket::Ack(1), faults.ack_command);
+        goes_on = false;
+        break;
+    }
+    if (!goes_on) break;
   }
+  if (out.empty()) return goes_on;
 
-  if (faults.reply_delay_ms > 0 &&
-      !PauseUntil(Clock::now() + std::chrono::milliseconds(faults.reply_delay_ms), stop)) {
-    return;
+  std::chrono::nanoseconds byte_time;
+  {
+    std::lock_guard lock(mutex_);
+    byte_time = ByteTime(faults);
   }
-  if (raw) {
-    SendPaced(link, out, out.size(), faults.pace_9600, stop);
-    return;
+  if (faults.reply_delay_ms > 0 &&
+      !PauseUntil(Clock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
+    return false;
   }
   if (faults.junk_reply_ms > 0) {
-    SendJunk(link, std::chrono::milliseconds(faults.junk_reply_ms), stop);
-    return;
+    SendJunk(session.link, std::chrono::milliseconds(faults.junk_reply_ms), session.stop);
+    return false;
   }
 
   std::size_t whole = out.size();
@@ -154,38 +551,42 @@ void VirtualTi92::Answer(CalcLink& link, const Packet& packet, std::stop_token s
   } else if (faults.stop_after_bits >= 0) {
     whole = 0;
   }
-  if (!SendPaced(link, out, whole, faults.pace_9600, stop)) return;
-  if (faults.stop_after_bits >= 0 && whole < out.size()) {
-    if (faults.pace_9600 && whole > 0 && !PauseUntil(Clock::now() + kByteTime9600, stop)) return;
-    link.SendBits(out[whole], faults.stop_after_bits);
+  if (!SendPaced(session.link, out, whole, byte_time, session.stop)) return false;
+  if (whole == out.size()) return goes_on;
+  if (faults.stop_after_bits >= 0) {
+    if (byte_time.count() > 0 && whole > 0 && !PauseUntil(Clock::now() + byte_time, session.stop)) {
+      return false;
+    }
+    session.link.SendBits(out[whole], faults.stop_after_bits);
   }
+  return false;
 }
 
 void VirtualTi92::SendUnsolicited(CalcLink& link, std::stop_token stop) {
   for (;;) {
     Bytes bytes;
-    bool pace = false;
+    std::chrono::nanoseconds byte_time;
     {
       std::lock_guard lock(mutex_);
       if (unsolicited_.empty()) return;
       bytes = std::move(unsolicited_.front());
       unsolicited_.pop_front();
-      pace = faults_.pace_9600;
+      byte_time = ByteTime(faults_);
     }
     // What the PC does not take is lost, as it would be on a real line.
-    SendPaced(link, bytes, bytes.size(), pace, stop);
+    SendPaced(link, bytes, bytes.size(), byte_time, stop);
     if (stop.stop_requested()) return;
   }
 }
 
-bool VirtualTi92::SendPaced(CalcLink& link, const Bytes& bytes, std::size_t count, bool pace,
-                            std::stop_token stop) {
+bool VirtualTi92::SendPaced(CalcLink& link, const Bytes& bytes, std::size_t count,
+                            std::chrono::nanoseconds byte_time, std::stop_token stop) {
   const auto start = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
     // Against the start time, so the rate holds even when one sleep runs long.
-    if (pace && i > 0) {
+    if (byte_time.count() > 0 && i > 0) {
       const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                   kByteTime9600 * static_cast<std::int64_t>(i));
+                                   byte_time * static_cast<std::int64_t>(i));
       if (!PauseUntil(due, stop)) return false;
     }
     if (stop.stop_requested() || !link.SendByte(bytes[i])) return false;

@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/calc_link.h"
+#include "sim/calc_state.h"
 #include "sim/packet.h"
 #include "sim/pty_link.h"
 #include "sim/sim_parallel_port.h"
@@ -21,6 +25,8 @@ namespace vantora::sim {
 
 // What can go wrong, settable between and during exchanges. Applies to every normal
 // reply while set; a raw reply (QueueRawReply) goes out as given, only delayed and paced.
+// A reply is what the calculator sends in one go before it waits for the PC again; a reply
+// that does not go out whole ends the exchange it belongs to.
 struct Faults {
   bool silent = false;                // read everything, answer nothing
   std::uint8_t ack_command = kAck;    // command id of ACK replies; 0x09 = a CTS where an ACK belongs
@@ -34,9 +40,25 @@ struct Faults {
   int ignore_bit = -1;                // parallel, 0..7: never answer this bit of a received byte
 };
 
-// What the calculator holds. Folders, variables, the ROM version text and the screen
-// and memory images join here together with the exchanges that use them.
-struct CalcState {};
+// A fault at one packet the calculator sends (see FailAt).
+enum class StepFault {
+  Silence,          // send nothing from this packet on; the exchange is abandoned
+  WrongPacket,      // this packet with the command id kWrongCommand, same length; carries on
+  GarbledChecksum,  // this packet's checksum + 1 (a packet without data goes out unchanged)
+  CutMidPacket,     // the first half of this packet's bytes, then nothing
+  Refuse,           // an ACK with status 1 in place of this packet, then nothing
+};
+
+inline constexpr std::uint8_t kWrongCommand = 0x36;
+
+// What the calculator holds.
+struct CalcState {
+  std::vector<std::string> folders;  // in order of first use
+  std::vector<SimVariable> variables;
+  std::string rom_version = "2.01";
+  Screen screen{};
+  Bytes memory_image;
+};
 
 class VirtualTi92 {
  public:
@@ -50,9 +72,17 @@ class VirtualTi92 {
   void SetFaults(const Faults& faults);
   Faults GetFaults() const;
   // One-shot, in order: the next reply to any packet from the PC is exactly these bytes.
+  // Inside an exchange it replaces the calculator's next reply and ends the exchange.
   void QueueRawReply(Bytes bytes);
   // Sent on the calculator's own as soon as no packet is coming in, whatever the faults.
   void QueueUnsolicited(Bytes bytes);
+
+  // One-shot: in the next exchange (one that the calculator answers, other than a ready
+  // check, which opens most of the PC's exchanges), the packet it sends
+  // as number step (0 = its first, usually the ACK of the request) goes wrong as told.
+  // Steps of a directory listing: 0 ACK, 1 VAR, then per item 2+3k ACK of the CTS,
+  // 3+3k DATA, 4+3k CNT or EOT.
+  void FailAt(int step, StepFault fault);
 
   // Every complete packet received from the PC, in order.
   std::vector<ReceivedPacket> ReceivedPackets() const;
@@ -61,24 +91,84 @@ class VirtualTi92 {
   std::uint64_t ReceivedByteCount() const { return received_bytes_.load(); }
   void ClearHistory();
 
-  // A packet with no byte for this long is dropped and the reader looks for the next.
+  // A packet with no byte for this long is dropped and the reader looks for the next;
+  // within an exchange, a PC quiet for this long ends the exchange.
   void SetPacketTimeout(std::chrono::milliseconds timeout) { packet_timeout_.store(timeout); }
+  // Spaces every byte the calculator sends as a line of this speed would (10 bits a
+  // byte); 0 sends as fast as the link takes them. The 9600 fault wins while set.
+  void SetBaud(int baud);
+
+  // Variables and folders. Names have 1 to 8 characters, folders up to 8 (empty: listed
+  // ahead of every folder), data at most 65535 bytes; anything else is a SimError.
+  // A variable of the same folder and name is replaced in place.
+  void AddVariable(SimVariable variable);
+  void AddFolder(const std::string& name);
+  void ClearVariables();
+  std::vector<SimVariable> Variables() const;
+  std::vector<std::string> Folders() const;
+  // A single-variable or group file; nothing is added when any part of it is wrong.
+  void LoadFile(const std::filesystem::path& file);
+
+  void SetRomVersion(std::string text);
+  std::string RomVersion() const;
+  void SetScreen(const Screen& bytes);
+  Screen GetScreen() const;
+  // What a backup sends, in blocks of 1024 bytes.
+  void SetMemoryImage(Bytes image);
+  Bytes MemoryImage() const;
+  // The raw data block of a backup file becomes the memory image, which is returned.
+  Bytes LoadBackupFile(const std::filesystem::path& file);
 
   // Serves the link until stop is requested: read a packet, dispatch, reply.
   void Serve(CalcLink& link, std::stop_token stop);
 
  private:
-  using Reply = std::vector<OutPacket>;
-  using Handler = Reply (VirtualTi92::*)(const Packet&);
+  using Clock = std::chrono::steady_clock;
 
-  Reply ReadyCheck(const Packet& packet);
+  struct ArmedFault {
+    int step = 0;
+    StepFault fault = StepFault::Silence;
+  };
 
+  // One run of Serve: the reader's state and the exchange in progress.
+  struct Session {
+    CalcLink& link;
+    std::stop_token stop;
+    PacketAssembler assembler;
+    Clock::time_point last_byte;
+    // A packet that came where the exchange expected another: it ended that exchange
+    // and is served next.
+    std::optional<Packet> out_of_turn;
+    int step = 0;
+    std::optional<ArmedFault> fault;
+  };
+
+  using Handler = void (VirtualTi92::*)(Session&, const Packet&);
+
+  // Exchanges, from the first packet of the PC on.
+  void ReadyCheck(Session& session, const Packet& packet);
+  void Request(Session& session, const Packet& packet);
+  void Screenshot(Session& session, const Packet& packet);
+  void SendDirectory(Session& session, const std::string& name);
+  void SendVariable(Session& session, const std::string& name);
+  void SendBackup(Session& session);
+
+  // Sends one reply, faults applied; false when the exchange cannot go on.
+  bool Send(Session& session, const std::vector<OutPacket>& reply);
+  // Waits for the PC's next packet; false when it did not come or was another one.
+  bool Expect(Session& session, std::uint8_t command);
+  // The next whole packet; nullopt once no byte came for quiet, or on stop.
+  std::optional<Packet> ReadPacket(Session& session, std::chrono::milliseconds quiet);
+
+  std::vector<Bytes> DirectoryEntries() const;
+  std::chrono::nanoseconds ByteTime(const Faults& faults) const;
   void Record(const Packet& packet);
-  void Answer(CalcLink& link, const Packet& packet, std::stop_token stop);
+  void Answer(Session& session, const Packet& packet);
+  void SendRaw(Session& session, const Bytes& bytes, const Faults& faults);
   void SendUnsolicited(CalcLink& link, std::stop_token stop);
   // Sends bytes in order; false when the PC did not take one.
-  bool SendPaced(CalcLink& link, const Bytes& bytes, std::size_t count, bool pace,
-                 std::stop_token stop);
+  bool SendPaced(CalcLink& link, const Bytes& bytes, std::size_t count,
+                 std::chrono::nanoseconds byte_time, std::stop_token stop);
   void SendJunk(CalcLink& link, std::chrono::milliseconds duration, std::stop_token stop);
   // Sleeps until the time or a stop; false when stopped.
   bool PauseUntil(std::chrono::steady_clock::time_point until, std::stop_token stop);
@@ -90,6 +180,8 @@ class VirtualTi92 {
   mutable std::condition_variable packets_changed_;
   std::condition_variable_any pause_;
   Faults faults_;
+  int baud_ = 0;
+  std::optional<ArmedFault> armed_fault_;
   CalcLink* serving_ = nullptr;  // the link Serve is running on, for bit faults
   std::deque<Bytes> raw_replies_;
   std::deque<Bytes> unsolicited_;

@@ -23,6 +23,10 @@ class PacketsOnTheWire : public ::testing::TestWithParam<Cable> {
 };
 
 TEST_P(PacketsOnTheWire, FixedPacketsArriveExactly) {
+  // Only the packets matter here; a calculator answering the requests would talk over them.
+  sim::Faults quiet;
+  quiet.silent = true;
+  cable_.calculator().SetFaults(quiet);
   const std::vector<std::span<const std::uint8_t>> packets{
       fixed::DirectoryRequest, fixed::DirectoryCts,      fixed::BackupRequest, fixed::BackupCts,
       fixed::ScreenshotRequest, fixed::BackupBlockHeader, fixed::EndOfTransmission};

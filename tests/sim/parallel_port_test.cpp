@@ -249,6 +249,25 @@ TEST_F(ParallelCalculator, RecoversWhenThePcAbandonsAByte) {
   EXPECT_EQ(packets[0].bytes, kRdy);
 }
 
+// Several turns of direction in one exchange.
+TEST_F(ParallelCalculator, ServesAWholeVariableRequest) {
+  calculator_.AddVariable({"main", "abc", 0x0B, {0x00, 0x05, 0xE4, 0x00, 0x2D, 0xFF}});
+  ASSERT_TRUE(pc_.Send({0x09, 0xA2, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x08, 'm', 'a', 'i', 'n',
+                        '\\', 'a', 'b', 'c', 0x42, 0x03}));
+  EXPECT_EQ(pc_.Get(4), kAckReply);
+  EXPECT_EQ(pc_.Get(20), (Bytes{0x89, 0x06, 0x0E, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x08, 'm', 'a',
+                                'i', 'n', '\\', 'a', 'b', 'c', 0x42, 0x03}));
+  ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00, 0x09, 0x09, 0x00, 0x00}));
+  EXPECT_EQ(pc_.Get(4), kAckReply);
+  EXPECT_EQ(pc_.Get(18), (Bytes{0x89, 0x15, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x05,
+                                0xE4, 0x00, 0x2D, 0xFF, 0x1B, 0x02}));
+  ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00}));
+  EXPECT_EQ(pc_.Get(4), (Bytes{0x89, 0x92, 0x00, 0x00}));
+  ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00}));
+  ASSERT_TRUE(pc_.Send(kRdy));
+  EXPECT_EQ(pc_.Get(4), kAckReply);
+}
+
 TEST(SimParallelPortStop, RequestStopWakesAWaitingCalculator) {
   SimParallelPort port;
   auto waiting = std::async(std::launch::async, [&] { return port.ReceiveByte(60s); });

@@ -58,6 +58,17 @@ class PtyClient {
     return out;
   }
 
+  // One packet of the calculator: 4 bytes, and for VAR and DATA their data and checksum.
+  Bytes ReadCalcPacket() {
+    Bytes packet = Read(4);
+    if (packet.size() == 4 && (packet[1] == 0x06 || packet[1] == 0x15)) {
+      const std::size_t length = static_cast<std::size_t>(packet[2] | packet[3] << 8);
+      const Bytes rest = Read(length + 2);
+      packet.insert(packet.end(), rest.begin(), rest.end());
+    }
+    return packet;
+  }
+
   // Everything that arrives until the line stays quiet for the given time.
   Bytes ReadUntilQuiet(std::chrono::milliseconds quiet, std::size_t limit = 1 << 20) {
     return Read(limit, quiet);

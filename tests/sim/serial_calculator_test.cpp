@@ -82,14 +82,14 @@ TEST_F(SerialCalculator, APacketThatStallsIsDroppedAndTheReaderResynchronises) {
   EXPECT_EQ(calculator_.ReceivedByteCount(), 6u);
 }
 
-TEST_F(SerialCalculator, RecordsEveryPacketAndAnswersOnlyTheReadyCheck) {
-  const Bytes directory_request{0x09, 0xA2, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00, 0x19, 0x00};
+TEST_F(SerialCalculator, RecordsEveryPacketAndAnswersOnlyThoseThatStartAnExchange) {
+  const Bytes good_data{0x09, 0x15, 0x03, 0x00, 0x01, 0x02, 0xFF, 0x02, 0x01};
   const Bytes bad_data{0x09, 0x15, 0x03, 0x00, 0x01, 0x02, 0x03, 0x07, 0x00};
   const Bytes directory_cts{0x09, 0x09, 0xFF, 0xFF};
-  const Bytes var_header{0x09, 0x06, 0x07, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x01, 0x61, 0x67, 0x00};
+  const Bytes stray_ack{0x09, 0x56, 0x00, 0x00};
   const Bytes eot{0x09, 0x92, 0x00, 0x00};
   Bytes all;
-  for (const Bytes* packet : {&directory_request, &bad_data, &directory_cts, &var_header, &eot, &kRdy}) {
+  for (const Bytes* packet : {&good_data, &bad_data, &directory_cts, &stray_ack, &eot, &kRdy}) {
     all.insert(all.end(), packet->begin(), packet->end());
   }
   ASSERT_TRUE(pc_.Write(all));
@@ -99,13 +99,12 @@ TEST_F(SerialCalculator, RecordsEveryPacketAndAnswersOnlyTheReadyCheck) {
   ASSERT_TRUE(calculator_.WaitForPackets(6, 2s));
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 6u);
-  EXPECT_EQ(packets[0].bytes, directory_request);
+  EXPECT_EQ(packets[0].bytes, good_data);
   EXPECT_TRUE(packets[0].checksum_ok);
   EXPECT_EQ(packets[1].bytes, bad_data);
   EXPECT_FALSE(packets[1].checksum_ok);
   EXPECT_EQ(packets[2].bytes, directory_cts);
-  EXPECT_EQ(packets[3].bytes, var_header);
-  EXPECT_TRUE(packets[3].checksum_ok);
+  EXPECT_EQ(packets[3].bytes, stray_ack);
   EXPECT_EQ(packets[4].bytes, eot);
   EXPECT_EQ(packets[5].bytes, kRdy);
   EXPECT_EQ(calculator_.ReceivedByteCount(), all.size());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pty_client.h"
+#include "test_bytes.h"
 
 extern char** environ;
 
@@ -170,14 +171,21 @@ TEST_F(Vti92Tool, SilentTakesPacketsWithoutAnswering) {
 TEST_F(Vti92Tool, HelpPrintsUsage) {
   Vti92Process vti92({"--help"});
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
-  EXPECT_NE(vti92.RestOfOutput().find("usage: vti92 --link PATH [--silent]"), std::string::npos);
+  const std::string usage = vti92.RestOfOutput();
+  EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
+  for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
 }
 
 TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
   const std::string link = (scratch_ / "ti92").string();
   const std::vector<std::vector<std::string>> cases = {
       {}, {"--link"}, {"--silent"}, {"--link", link, "--bogus"}, {"extra", "--link", link},
-      {"--link", ""}, {"--link", link, "--link", link}};
+      {"--link", ""}, {"--link", link, "--link", link},
+      {"--link", link, "--load"}, {"--link", link, "--rom"}, {"--link", link, "--baud", "0"},
+      {"--link", link, "--baud", "fast"}, {"--link", link, "--baud=9600x"},
+      {"--link", link, "--screen", "a", "--screen", "b"}, {"--link", link, "--backup=a", "--backup=b"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     Vti92Process vti92(args);
@@ -213,6 +221,130 @@ TEST_F(Vti92Tool, ReplacesAStaleLinkFromAnEarlierRun) {
   vti92.Signal(SIGTERM);
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+// A 240 x 128 P4 picture with a diagonal line of dark pixels; the screen bytes it gives.
+std::pair<Bytes, Bytes> DiagonalPicture() {
+  const std::string header = "P4\n240 128\n";
+  Bytes screen(3840, 0);
+  for (std::size_t y = 0; y < 128; ++y) screen[y * 30 + y / 8] |= static_cast<std::uint8_t>(0x80 >> (y % 8));
+  Bytes file(header.begin(), header.end());
+  file.insert(file.end(), screen.begin(), screen.end());
+  return {file, screen};
+}
+
+const test::FileEntry kFolder{"prgs", 0, {}, true};
+
+TEST_F(Vti92Tool, LoadRomScreenAndBaudShapeWhatTheCalculatorSends) {
+  test::WriteFile(scratch_ / "group.92g",
+                  test::BuildTi92File("", {kFolder, {"hello", 0x12, {0x01, 0xE9, 0x22}}, {"two", 0x0B, {7}}}));
+  test::WriteFile(scratch_ / "note.92t", test::BuildTi92File("notes", {{"note", 0x0B, {'h', 'i'}}}));
+  const auto [picture, screen] = DiagonalPicture();
+  test::WriteFile(scratch_ / "screen.pbm", picture);
+  const fs::path link = scratch_ / "ti92";
+  Vti92Process vti92({"--link", link.string(), "--load", (scratch_ / "group.92g").string(),
+                      "--load=" + (scratch_ / "note.92t").string(), "--rom", "9.99 test",
+                      "--screen", (scratch_ / "screen.pbm").string(), "--baud", "115200"});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  test::PtyClient pc(link.string());
+  ASSERT_TRUE(pc.IsOpen());
+
+  struct Wanted {
+    std::string name;
+    std::uint8_t type;
+    Bytes data;
+  };
+  for (const Wanted& wanted : {Wanted{"prgs\\hello", 0x12, {0x01, 0xE9, 0x22}},
+                               Wanted{"notes\\note", 0x0B, {'h', 'i'}}}) {
+    SCOPED_TRACE(wanted.name);
+    ASSERT_TRUE(pc.Write(test::PcRequest(wanted.type, wanted.name)));
+    EXPECT_EQ(pc.Read(4), test::kCalcAck);
+    EXPECT_EQ(pc.ReadCalcPacket(),
+              test::DataPacket(0x89, 0x06, test::VarHeaderData(wanted.data.size() + 2, wanted.type, wanted.name)));
+    ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, {0x09, 0x09, 0x00, 0x00}})));
+    EXPECT_EQ(pc.Read(4), test::kCalcAck);
+    Bytes image{0, 0, 0, 0, 0, static_cast<std::uint8_t>(wanted.data.size())};
+    image.insert(image.end(), wanted.data.begin(), wanted.data.end());
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x15, image));
+    ASSERT_TRUE(pc.Write(test::kPcAck));
+    EXPECT_EQ(pc.Read(4), test::kCalcEot);
+    ASSERT_TRUE(pc.Write(test::kPcAck));
+  }
+
+  // The ROM version is the name of the backup's first header.
+  ASSERT_TRUE(pc.Write(test::PcRequest(0x1D, "main\\backup")));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  const Bytes header = pc.ReadCalcPacket();
+  ASSERT_GT(header.size(), 12u);
+  EXPECT_EQ(std::string(header.begin() + 10, header.end() - 2), "9.99 test");
+
+  ASSERT_TRUE(pc.Write({0x09, 0x6D, 0x00, 0x00}));
+  // The abandoned backup ends on the screenshot request, which is answered in full.
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x15, screen));
+  ASSERT_TRUE(pc.Write(test::kPcAck));
+
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+  EXPECT_EQ(vti92.Errors(), "");
+}
+
+TEST_F(Vti92Tool, BackupFileIsWhatTheBackupSends) {
+  Bytes image(1500);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i % 251);
+  test::WriteFile(scratch_ / "memory.92b", test::BuildTi92File("", {{"2.01", 0x1D, image}}));
+  const fs::path link = scratch_ / "ti92";
+  Vti92Process vti92({"--backup", (scratch_ / "memory.92b").string(), "--link", link.string()});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  test::PtyClient pc(link.string());
+
+  ASSERT_TRUE(pc.Write(test::PcRequest(0x1D, "main\\backup")));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  Bytes received;
+  for (int block = 0; block < 2; ++block) {
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x06, test::VarHeaderData(1500, 0x1D, "2.01")));
+    ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, {0x09, 0x09, 0x00, 0x04}})));
+    EXPECT_EQ(pc.Read(4), test::kCalcAck);
+    const Bytes data = pc.ReadCalcPacket();
+    ASSERT_GT(data.size(), 10u);
+    received.insert(received.end(), data.begin() + 8, data.end() - 2);
+    ASSERT_TRUE(pc.Write(test::kPcAck));
+  }
+  EXPECT_EQ(pc.Read(4), test::kCalcEot);
+  ASSERT_TRUE(pc.Write(test::kPcAck));
+  EXPECT_EQ(received, image);
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+}
+
+TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
+  test::WriteFile(scratch_ / "small.pbm", Bytes{'P', '4', ' ', '8', ' ', '2', '\n', 0xFF, 0x00});
+  test::WriteFile(scratch_ / "notes.txt", Bytes(100, 'x'));
+  test::WriteFile(scratch_ / "single.92t", test::BuildTi92File("main", {{"a", 0x0B, {1}}}));
+  const std::string link = (scratch_ / "ti92").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--screen", (scratch_ / "small.pbm").string()}, "is 8 x 2 pixels; the screen is 240 x 128"},
+      {{"--load", (scratch_ / "notes.txt").string()}, "is not a TI-92 variable file"},
+      {{"--backup", (scratch_ / "single.92t").string()}, "holds no backup"},
+      {{"--load", (scratch_ / "missing.92g").string()}, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args{"--link", link};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Vti92Process vti92(args);
+    EXPECT_EQ(vti92.Wait(), std::optional<int>(1));
+    const std::string errors = vti92.Errors();
+    EXPECT_NE(errors.find("vti92: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.args[1]), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_EQ(vti92.RestOfOutput(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  }
 }
 
 }  // namespace

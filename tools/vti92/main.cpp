@@ -2,51 +2,118 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "sim/pty_link.h"
+#include "sim/sim_files.h"
 #include "sim/virtual_ti92.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vti92 --link PATH [--silent]\n"
+    "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
+    "             [--backup FILE] [--baud N]\n"
     "       vti92 --help\n"
     "\n"
     "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
     "so a program can open PATH as its serial device. Serves until SIGINT or SIGTERM,\n"
     "then removes PATH.\n"
     "\n"
-    "  --link PATH  where to create the link (a stale link left by an earlier run is replaced)\n"
-    "  --silent     take every packet but answer none\n"
-    "  --help       show this text\n";
+    "  --link PATH    where to create the link (a stale link left by an earlier run is replaced)\n"
+    "  --silent       take every packet but answer none\n"
+    "  --load FILE    put the variables of a TI-92 variable or group file on the calculator,\n"
+    "                 each into its folder (the file's folder entries, else its default\n"
+    "                 folder, else \"main\"); may be given more than once\n"
+    "  --rom TEXT     the ROM version the calculator reports (default 2.01)\n"
+    "  --screen FILE  what the screen shows: 3840 raw bytes, or a 240 x 128 PBM (P1, P4) or\n"
+    "                 uncompressed BMP (1, 24 or 32 bits per pixel); dark pixels are set\n"
+    "  --backup FILE  a .92b backup file whose memory image the calculator sends as its backup\n"
+    "  --baud N       send no faster than a line of N baud (10 bits a byte); default unpaced\n"
+    "  --help         show this text\n";
+
+constexpr long kMaxBaud = 10'000'000;
 
 struct Options {
   std::string link;
   bool silent = false;
   bool help = false;
+  std::vector<std::string> loads;
+  std::optional<std::string> rom;
+  std::optional<std::string> screen;
+  std::optional<std::string> backup;
+  std::optional<int> baud;
 };
+
+// A whole number from 1 to kMaxBaud.
+std::optional<int> ParseBaud(std::string_view text) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxBaud) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
 
 std::optional<Options> Parse(int argc, char** argv) {
   Options options;
   bool have_link = false;
-  for (int i = 1; i < argc; ++i) {
+  std::optional<std::string> value;
+  bool missing = false;
+  int i = 1;
+  // "--name VALUE" or "--name=VALUE" into value; false when arg is another option.
+  const auto take = [&](std::string_view arg, std::string_view name) {
+    if (arg == name) {
+      if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        missing = true;
+      }
+      return true;
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+      value = std::string(arg.substr(name.size() + 1));
+      return true;
+    }
+    return false;
+  };
+  // An option that may be given once.
+  const auto once = [&](std::optional<std::string>& slot) {
+    if (slot || !value) return false;
+    slot = std::move(value);
+    return true;
+  };
+  for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    value.reset();
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--silent") {
       options.silent = true;
-    } else if (arg == "--link" && i + 1 < argc && !have_link) {
-      options.link = argv[++i];
+    } else if (take(arg, "--link")) {
+      if (missing || have_link) return std::nullopt;
+      options.link = *value;
       have_link = true;
-    } else if (arg.starts_with("--link=") && !have_link) {
-      options.link = std::string(arg.substr(7));
-      have_link = true;
+    } else if (take(arg, "--load")) {
+      if (missing || value->empty()) return std::nullopt;
+      options.loads.push_back(*value);
+    } else if (take(arg, "--rom")) {
+      if (missing || !once(options.rom)) return std::nullopt;
+    } else if (take(arg, "--screen")) {
+      if (missing || !once(options.screen)) return std::nullopt;
+    } else if (take(arg, "--backup")) {
+      if (missing || !once(options.backup)) return std::nullopt;
+    } else if (take(arg, "--baud")) {
+      if (missing || options.baud) return std::nullopt;
+      options.baud = ParseBaud(*value);
+      if (!options.baud) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -54,6 +121,23 @@ std::optional<Options> Parse(int argc, char** argv) {
   if (options.help) return options;
   if (!have_link || options.link.empty()) return std::nullopt;
   return options;
+}
+
+// Everything the options put on the calculator; throws SimError on a bad file.
+void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
+  for (const std::string& file : options.loads) calculator.LoadFile(file);
+  if (options.rom) {
+    if (options.rom->size() > 255) throw vantora::sim::SimError("--rom: at most 255 characters");
+    calculator.SetRomVersion(*options.rom);
+  }
+  if (options.screen) calculator.SetScreen(vantora::sim::ReadScreenFile(*options.screen));
+  if (options.backup) calculator.LoadBackupFile(*options.backup);
+  if (options.baud) calculator.SetBaud(*options.baud);
+  if (options.silent) {
+    vantora::sim::Faults faults;
+    faults.silent = true;
+    calculator.SetFaults(faults);
+  }
 }
 
 }  // namespace
@@ -82,13 +166,10 @@ int main(int argc, char** argv) {
   }
 
   try {
-    vantora::sim::PtyLink link(options->link);
+    // Files first, so a bad one leaves no link behind.
     vantora::sim::VirtualTi92 calculator;
-    if (options->silent) {
-      vantora::sim::Faults faults;
-      faults.silent = true;
-      calculator.SetFaults(faults);
-    }
+    Prepare(*options, calculator);
+    vantora::sim::PtyLink link(options->link);
     {
       vantora::sim::SimCalculator running(link, calculator);
       std::printf("vti92: ready on %s (%s)\n", options->link.c_str(), link.SlavePath().c_str());

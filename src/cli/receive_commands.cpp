@@ -1,0 +1,173 @@
+#include "cli/receive_commands.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "cli/console_view.h"
+#include "cli/picture_file.h"
+#include "files/save_as_92g.h"
+#include "files/temp_receive_files.h"
+#include "link/tti92.h"
+#include "protocol/backup_receive.h"
+#include "protocol/directory_listing.h"
+#include "protocol/screen_picture.h"
+#include "protocol/screenshot_receive.h"
+#include "protocol/transfer.h"
+#include "protocol/variable_receive.h"
+
+namespace vantora {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+
+struct CommandArgs {
+  std::vector<std::string> names;
+  std::string output;
+  std::optional<std::string> comment;
+  bool store_folders = true;
+};
+
+// Parses NAME... -o FILE [--comment TEXT] [--no-folders]; `allowed` says which parts the command takes.
+CommandArgs ParseArgs(const std::vector<std::string>& args, bool names, bool output, bool comment, bool folders) {
+  CommandArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw CommandUsageError{arg + " needs a value."};
+      return args[++i];
+    };
+    if (output && (arg == "-o" || arg == "--output")) {
+      parsed.output = value();
+    } else if (comment && arg == "--comment") {
+      parsed.comment = value();
+    } else if (folders && arg == "--no-folders") {
+      parsed.store_folders = false;
+    } else if (names && !arg.starts_with("-")) {
+      parsed.names.push_back(arg);
+    } else {
+      throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
+    }
+  }
+  if (output && parsed.output.empty()) throw CommandUsageError{"Name the file to write with -o FILE."};
+  if (names && parsed.names.empty()) throw CommandUsageError{"Name the variables to get, as folder\\name."};
+  return parsed;
+}
+
+// A private folder for the temporary receive files, so a window running beside us keeps its own.
+class ScratchTempFiles {
+ public:
+  ScratchTempFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantora-cli-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot make a temporary folder in " + pattern);
+    folder_ = pattern;
+    paths_ = TempFilesIn(folder_);
+  }
+  ~ScratchTempFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  ScratchTempFiles(const ScratchTempFiles&) = delete;
+  ScratchTempFiles& operator=(const ScratchTempFiles&) = delete;
+  const TempFilePaths& Paths() const { return paths_; }
+
+ private:
+  std::filesystem::path folder_;
+  TempFilePaths paths_;
+};
+
+std::string CommentFor(ConsoleView& view, const std::string& file) {
+  return AskComment(view, file, std::time(nullptr));
+}
+
+CommandArgs ParseFor(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "get") return ParseArgs(args, true, true, true, true);
+  if (command == "backup") return ParseArgs(args, false, true, true, false);
+  if (command == "screenshot") return ParseArgs(args, false, true, false, false);
+  if (!args.empty()) throw CommandUsageError{command + " takes no arguments."};
+  return {};
+}
+
+}  // namespace
+
+void CheckCommandArgs(const std::string& command, const std::vector<std::string>& args) { ParseFor(command, args); }
+
+int RunReady(CliSession& session, const std::vector<std::string>& args) {
+  ParseFor("ready", args);
+  if (!session.link.CheckReady()) {
+    session.err << "The calculator answered, but not with an acknowledgement.\n";
+    return kFailed;
+  }
+  session.out << "The calculator is ready.\n";
+  return kOk;
+}
+
+int RunDir(CliSession& session, const std::vector<std::string>& args) {
+  ParseFor("dir", args);
+  ConsoleView view(session.err, session.terminal);
+  TransferContext context{session.link, view, session.host};
+  if (!FetchDirectoryList(context)) return kFailed;
+  for (const VariableRow& row : view.Directory()) {
+    session.out << row.name << '\t' << row.type_name << '\t' << row.size << '\n';
+  }
+  return kOk;
+}
+
+int RunGet(CliSession& session, const std::vector<std::string>& args) {
+  const CommandArgs parsed = ParseFor("get", args);
+  ConsoleView view(session.err, session.terminal, parsed.comment);
+  TransferContext context{session.link, view, session.host};
+  if (!FetchDirectoryList(context)) return kFailed;
+  std::vector<VariableRow> job;
+  for (const std::string& name : parsed.names) {
+    const auto& rows = view.Directory();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
+    if (row == rows.end()) {
+      session.err << "There is no variable \"" << name << "\" on the calculator (vantora-cli dir lists them).\n";
+      return kFailed;
+    }
+    job.push_back(*row);
+  }
+  ScratchTempFiles temp;
+  if (!ReceiveAll(context, temp.Paths(), job, false)) return kFailed;
+  const SaveSettings settings{parsed.store_folders, temp.Paths()};
+  const std::string comment = CommentFor(view, parsed.output);
+  return SaveAs92g(context, settings, parsed.output, false, comment, true) ? kOk : kFailed;
+}
+
+int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
+  ParseFor("romver", args);
+  ConsoleView view(session.err, session.terminal);
+  TransferContext context{session.link, view, session.host};
+  session.out << GetRomVer(context) << '\n';
+  return kOk;
+}
+
+int RunBackup(CliSession& session, const std::vector<std::string>& args) {
+  const CommandArgs parsed = ParseFor("backup", args);
+  ConsoleView view(session.err, session.terminal, parsed.comment);
+  TransferContext context{session.link, view, session.host};
+  ScratchTempFiles temp;
+  if (!ReceiveBackup(context, temp.Paths())) return kFailed;
+  const SaveSettings settings{true, temp.Paths()};
+  const std::string comment = CommentFor(view, parsed.output);
+  return SaveAs92g(context, settings, parsed.output, true, comment, true) ? kOk : kFailed;
+}
+
+int RunScreenshot(CliSession& session, const std::vector<std::string>& args) {
+  const CommandArgs parsed = ParseFor("screenshot", args);
+  ConsoleView view(session.err, session.terminal);
+  TransferContext context{session.link, view, session.host};
+  ScreenPicture picture;
+  if (!ReceiveScreenshot(context, picture)) return kFailed;
+  WritePictureFile(picture, parsed.output);
+  return kOk;
+}
+
+}  // namespace vantora

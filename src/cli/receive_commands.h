@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+class TTI92;
+class HostServices;
+
+// What every command of the command line gets.
+struct CliSession {
+  TTI92& link;
+  HostServices& host;
+  std::ostream& out;
+  std::ostream& err;
+  bool terminal;  // standard error is a terminal: show progress
+};
+
+// Thrown for arguments a command cannot use; the text says what is wrong.
+struct CommandUsageError {
+  std::string message;
+};
+
+// Checks a command's arguments before the cable is opened; throws CommandUsageError.
+void CheckCommandArgs(const std::string& command, const std::vector<std::string>& args);
+
+int RunReady(CliSession& session, const std::vector<std::string>& args);
+int RunDir(CliSession& session, const std::vector<std::string>& args);
+int RunGet(CliSession& session, const std::vector<std::string>& args);
+int RunRomVer(CliSession& session, const std::vector<std::string>& args);
+int RunBackup(CliSession& session, const std::vector<std::string>& args);
+int RunScreenshot(CliSession& session, const std::vector<std::string>& args);
+
+}  // namespace vantora

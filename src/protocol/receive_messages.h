@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vantora {
+
+inline constexpr const char* kRequestAckMissing = "Did not got requestACK";
+inline constexpr const char* kBlockHeaderAckMissing = "Did not got Block-Header ACK";
+inline constexpr const char* kScreenshotAckMissing = "Requstion ACK not received. Transfer aborted.";
+inline constexpr const char* kListingCtsRefused =
+    "The calculator did not acknowledge the request for the next directory entry. Transfer aborted.";
+
+}  // namespace vantora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/temp_receive_files.h"
+#include "protocol/transfer_view.h"
+
+namespace vantora {
+
+struct TransferContext;
+
+// Where the whole job stands, for the job's progress bar.
+struct ReceiveJobProgress {
+  std::int64_t total_position = 0;
+};
+
+// Receives the variable whose request the calculator has just acknowledged into the
+// temporary files (create: empty them first). name, when not empty, is the name kept
+// for it. True when the whole variable arrived and its index record was written.
+bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool create, const std::string& name,
+                     ReceiveJobProgress& progress);
+
+// Receives the rows of the job one after another. job is empty when no job list was
+// built (nothing selected outside the Fargo installation). True when every row arrived.
+bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
+                const std::optional<std::vector<VariableRow>>& job, bool auto_next);
+
+}  // namespace vantora

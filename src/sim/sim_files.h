@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/calc_state.h"
+
+// The calculator's own small readers for what a user hands the virtual TI-92: variable
+// files, backup files and screen pictures. Every failure is a SimError naming the file.
+namespace vantora::sim {
+
+struct VariableFileContent {
+  std::vector<std::string> folders;  // every folder named or used, in order of first use
+  std::vector<SimVariable> variables;
+};
+
+// A single-variable or group file. Each variable goes into the folder of the folder entry
+// before it, else into the file's default folder, else into "main".
+VariableFileContent ReadVariableFile(const std::filesystem::path& file);
+
+// The memory image held in a backup file: its raw data block without the checksum.
+Bytes ReadBackupFile(const std::filesystem::path& file);
+
+// 3840 raw screen bytes, or a 240 x 128 picture as PBM (P1, P4) or uncompressed BMP with 1,
+// 24 or 32 bits per pixel. A pixel darker than half its full luminance becomes a set bit.
+Screen DecodeScreen(const Bytes& content);
+Screen ReadScreenFile(const std::filesystem::path& file);
+
+}  // namespace vantora::sim

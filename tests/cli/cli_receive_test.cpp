@@ -1,0 +1,174 @@
+// vantora-cli's receive commands against vti92, as a script would run them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <iterator>
+
+#include "files/ti92_file_format.h"
+#include "support/child_process.h"
+
+namespace vantora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutWord(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutPadded(Bytes& out, const std::string& text, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+// A single-variable file laid out by hand from the format's table.
+Bytes SingleFile(const std::string& folder, const std::string& name, std::uint8_t type, const Bytes& data,
+                 const std::string& comment) {
+  Bytes file{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+  PutPadded(file, folder, 8);
+  PutPadded(file, comment, 40);
+  PutWord(file, 1, 2);
+  PutWord(file, 0x52, 4);
+  PutPadded(file, name, 8);
+  file.insert(file.end(), {type, 0, 0, 0});
+  PutWord(file, static_cast<std::uint32_t>(0x52 + data.size() + 8), 4);
+  file.insert(file.end(), {0xA5, 0x5A, 0, 0, 0, 0});
+  Bytes image{static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size() & 0xFF)};
+  image.insert(image.end(), data.begin(), data.end());
+  std::uint32_t sum = 0;
+  for (const std::uint8_t b : image) sum += b;
+  file.insert(file.end(), image.begin(), image.end());
+  PutWord(file, sum & 0xFFFF, 2);
+  return file;
+}
+
+// A backup file: one entry of type 0x1D, a raw block.
+Bytes BackupFile(const std::string& rom, const Bytes& image) {
+  Bytes file{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+  PutPadded(file, "", 8);
+  PutPadded(file, "backup", 40);
+  PutWord(file, 1, 2);
+  PutWord(file, 0x52, 4);
+  PutPadded(file, rom, 8);
+  file.insert(file.end(), {0x1D, 0, 0, 0});
+  PutWord(file, static_cast<std::uint32_t>(0x54 + image.size()), 4);
+  file.insert(file.end(), {0xA5, 0x5A});
+  std::uint32_t sum = 0;
+  for (const std::uint8_t b : image) sum += b;
+  file.insert(file.end(), image.begin(), image.end());
+  PutWord(file, sum & 0xFFFF, 2);
+  return file;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class CliReceive : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> options) {
+    options.insert(options.begin(), {"--link", Path("ti92")});
+    vti92_ = std::make_unique<test::ChildProcess>(VTI92_PATH, options);
+    ASSERT_TRUE(vti92_->ReadLine(std::chrono::seconds(10)).has_value()) << vti92_->Err();
+  }
+  test::RunResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", Path("ti92")});
+    return test::RunProgram(VANTORA_CLI_PATH, args, {"XDG_CONFIG_HOME=" + Path("config")});
+  }
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  test::ScratchDir dir_;
+  std::unique_ptr<test::ChildProcess> vti92_;
+};
+
+TEST_F(CliReceive, DirAndGetOneVariableRoundTripsItsFile) {
+  const Bytes text{'h', 'e', 'l', 'l', 'o', 0};
+  const Bytes original = SingleFile("main", "abc", 0x0B, text, "hi");
+  WriteFile(Path("abc.92t"), original);
+  Start({"--load", Path("abc.92t")});
+
+  const auto dir = Cli({"dir"});
+  EXPECT_EQ(dir.status, 0) << dir.err;
+  EXPECT_EQ(dir.out, "main\\abc\ttext\t8\n");
+
+  const auto get = Cli({"get", "main\\abc", "-o", Path("out.92t"), "--comment", "hi"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(ReadFile(Path("out.92t")), original);
+  EXPECT_NE(get.err.find("The received variable(s) was saved into \"out.92t\"."), std::string::npos) << get.err;
+}
+
+TEST_F(CliReceive, GetSeveralWritesAGroupWithOrWithoutFolders) {
+  WriteFile(Path("a.92t"), SingleFile("main", "a", 0x0B, {'x', 0}, ""));
+  WriteFile(Path("c.92s"), SingleFile("prgs", "c", 0x0C, {'y', 'z', 0}, ""));
+  Start({"--load", Path("a.92t"), "--load", Path("c.92s")});
+
+  ASSERT_EQ(Cli({"get", "main\\a", "prgs\\c", "-o", Path("g.92g")}).status, 0);
+  const Ti92FileLayout group = ReadTi92File(ReadFile(Path("g.92g")), false);
+  ASSERT_EQ(group.entries.size(), 4u);
+  EXPECT_EQ(group.entries[0].name, "main");
+  EXPECT_EQ(group.entries[0].type, 0x1F);
+  EXPECT_EQ(group.entries[3].name, "c");
+  EXPECT_EQ(group.blocks.at(1).bytes, (Bytes{'y', 'z', 0}));
+  EXPECT_EQ(group.comment.rfind("File dated ", 0), 0u);
+
+  ASSERT_EQ(Cli({"get", "main\\a", "prgs\\c", "-o", Path("flat.92g"), "--no-folders"}).status, 0);
+  EXPECT_EQ(ReadTi92File(ReadFile(Path("flat.92g")), false).entries.size(), 2u);
+}
+
+TEST_F(CliReceive, FailuresAndUsage) {
+  Start({});
+  const auto missing = Cli({"get", "main\\nothere", "-o", Path("x.92t")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("There is no variable \"main\\nothere\" on the calculator"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("x.92t")));
+
+  EXPECT_EQ(Cli({"get", "main\\a"}).status, 2);
+  EXPECT_EQ(Cli({"backup"}).status, 2);
+  EXPECT_EQ(Cli({"dir", "extra"}).status, 2);
+}
+
+TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
+  Bytes image(2100);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13);
+  WriteFile(Path("in.92b"), BackupFile("2.03", image));
+  Bytes screen(3840, 0);
+  screen[0] = 0x80;
+  WriteFile(Path("screen.raw"), screen);
+  Start({"--rom", "2.03", "--backup", Path("in.92b"), "--screen", Path("screen.raw")});
+
+  const auto romver = Cli({"romver"});
+  EXPECT_EQ(romver.status, 0) << romver.err;
+  EXPECT_EQ(romver.out, "2.03\n");
+
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the calculator gives up the abandoned exchange
+  const auto backup = Cli({"backup", "-o", Path("out.92b"), "--comment", "backup"});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  const Ti92FileLayout saved = ReadTi92File(ReadFile(Path("out.92b")), true);
+  ASSERT_EQ(saved.blocks.size(), 1u);
+  EXPECT_EQ(saved.entries.at(0).name, "2.03");
+  // The index keeps the received length less four, as the save of a backup always has.
+  EXPECT_EQ(saved.blocks[0].bytes, Bytes(image.begin(), image.end() - 4));
+
+  ASSERT_EQ(Cli({"screenshot", "-o", Path("s.bmp")}).status, 0);
+  ASSERT_EQ(Cli({"screenshot", "-o", Path("s.png")}).status, 0);
+  const Bytes bmp = ReadFile(Path("s.bmp"));
+  ASSERT_EQ(bmp.size(), 62u + 32u * 128u);
+  EXPECT_EQ(bmp[0], 'B');
+  // The top row is stored last; its first pixel is black (palette index 0).
+  EXPECT_EQ(bmp[62 + 127 * 32], 0x7F);
+  EXPECT_EQ(bmp[62], 0xFF);
+  const Bytes png = ReadFile(Path("s.png"));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  EXPECT_EQ(Cli({"screenshot", "-o", Path("s.gif")}).status, 1);
+}
+
+}  // namespace
+}  // namespace vantora

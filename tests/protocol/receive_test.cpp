@@ -1,0 +1,324 @@
+// The receive exchanges end to end against the virtual TI-92 on both cables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "files/temp_receive_files.h"
+#include "protocol/backup_receive.h"
+#include "protocol/directory_listing.h"
+#include "protocol/exceptions.h"
+#include "protocol/packet.h"
+#include "protocol/receive_messages.h"
+#include "protocol/screen_picture.h"
+#include "protocol/screenshot_receive.h"
+#include "protocol/transfer.h"
+#include "protocol/variable_receive.h"
+#include "support/child_process.h"
+#include "support/recording_view.h"
+#include "support/scripted_host.h"
+#include "support/sim_cable.h"
+
+namespace vantora {
+namespace {
+
+using test::Cable;
+
+sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
+  sim::Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+// The variable image as it lands in the data file: big-endian length, then the data.
+Bytes Image(const sim::Bytes& data) {
+  Bytes image{static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size() & 0xFF)};
+  image.insert(image.end(), data.begin(), data.end());
+  return image;
+}
+
+class Receive : public ::testing::TestWithParam<Cable> {
+ protected:
+  Receive() {
+    host_.real_sleep = false;
+    cable_.calculator().SetPacketTimeout(std::chrono::milliseconds(400));
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(std::chrono::milliseconds(300));
+  }
+
+  // After a failed exchange the calculator goes on with its side until it gives up.
+  static void LetTheCalculatorGiveUp() { std::this_thread::sleep_for(std::chrono::milliseconds(900)); }
+
+  sim::VirtualTi92& calc() { return cable_.calculator(); }
+  TransferContext& context() { return context_; }
+  VariableRow Row(const std::string& name, std::uint8_t type, std::size_t size) {
+    return {name, cable_.link().TypeName(type), std::to_string(size), type};
+  }
+  std::string ErrorBox() const { return host_.messages.empty() ? "" : host_.messages.back().text; }
+  static std::string Report(const std::string& activity, const char* error_class, const std::string& message) {
+    return "Some error occured while " + activity + "!\r\rMore info:\rErrorclass: " + error_class +
+           "\rMessage: \r" + message;
+  }
+
+  test::ScriptedHost host_;
+  test::RecordingView view_;
+  test::SimCable cable_{GetParam(), host_};
+  TransferContext context_{cable_.link(), view_, host_};
+  test::ScratchDir dir_;
+  TempFilePaths temp_ = TempFilesIn(dir_.path());
+};
+
+TEST_P(Receive, DirectoryListsVariablesWithFolderTypeAndSize) {
+  calc().AddVariable({"", "loose", 0x00, Pattern(3, 1)});
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(10, 2)});
+  calc().AddVariable({"main", "longname", 0x12, Pattern(65534, 3)});
+  calc().AddFolder("empty");
+  calc().AddVariable({"prgs8chr", "eightchr", 0x2A, Pattern(1, 4)});
+
+  EXPECT_TRUE(FetchDirectoryList(context()));
+  const std::vector<VariableRow> expected{
+      {"\\loose", "expression", "5", 0x00},
+      {"main\\abc", "text", "12", 0x0B},
+      {"main\\longname", "program", "65536", 0x12},
+      {"prgs8chr\\eightchr", "unknown (0x2A)", "3", 0x2A},
+  };
+  EXPECT_EQ(view_.directory, expected);
+  EXPECT_EQ(view_.statuses.back(), kIdleStatus);
+  EXPECT_EQ(view_.modes, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(view_.report.empty());
+}
+
+TEST_P(Receive, EmptyCalculatorListsNothingAndSucceeds) {
+  EXPECT_TRUE(FetchDirectoryList(context()));
+  EXPECT_TRUE(view_.directory.empty());
+}
+
+TEST_P(Receive, DirectoryFailuresAreReportedAndKeepTheRowsSoFar) {
+  calc().AddVariable({"main", "a", 0x0B, Pattern(4, 1)});
+  calc().AddVariable({"main", "b", 0x0B, Pattern(4, 2)});
+  // Steps: 0 ACK, 1 VAR, then per item 2+3k ACK of the CTS, 3+3k DATA, 4+3k CNT or EOT.
+  calc().FailAt(8, sim::StepFault::WrongPacket);  // the ACK of the CTS for variable b
+  EXPECT_FALSE(FetchDirectoryList(context()));
+  EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ECalculatorError", kListingCtsRefused));
+  EXPECT_EQ(view_.directory, (std::vector<VariableRow>{Row("main\\a", 0x0B, 6)}));
+
+  LetTheCalculatorGiveUp();
+  calc().FailAt(6, sim::StepFault::GarbledChecksum);  // the DATA of variable a
+  EXPECT_FALSE(FetchDirectoryList(context()));
+  EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ECalculatorError",
+                               "The directory entry \"main\\a\" arrived damaged (checksum mismatch). Transfer aborted."));
+  EXPECT_TRUE(view_.directory.empty());
+
+  LetTheCalculatorGiveUp();
+  calc().FailAt(0, sim::StepFault::Silence);  // no acknowledgement of the request: quiet
+  host_.messages.clear();
+  cable_.link().TimeOut = 300;
+  EXPECT_FALSE(FetchDirectoryList(context()));
+  EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ELinkError", "Timeout occured when receiving byte."));
+  EXPECT_EQ(view_.modes.back(), false);
+  EXPECT_EQ(view_.statuses.back(), kIdleStatus);
+}
+
+TEST_P(Receive, VariablesLandInTheTemporaryFiles) {
+  const sim::Bytes text = Pattern(150, 1);
+  const sim::Bytes empty;
+  calc().AddVariable({"main", "abc", 0x0B, text});
+  calc().AddVariable({"prgs8chr", "eightchr", 0x12, empty});
+  view_.comment_answers.clear();
+
+  const std::vector<VariableRow> job{Row("main\\abc", 0x0B, 152), Row("prgs8chr\\eightchr", 0x12, 2)};
+  EXPECT_TRUE(ReceiveAll(context(), temp_, job, true));
+
+  Bytes data = Image(text);
+  const Bytes second = Image(empty);
+  data.insert(data.end(), second.begin(), second.end());
+  EXPECT_EQ(ReadTempData(temp_), data);
+  const std::vector<TempIndexRecord> expected{{"main\\abc", 0, 152, 152, 0x0B},
+                                              {"prgs8chr\\eightch", 152, 154, 2, 0x12}};  // cut to 16
+  EXPECT_EQ(ReadTempIndex(temp_), expected);
+  EXPECT_EQ(view_.received, (std::vector<VariableRow>{Row("main\\abc", 0x0B, 152),
+                                                     Row("prgs8chr\\eightch", 0x12, 2)}));
+  EXPECT_EQ(view_.report, std::vector<std::string>{"2 of 2 item(s) were received."});
+  EXPECT_EQ(view_.next_clicks, 1);
+  EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Transfer completed.. (#2)");
+  EXPECT_EQ(view_.progress_max[ProgressBar::Total], 154);
+  EXPECT_EQ(view_.progress[ProgressBar::Total], 150);
+  EXPECT_EQ(view_.selected_job_lines, (std::vector<std::size_t>{0, 1}));
+
+  // The request names the variable in full.
+  bool requested_in_full = false;
+  for (const auto& packet : calc().ReceivedPackets()) {
+    const std::string bytes(packet.bytes.begin(), packet.bytes.end());
+    requested_in_full = requested_in_full || bytes.find("prgs8chr\\eightchr") != std::string::npos;
+  }
+  EXPECT_TRUE(requested_in_full);
+}
+
+TEST_P(Receive, EveryJobStartsWithEmptyFilesAndCountsOnlyWholeVariables) {
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(5, 1)});
+  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 7)}, false));
+  ASSERT_EQ(ReadTempIndex(temp_).size(), 1u);
+
+  // A variable the calculator does not have ends quietly and is not counted.
+  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\gone", 0x0B, 7)}, true));
+  EXPECT_EQ(view_.report.back(), "0 of 1 item(s) were received.");
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+  EXPECT_TRUE(ReadTempData(temp_).empty());
+  EXPECT_EQ(view_.next_clicks, 0);
+
+  // No job list at all: 0 of 0, the wizard moves on, nothing stale is left to save.
+  EXPECT_TRUE(ReceiveAll(context(), temp_, std::nullopt, true));
+  EXPECT_EQ(view_.report.back(), "0 of 0 item(s) were received.");
+  EXPECT_EQ(view_.next_clicks, 1);
+}
+
+TEST_P(Receive, DamagedOrBrokenVariablesAreReportedWithoutARecord) {
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(40, 1)});
+  const std::vector<VariableRow> job{Row("main\\abc", 0x0B, 42)};
+  const std::string failed_line = " An error (ECalculatorError) occured while receiving variable(s).";
+
+  // Steps of a variable: 0 ACK, 1 VAR, 2 ACK, 3 DATA, 4 EOT.
+  calc().FailAt(3, sim::StepFault::GarbledChecksum);
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ECalculatorError",
+                               "The variable \"main\\abc\" arrived damaged (checksum mismatch). Transfer aborted."));
+  EXPECT_EQ(view_.report.back(), failed_line);
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+
+  LetTheCalculatorGiveUp();
+  cable_.link().TimeOut = 300;
+  calc().FailAt(3, sim::StepFault::CutMidPacket);
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ELinkError", "Timeout occured when receiving byte."));
+  EXPECT_EQ(view_.report.back(), " An error (ELinkError) occured while receiving variable(s).");
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+
+  // A DATA packet where none belongs: the row shows, but nothing counts as received.
+  LetTheCalculatorGiveUp();
+  calc().FailAt(3, sim::StepFault::WrongPacket);
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_EQ(view_.report.back(), "0 of 1 item(s) were received.");
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+  EXPECT_EQ(view_.next_clicks, 0);
+  EXPECT_FALSE(view_.InTransferMode());
+}
+
+TEST_P(Receive, AbortStopsTheJobWithTheUsersMessage) {
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(400, 1)});
+  // Pressed while the data comes in (the window runs at every progress step).
+  host_.on_pump = [&] {
+    if (view_.progress[ProgressBar::Variable] > 0) cable_.link().AbortRequested = true;
+  };
+  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 402)}, true));
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+  EXPECT_EQ(ErrorBox().substr(ErrorBox().find("Errorclass")), "Errorclass: EUserError\rMessage: \rOperation aborted.");
+  EXPECT_EQ(view_.report.back(), " An error (EUserError) occured while receiving variable(s).");
+}
+
+TEST_P(Receive, BackupArrivesInBlocks) {
+  const sim::Bytes image = Pattern(2500, 9);
+  calc().SetMemoryImage(image);
+  calc().SetRomVersion("2.01");
+  EXPECT_TRUE(ReceiveBackup(context(), temp_));
+  EXPECT_EQ(ReadTempData(temp_), Bytes(image.begin(), image.end()));
+  EXPECT_EQ(ReadTempIndex(temp_), (std::vector<TempIndexRecord>{{"2.01", 0, 2500, 2496, 0x1D}}));
+  EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), "Receiving block 3 ROM v2.01"),
+            view_.statuses.end());
+  EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Backup is successfully received. (2496 bytes)");
+  EXPECT_EQ(view_.next_clicks, 1);
+  EXPECT_TRUE(view_.report.empty());
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_P(Receive, BackupFailuresLeaveNoRecord) {
+  calc().SetMemoryImage(Pattern(2500, 9));
+  struct Case {
+    int step;
+    sim::StepFault fault;
+    std::string message;
+  };
+  // Steps of a backup: 0 ACK, then per block 1+3k VAR, 2+3k ACK of the CTS, 3+3k DATA; EOT last.
+  const std::vector<Case> cases{
+      {0, sim::StepFault::WrongPacket, "Did not got requestACK"},
+      {5, sim::StepFault::WrongPacket, "Did not got Block-Header ACK"},
+      {6, sim::StepFault::GarbledChecksum, "Block 2 of the backup arrived damaged (checksum mismatch). Transfer aborted."},
+  };
+  for (const Case& c : cases) {
+    calc().FailAt(c.step, c.fault);
+    EXPECT_FALSE(ReceiveBackup(context(), temp_));
+    EXPECT_EQ(ErrorBox(), Report("receiving the backup", "ECalculatorError", c.message));
+    EXPECT_TRUE(ReadTempIndex(temp_).empty());
+    EXPECT_EQ(view_.statuses.back(), kIdleStatus);
+    LetTheCalculatorGiveUp();
+  }
+  EXPECT_EQ(view_.next_clicks, 0);
+}
+
+TEST_P(Receive, RomVersionComesFromTheFirstBackupHeader) {
+  calc().SetRomVersion("2.01 of a very long version text");
+  EXPECT_EQ(GetRomVer(context()), "2.01 of a very long version text");
+  EXPECT_EQ(host_.sleeps.back(), 5000u);
+  EXPECT_EQ(view_.statuses.back(), kIdleStatus);
+  // The calculator was left waiting; once it gives up it serves the next exchange.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(ReceiveBackup(context(), temp_));
+  EXPECT_EQ(ReadTempIndex(temp_).at(0).name, "2.01 of a very l");
+
+  calc().FailAt(0, sim::StepFault::WrongPacket);
+  try {
+    GetRomVer(context());
+    FAIL() << "no error";
+  } catch (const ECalculatorError& error) {
+    EXPECT_STREQ(error.what(), kRequestAckMissing);
+  }
+}
+
+TEST_P(Receive, ScreenshotIsDrawnByThePixelRules) {
+  sim::Screen screen{};
+  screen[0] = 0x80;   // pixel (0, 0)
+  screen[29] = 0x01;  // pixel (239, 0)
+  screen[30] = 0xC0;  // pixels (0, 1) and (1, 1)
+  screen[3839] = 0x01;  // pixel (239, 127)
+  calc().SetScreen(screen);
+  ScreenPicture picture;
+  picture.SetBlack(100, 100);  // left from an earlier grab
+  EXPECT_TRUE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(picture.BlackCount(), 5u);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {239, 0}, {0, 1}, {1, 1}, {239, 127}}) {
+    EXPECT_TRUE(picture.IsBlack(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(picture.ToBytes(), screen);
+  EXPECT_EQ(view_.report, std::vector<std::string>{"A screenshot was grabbed."});
+  EXPECT_EQ(view_.next_clicks, 1);
+
+  screen.fill(0xFF);
+  calc().SetScreen(screen);
+  EXPECT_TRUE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(picture.BlackCount(), 240u * 128u);
+}
+
+TEST_P(Receive, ScreenshotFailuresStillMoveTheWizardOn) {
+  ScreenPicture picture;
+  calc().FailAt(0, sim::StepFault::WrongPacket);
+  EXPECT_FALSE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ELinkError", kScreenshotAckMissing));
+  EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ELinkError).");
+  EXPECT_EQ(view_.next_clicks, 1);
+  EXPECT_EQ(picture.BlackCount(), 0u);
+
+  LetTheCalculatorGiveUp();
+  calc().FailAt(1, sim::StepFault::GarbledChecksum);
+  EXPECT_FALSE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ECalculatorError",
+                               "The screenshot arrived damaged (checksum mismatch). Transfer aborted."));
+  EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ECalculatorError).");
+  EXPECT_EQ(view_.next_clicks, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCables, Receive, ::testing::Values(Cable::Serial, Cable::Parallel),
+                         [](const ::testing::TestParamInfo<Cable>& param_info) {
+                           return test::CableName(param_info.param);
+                         });
+
+}  // namespace
+}  // namespace vantora
