@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
+#include "files/ti92_file_format.h"
 #include "protocol/backup_receive.h"
 #include "protocol/directory_listing.h"
 #include "protocol/exceptions.h"
@@ -152,6 +156,41 @@ TEST_P(Receive, VariablesLandInTheTemporaryFiles) {
     requested_in_full = requested_in_full || bytes.find("prgs8chr\\eightchr") != std::string::npos;
   }
   EXPECT_TRUE(requested_in_full);
+}
+
+TEST_P(Receive, ReceivedVariablesAreSavedAsSingleAndGroupFiles) {
+  calc().AddVariable({"main", "a", 0x0B, Pattern(20, 1)});
+  calc().AddVariable({"main", "b", 0x0C, Pattern(3, 2)});
+  calc().AddVariable({"prgs", "c", 0x12, Pattern(300, 3)});
+  ASSERT_TRUE(ReceiveAll(context(), temp_,
+                         std::vector<VariableRow>{Row("main\\a", 0x0B, 22), Row("main\\b", 0x0C, 5),
+                                                  Row("prgs\\c", 0x12, 302)},
+                         true));
+  const auto saved = [&](bool store_folders, const std::string& name) {
+    const std::string file = dir_.path() + "/" + name;
+    EXPECT_TRUE(SaveAs92g(context(), {store_folders, temp_}, file, false, "three", true));
+    std::ifstream in(file, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    return ReadTi92File(bytes, false);
+  };
+  const Ti92FileLayout with_folders = saved(true, "g.92g");
+  std::vector<std::pair<std::string, std::uint8_t>> entries;
+  for (const auto& entry : with_folders.entries) entries.emplace_back(entry.name, entry.type);
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::uint8_t>>{
+                         {"main", 0x1F}, {"a", 0x0B}, {"b", 0x0C}, {"prgs", 0x1F}, {"c", 0x12}}));
+  ASSERT_EQ(with_folders.blocks.size(), 3u);
+  const sim::Bytes c_data = Pattern(300, 3);
+  EXPECT_EQ(with_folders.blocks[2].bytes, Bytes(c_data.begin(), c_data.end()));
+  EXPECT_EQ(with_folders.comment, "three");
+  EXPECT_EQ(saved(false, "flat.92g").entries.size(), 3u);
+  EXPECT_EQ(view_.report.back(), "The received variable(s) was saved into \"flat.92g\".");
+
+  // One variable makes a single-variable file in its folder.
+  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("prgs\\c", 0x12, 302)}, true));
+  const Ti92FileLayout single = saved(true, "c.92p");
+  EXPECT_EQ(single.default_folder, "prgs");
+  ASSERT_EQ(single.entries.size(), 1u);
+  EXPECT_EQ(single.entries[0].data_offset, 0x52u);
 }
 
 TEST_P(Receive, EveryJobStartsWithEmptyFilesAndCountsOnlyWholeVariables) {
