@@ -6,6 +6,9 @@
 
 #include "cli/cli_options.h"
 #include "cli/console_host.h"
+#include "cli/convert_command.h"
+#include "cli/files_commands.h"
+#include "cli/view_command.h"
 #include "cli/receive_commands.h"
 #include "cli/link_setup.h"
 #include "link/exceptions.h"
@@ -55,6 +58,18 @@ class CliLink {
 
 using Command = int (*)(CliSession&, const std::vector<std::string>&);
 
+// Commands that work on files only and need no cable.
+using FileCommand = int (*)(std::ostream&, std::ostream&, const std::vector<std::string>&);
+
+FileCommand FindFileCommand(const std::string& name) {
+  static constexpr std::pair<const char*, FileCommand> kCommands[] = {
+      {"ls", RunLs}, {"info", RunInfo}, {"convert", RunConvert}, {"view", RunView}};
+  for (const auto& [command_name, command] : kCommands) {
+    if (name == command_name) return command;
+  }
+  return nullptr;
+}
+
 Command FindCommand(const std::string& name) {
   static constexpr std::pair<const char*, Command> kCommands[] = {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
@@ -79,6 +94,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << CliUsage();
     return kExitOk;
   }
+  if (const FileCommand file_command = FindFileCommand(options.command)) {
+    try {
+      return file_command(out, err, options.arguments);
+    } catch (const CommandUsageError& usage) {
+      err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
+      return kExitUsage;
+    } catch (const std::exception& error) {
+      err << TerminalText(error.what()) << '\n';
+      return kExitFailure;
+    }
+  }
   const Command command = FindCommand(options.command);
   if (command == nullptr) {
     err << "vantora-cli: Unknown command \"" << options.command << "\".\n\n" << CliUsage();
@@ -93,10 +119,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   try {
     const IniStore settings(SettingsFilePath());
-    ConsoleHost host(err);
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    ConsoleHost host(err, terminal);
     CliLink cable(host, ChooseCable(options, settings));
     if (!cable.Usable()) return kExitFailure;
-    CliSession session{cable.Link(), host, out, err, isatty(STDERR_FILENO) == 1};
+    CliSession session{cable.Link(), host, out, err, terminal};
     return command(session, options.arguments);
   } catch (const std::exception& error) {
     err << TerminalText(error.what()) << '\n';

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "cli/files_commands.h"
+#include "cli/view_command.h"
+
 namespace vantora {
 
 namespace {
@@ -41,6 +44,12 @@ std::string CliUsage() {
          "  backup -o FILE [--comment TEXT]\n"
          "                     receive a memory backup into a backup file (.92b)\n"
          "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n"
+         "\n"
+         "Commands on files (no cable needed):\n" +
+         FilesCommandsUsage() +
+         "  convert SRC DEST [--comment TEXT]\n"
+         "                     convert the text file SRC into the TI-92 text file DEST\n" +
+         ViewCommandUsage() +
          "\n"
          "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error.\n";
 }

@@ -21,6 +21,7 @@ void ConsoleHost::Sleep(std::uint32_t milliseconds) {
 }
 
 MsgAnswer ConsoleHost::MessageBox(const std::string& text, MsgIcon /*icon*/, MsgButtons buttons) {
+  if (terminal_) messages_ << "\r\033[K";
   messages_ << TerminalText(text) << '\n';
   return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
 }

@@ -11,7 +11,8 @@ namespace vantora {
 // standard error and questions are answered No (nobody is there to answer).
 class ConsoleHost final : public HostServices {
  public:
-  explicit ConsoleHost(std::ostream& messages) : messages_(messages) {}
+  // terminal: the stream is a terminal where a progress line may stand unfinished.
+  explicit ConsoleHost(std::ostream& messages, bool terminal = false) : messages_(messages), terminal_(terminal) {}
 
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t milliseconds) override;
@@ -20,6 +21,7 @@ class ConsoleHost final : public HostServices {
 
  private:
   std::ostream& messages_;
+  bool terminal_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -10,17 +10,15 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "files/mono_picture.h"
 #include "protocol/screen_picture.h"
 
 namespace vantora {
 
 namespace {
-
-constexpr int kWidth = ScreenPicture::kWidth;
-constexpr int kHeight = ScreenPicture::kHeight;
-constexpr int kRowBytes = ScreenPicture::kBytesPerRow;  // 30: BMP rows pad to 4, so 32 there
 
 std::runtime_error WriteFailure(const std::filesystem::path& file, const char* reason) {
   return std::runtime_error("Cannot write the picture \"" + file.string() + "\": " + reason);
@@ -31,17 +29,20 @@ void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int by
 }
 
 // Rows of the picture with a set bit for every white pixel (index 1 of a black-and-white palette).
-std::vector<std::uint8_t> WhiteBits(const ScreenPicture& picture) {
-  const auto black = picture.ToBytes();
+std::vector<std::uint8_t> WhiteBits(const MonoPicture& picture) {
+  const auto& black = picture.Bytes();
   std::vector<std::uint8_t> white(black.size());
   std::transform(black.begin(), black.end(), white.begin(), [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
   return white;
 }
 
-void WriteBmp(const ScreenPicture& picture, const std::filesystem::path& file) {
-  constexpr int kPaddedRow = 32;
+void WriteBmp(const MonoPicture& picture, const std::filesystem::path& file) {
+  const auto width = static_cast<std::uint32_t>(picture.Width());
+  const auto height = static_cast<std::uint32_t>(picture.Height());
+  const auto row_bytes = static_cast<std::size_t>(picture.BytesPerRow());
+  const std::uint32_t padded_row = (static_cast<std::uint32_t>(row_bytes) + 3u) / 4u * 4u;  // BMP rows pad to 4
   constexpr std::uint32_t kPixelOffset = 14 + 40 + 8;
-  const std::uint32_t file_size = kPixelOffset + kPaddedRow * kHeight;
+  const std::uint32_t file_size = kPixelOffset + padded_row * height;
   std::vector<std::uint8_t> out;
   out.push_back('B');
   out.push_back('M');
@@ -49,12 +50,12 @@ void WriteBmp(const ScreenPicture& picture, const std::filesystem::path& file) {
   PutLittleEndian(out, 0, 4);
   PutLittleEndian(out, kPixelOffset, 4);
   PutLittleEndian(out, 40, 4);  // BITMAPINFOHEADER
-  PutLittleEndian(out, kWidth, 4);
-  PutLittleEndian(out, kHeight, 4);  // positive: rows bottom up
+  PutLittleEndian(out, width, 4);
+  PutLittleEndian(out, height, 4);  // positive: rows bottom up
   PutLittleEndian(out, 1, 2);
   PutLittleEndian(out, 1, 2);  // one bit per pixel
   PutLittleEndian(out, 0, 4);
-  PutLittleEndian(out, kPaddedRow * kHeight, 4);
+  PutLittleEndian(out, padded_row * height, 4);
   PutLittleEndian(out, 2835, 4);
   PutLittleEndian(out, 2835, 4);
   PutLittleEndian(out, 2, 4);
@@ -62,10 +63,10 @@ void WriteBmp(const ScreenPicture& picture, const std::filesystem::path& file) {
   PutLittleEndian(out, 0x00000000, 4);  // palette: black
   PutLittleEndian(out, 0x00FFFFFF, 4);  // white
   const std::vector<std::uint8_t> white = WhiteBits(picture);
-  for (int row = kHeight - 1; row >= 0; --row) {
-    const auto begin = white.begin() + row * kRowBytes;
-    out.insert(out.end(), begin, begin + kRowBytes);
-    out.insert(out.end(), kPaddedRow - kRowBytes, 0);
+  for (std::size_t row = height; row-- > 0;) {
+    const auto begin = white.begin() + static_cast<std::ptrdiff_t>(row * row_bytes);
+    out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(row_bytes));
+    out.insert(out.end(), padded_row - row_bytes, 0);
   }
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
@@ -73,7 +74,7 @@ void WriteBmp(const ScreenPicture& picture, const std::filesystem::path& file) {
   if (!stream) throw WriteFailure(file, std::strerror(errno));
 }
 
-void WritePng(const ScreenPicture& picture, const std::filesystem::path& file) {
+void WritePng(const MonoPicture& picture, const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "wb"), &std::fclose);
   if (!stream) throw WriteFailure(file, std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -82,17 +83,20 @@ void WritePng(const ScreenPicture& picture, const std::filesystem::path& file) {
     png_destroy_write_struct(&png, nullptr);
     throw WriteFailure(file, "out of memory");
   }
+  const auto row_bytes = static_cast<std::size_t>(picture.BytesPerRow());
   std::vector<std::uint8_t> white = WhiteBits(picture);
   std::vector<png_bytep> rows;
-  for (int row = 0; row < kHeight; ++row) rows.push_back(white.data() + row * kRowBytes);
+  for (std::size_t row = 0; row < static_cast<std::size_t>(picture.Height()); ++row) {
+    rows.push_back(white.data() + row * row_bytes);
+  }
   // libpng reports errors by longjmp; nothing with a destructor is created after this point.
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
     throw WriteFailure(file, "the PNG encoder failed");
   }
   png_init_io(png, stream.get());
-  png_set_IHDR(png, info, kWidth, kHeight, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -101,17 +105,33 @@ void WritePng(const ScreenPicture& picture, const std::filesystem::path& file) {
 
 }  // namespace
 
-void WritePictureFile(const ScreenPicture& picture, const std::filesystem::path& file) {
+void WritePictureFile(const MonoPicture& picture, const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".bmp") {
-    WriteBmp(picture, file);
-  } else if (extension == ".png") {
-    WritePng(picture, file);
-  } else {
+  if (extension != ".bmp" && extension != ".png") {
     throw std::runtime_error("Cannot tell the picture format of \"" + file.string() + "\": use .bmp or .png.");
   }
+  if (picture.Width() == 0 || picture.Height() == 0) {
+    throw std::runtime_error("Cannot write the picture \"" + file.string() + "\": it is " +
+                             std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
+                             " pixels, with nothing to show.");
+  }
+  if (extension == ".bmp") {
+    WriteBmp(picture, file);
+  } else {
+    WritePng(picture, file);
+  }
+}
+
+void WritePictureFile(const ScreenPicture& picture, const std::filesystem::path& file) {
+  MonoPicture copy(ScreenPicture::kWidth, ScreenPicture::kHeight);
+  for (int y = 0; y < ScreenPicture::kHeight; ++y) {
+    for (int x = 0; x < ScreenPicture::kWidth; ++x) {
+      if (picture.IsBlack(x, y)) copy.SetBlack(x, y);
+    }
+  }
+  WritePictureFile(copy, file);
 }
 
 }  // namespace vantora

@@ -10,6 +10,7 @@
 
 #include "cli/console_view.h"
 #include "cli/picture_file.h"
+#include "cli/private_temp_files.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
 #include "link/tti92.h"
@@ -60,27 +61,6 @@ CommandArgs ParseArgs(const std::vector<std::string>& args, bool names, bool out
   return parsed;
 }
 
-// A private folder for the temporary receive files, so a window running beside us keeps its own.
-class ScratchTempFiles {
- public:
-  ScratchTempFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantora-cli-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot make a temporary folder in " + pattern);
-    folder_ = pattern;
-    paths_ = TempFilesIn(folder_);
-  }
-  ~ScratchTempFiles() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  ScratchTempFiles(const ScratchTempFiles&) = delete;
-  ScratchTempFiles& operator=(const ScratchTempFiles&) = delete;
-  const TempFilePaths& Paths() const { return paths_; }
-
- private:
-  std::filesystem::path folder_;
-  TempFilePaths paths_;
-};
 
 std::string CommentFor(ConsoleView& view, const std::string& file) {
   return AskComment(view, file, std::time(nullptr));
@@ -134,7 +114,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     }
     job.push_back(*row);
   }
-  ScratchTempFiles temp;
+  PrivateTempFiles temp;
   if (!ReceiveAll(context, temp.Paths(), job, false)) return kFailed;
   const SaveSettings settings{parsed.store_folders, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
@@ -153,7 +133,7 @@ int RunBackup(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("backup", args);
   ConsoleView view(session.err, session.terminal, parsed.comment);
   TransferContext context{session.link, view, session.host};
-  ScratchTempFiles temp;
+  PrivateTempFiles temp;
   if (!ReceiveBackup(context, temp.Paths())) return kFailed;
   const SaveSettings settings{true, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);

@@ -1,0 +1,81 @@
+#include "cli/convert_command.h"
+
+#include "cli/private_temp_files.h"
+
+#include <stdlib.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "cli/console_host.h"
+#include "cli/console_view.h"
+#include "cli/receive_commands.h"
+#include "files/save_as_92g.h"
+#include "files/temp_receive_files.h"
+#include "files/text_conversion.h"
+#include "link/tti92.h"
+#include "protocol/transfer.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ConvertArgs {
+  std::string source;
+  std::string dest;
+  std::optional<std::string> comment;
+};
+
+ConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
+  ConvertArgs parsed;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--comment") {
+      if (i + 1 >= args.size()) throw CommandUsageError{"--comment needs a value."};
+      parsed.comment = args[++i];
+    } else if (arg.starts_with("-")) {
+      throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) throw CommandUsageError{"Name the text file to convert and the .92t file to write."};
+  if (files[0].empty() || files[1].empty()) throw CommandUsageError{"A file name is empty."};
+  parsed.source = files[0];
+  parsed.dest = files[1];
+  return parsed;
+}
+
+// A private folder for the temporary files, so a window running beside us keeps its own.
+
+}  // namespace
+
+int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
+  const ConvertArgs parsed = ParseConvertArgs(args);
+  // The report is held back until it is known whether it tells of success.
+  std::ostringstream report;
+  bool written = false;
+  {
+    ConsoleHost host(err);
+    TTI92 link(host);  // never opened: a conversion needs no cable
+    ConsoleView view(report, false, parsed.comment);
+    TransferContext context{link, view, host};
+    PrivateTempFiles temp;
+    const SaveSettings settings{true, temp.Paths()};
+    NoConvertProgress progress;
+    // As the convert page does: the comment is asked on the target just before converting.
+    const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));
+    written = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment, true);
+  }
+  (written ? out : err) << report.str();
+  return written ? 0 : 1;
+}
+
+}  // namespace vantora

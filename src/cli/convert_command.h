@@ -1,0 +1,15 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vantora {
+
+// vantora-cli convert SRC DEST [--comment TEXT]: turns the text file SRC into the TI-92 text
+// file DEST. Without --comment the file is dated. The finish report goes to `out` when the
+// file was written, to `err` otherwise. Exit 0 when written, 1 otherwise; CommandUsageError
+// for arguments it cannot use. Needs no cable.
+int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::string>& args);
+
+}  // namespace vantora

@@ -1,0 +1,139 @@
+#include "cli/files_commands.h"
+
+#include <cstdio>
+#include <exception>
+#include <ostream>
+
+#include "cli/console_host.h"
+#include "cli/receive_commands.h"
+#include "files/file_info.h"
+#include "files/file_list.h"
+#include "link/exceptions.h"
+#include "link/tti92.h"
+#include "wizard/ini_store.h"
+#include "wizard/user_paths.h"
+
+namespace vantora {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+
+// The type names live in the link; nothing is opened by making one.
+TypeNameTable LinkTypeNames(std::ostream& err) {
+  ConsoleHost host(err);
+  const TTI92 link(host);
+  return link.TypeNames;
+}
+
+std::string ErrorText(const std::exception& error) {
+  return TerminalText(error.what());
+}
+
+}  // namespace
+
+std::string EscapeField(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+      escaped += code;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string FilesCommandsUsage() {
+  return "  ls [FOLDER]        list FOLDER (default: the current folder of the file page) as the file page\n"
+         "                     does, with its show-files settings: name, TAB, comment, TAB, type, TAB, size;\n"
+         "                     \"(no files to show)\" with empty fields when nothing is listed\n"
+         "  info FILE...       describe TI-92, Fargo and text files, a block per file, blank line between:\n"
+         "                       File: PATH\n"
+         "                       Type: TEXT (KIND CODE)\n"
+         "                       Comment: TEXT\n"
+         "                       Description: TEXT          (Fargo programs)\n"
+         "                       Size: BYTES\n"
+         "                       Entries: N\n"
+         "                       Included variables: N      then a line per variable: TAB folder\\name TAB type\n"
+         "                       Required libraries: N      then a line per library: TAB name\n"
+         "                     Texts of ls and info write tab, line breaks, other control bytes and \\ as\n"
+         "                     \\t, \\n, \\r, \\xNN and \\\\.\n";
+}
+
+int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
+  if (args.size() > 1) throw CommandUsageError{"ls takes at most one folder."};
+  try {
+    const IniStore store(SettingsFilePath());
+    const FileListSettings settings = LoadFileListSettings(store);
+    const std::filesystem::path folder =
+        args.empty() ? std::filesystem::path(LoadFolderHistory(store, UserDataFolder().string())[0])
+                     : std::filesystem::path(args[0]);
+    const auto rows = ListFiles(folder, settings, LinkTypeNames(err));
+    for (const auto& row : rows) {
+      out << EscapeField(row.FileName) << '\t' << EscapeField(row.Comment) << '\t' << EscapeField(row.Type) << '\t'
+          << row.Size << '\n';
+    }
+    return kOk;
+  } catch (const std::exception& error) {
+    err << "Error while listing directory!\n" << ErrorText(error) << '\n';
+    return kFailed;
+  }
+}
+
+int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
+  if (args.empty()) throw CommandUsageError{"info needs at least one file."};
+  const TypeNameTable type_names = LinkTypeNames(err);
+  int status = kOk;
+  bool first = true;
+  for (const auto& name : args) {
+    VariableFileType info;
+    info.FileName = name;
+    try {
+      ReadFileInfo(info);
+    } catch (const std::exception& error) {
+      err << ErrorText(error) << '\n';
+      status = kFailed;
+      continue;
+    }
+    if (!first) out << '\n';
+    first = false;
+    out << "File: " << EscapeField(name) << '\n'
+        << "Type: " << FileKindText(info.Kind, type_names) << " (" << static_cast<unsigned>(info.Kind) << ")\n"
+        << "Comment: " << EscapeField(info.Comment) << '\n';
+    if (!info.Description.empty()) out << "Description: " << EscapeField(info.Description) << '\n';
+    out << "Size: " << info.FileSize << '\n' << "Entries: " << info.EntryCount << '\n';
+    if (info.Kind != fkUnrecognized && info.Kind != fkText) {
+      try {
+        const auto variables = ListIncludedVariables(info.FileName, type_names);
+        out << "Included variables: " << variables.size() << '\n';
+        for (const auto& variable : variables) {
+          out << '\t' << EscapeField(variable.Name) << '\t' << EscapeField(variable.TypeName) << '\n';
+        }
+      } catch (const std::exception& error) {
+        out << "Included variables: unreadable\n";
+        err << ErrorText(error) << '\n';
+        status = kFailed;
+      }
+    }
+    if (info.Kind == fkFargo1Program || info.Kind == fkFargo2Program) {
+      out << "Required libraries: " << info.Libraries.size() << '\n';
+      for (const auto& library : info.Libraries) out << '\t' << EscapeField(library) << '\n';
+    }
+  }
+  return status;
+}
+
+}  // namespace vantora

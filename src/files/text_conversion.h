@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "files/save_as_92g.h"
+
+namespace vantora {
+
+struct TransferContext;
+
+inline constexpr std::uint8_t kTextType = 0x0B;
+// The length word counts the text plus five bytes of framing and has 16 bits.
+inline constexpr std::size_t kMaxConvertedTextLength = 65530;
+// For a source whose name has no letters: "text" itself is a calculator command.
+inline constexpr const char* kFallbackTextName = "textfile";
+inline constexpr const char* kTemporaryTextComment = "Temporary converted textfile";
+
+// The convert page's progress bar (ConvertBar), which the transfer view does not have.
+class ConvertProgress {
+ public:
+  virtual ~ConvertProgress() = default;
+  virtual void SetConvertMax(std::int64_t maximum) = 0;
+  virtual void SetConvertPosition(std::int64_t position) = 0;
+};
+
+// For callers without a convert page.
+class NoConvertProgress final : public ConvertProgress {
+ public:
+  void SetConvertMax(std::int64_t) override {}
+  void SetConvertPosition(std::int64_t) override {}
+};
+
+// The file name without folder, cut at its first dot, its first 8 characters (UTF-8
+// sequences count once), of which only the letters A-Z and a-z are kept. May be empty.
+std::string TextVariableName(const std::filesystem::path& source);
+
+// Turns the text file `source` into the single text-variable file `dest`: builds the variable
+// in the temporary files of `settings` and lets SaveAs92g write it. An empty comment is asked
+// for. The outcome goes to the finish report; with auto_next the wizard moves on unless the
+// conversion itself failed. A text over kMaxConvertedTextLength bytes after conversion is
+// refused before anything is written; a name without letters becomes kFallbackTextName.
+// Returns whether `dest` was written.
+bool Txtto92g(TransferContext& context, const SaveSettings& settings, ConvertProgress& progress,
+              const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& comment,
+              bool auto_next);
+
+}  // namespace vantora

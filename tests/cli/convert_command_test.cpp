@@ -1,0 +1,143 @@
+#include "cli/convert_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/receive_commands.h"
+#include "files/ti92_file_format.h"
+#include "support/child_process.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutLe(Bytes& out, std::uint32_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutPadded(Bytes& out, const std::string& text, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+// A single text-variable file with an empty header folder, laid out by hand.
+Bytes TextFile(const std::string& comment, const std::string& name, const Bytes& data) {
+  Bytes file{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+  PutPadded(file, "", 8);
+  PutPadded(file, comment, 40);
+  PutLe(file, 1, 2);
+  PutLe(file, 0x52, 4);
+  PutPadded(file, name, 8);
+  file.insert(file.end(), {0x0B, 0, 0, 0});
+  PutLe(file, static_cast<std::uint32_t>(0x52 + data.size() + 8), 4);
+  file.insert(file.end(), {0xA5, 0x5A, 0, 0, 0, 0, 0x00, static_cast<std::uint8_t>(data.size())});
+  file.insert(file.end(), data.begin(), data.end());
+  std::uint32_t sum = static_cast<std::uint32_t>(data.size());
+  for (const std::uint8_t byte : data) sum += byte;
+  PutLe(file, sum, 2);
+  return file;
+}
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  fs::path Source(const std::string& name, const std::string& content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  int Run(const std::vector<std::string>& args) { return RunConvert(out_, err_, args); }
+
+  test::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(ConvertCommandTest, WritesTheTextFileWithTheGivenComment) {
+  const fs::path source = Source("list2.txt", "one\r\ntwo");
+  const fs::path dest = dir_ / "list.92t";
+  ASSERT_EQ(Run({source.string(), dest.string(), "--comment", "Shopping"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "list2.txt was successfully converted to list.92t.\n");
+  EXPECT_EQ(err_.str(), "");
+
+  const Bytes bytes = ReadFile(dest);
+  const Ti92FileLayout layout = ReadTi92File(bytes, false);
+  EXPECT_EQ(layout.comment, "Shopping");
+  EXPECT_EQ(layout.default_folder, "");
+  ASSERT_EQ(layout.entries.size(), 1u);
+  EXPECT_EQ(layout.entries[0].name, "list");
+  EXPECT_EQ(layout.entries[0].type, 0x0B);
+  EXPECT_EQ(layout.end_offset, bytes.size());
+  ASSERT_EQ(layout.blocks.size(), 1u);
+  const Bytes data{0x00, 0x01, 0x20, 'o', 'n', 'e', 0x0D, 0x20, 't', 'w', 'o', 0x00, 0xE0};
+  EXPECT_EQ(layout.blocks[0].bytes, data);
+  EXPECT_EQ(layout.blocks[0].stored_checksum, layout.blocks[0].computed_checksum);
+  EXPECT_EQ(bytes, TextFile("Shopping", "list", data));
+}
+
+TEST_F(ConvertCommandTest, WithoutCommentTheFileIsDated) {
+  const fs::path dest = dir_ / "a.92t";
+  ASSERT_EQ(Run({Source("a.txt", "x").string(), dest.string()}), 0) << err_.str();
+  const Ti92FileLayout layout = ReadTi92File(ReadFile(dest), false);
+  EXPECT_TRUE(layout.comment.starts_with("File dated ")) << layout.comment;
+}
+
+TEST_F(ConvertCommandTest, EmptyCommentIsKeptEmpty) {
+  const fs::path dest = dir_ / "a.92t";
+  ASSERT_EQ(Run({"--comment", "", Source("a.txt", "x").string(), dest.string()}), 0) << err_.str();
+  EXPECT_EQ(ReadTi92File(ReadFile(dest), false).comment, "");
+}
+
+TEST_F(ConvertCommandTest, FailuresGoToStandardErrorWithExitOne) {
+  const fs::path dest = dir_ / "out.92t";
+  EXPECT_EQ(Run({(dir_ / "missing.txt").string(), dest.string()}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("An error (EFOpenError) occured while converting missing.txt to out.92t."),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("missing.txt\": No such file or directory"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dest));
+
+  err_.str("");
+  EXPECT_EQ(Run({Source("big.txt", std::string(70000, 'a')).string(), dest.string()}), 1);
+  EXPECT_NE(err_.str().find("70000 bytes after conversion"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(ConvertCommandTest, WriterFailureIsShownOnStandardError) {
+  const fs::path dest = dir_ / "no" / "such" / "out.92t";
+  EXPECT_EQ(Run({Source("a.txt", "x").string(), dest.string()}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("Some error occured while saving the file!"), std::string::npos) << err_.str();
+}
+
+TEST_F(ConvertCommandTest, ArgumentsItCannotUseAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"a.txt"},
+      {"a.txt", "b.92t", "c.92t"},
+      {"a.txt", "b.92t", "--comment"},
+      {"a.txt", "b.92t", "--no-folders"},
+      {"", "b.92t"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_THROW(Run(args), CommandUsageError) << (args.empty() ? "(none)" : args.back());
+  }
+  EXPECT_FALSE(fs::exists("b.92t"));
+}
+
+}  // namespace
+}  // namespace vantora

@@ -1,0 +1,162 @@
+// vantora-cli ls and info, run in-process against scratch folders and settings.
+#include "cli/files_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "cli/receive_commands.h"
+#include "files/classify_fixtures.h"
+#include "support/child_process.h"
+#include "wizard/ini_store.h"
+#include "wizard/user_paths.h"
+
+namespace vantora {
+namespace {
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class FilesCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", (Root() / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Root() / "data").c_str(), 1);
+    std::filesystem::create_directory(Files());
+  }
+  std::filesystem::path Root() const { return dir_.path(); }
+  std::filesystem::path Files() const { return Root() / "files"; }
+  void Put(const std::string& name, const test::FileBytes& bytes) { test::WriteBytes(Files() / name, bytes); }
+  void Settings(const std::string& section, const std::string& name, const std::string& value) {
+    IniStore store(SettingsFilePath());
+    store.WriteString(section, name, value);
+    store.Save();
+  }
+
+  using Command = int (*)(std::ostream&, std::ostream&, const std::vector<std::string>&);
+  static CommandRun Call(Command command, const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = command(out, err, args);
+    return {status, out.str(), err.str()};
+  }
+
+  test::ScratchDir dir_;
+};
+
+TEST_F(FilesCommandsTest, LsPrintsTheRowsOfAFolder) {
+  Put("Game.92p", test::SingleFile(0x12, test::Fargo1Program({"util"}, "My game").bytes, "c"));
+  Put("b.92t", test::SingleFile(0x0B, test::FileBytes(1500, 1), "tab\there"));
+  Put("notes.txt", {'a', '\n', 'b'});
+  const auto run = Call(RunLs, {Files().string()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "b.92t\ttab\\there\tSingle (text)\t1 kb\n"
+            "game.92p\tMy game *\tFargo v1.x program\t" +
+                std::to_string(0x52 + 8 + test::Fargo1Program({"util"}, "My game").bytes.size()) + " b\n");
+}
+
+TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsAndTheCurrentFolder) {
+  Put("b.92t", test::SingleFile(0x0B, {1}, "t"));
+  Put("notes.txt", {'a', '\n', 'b'});
+  Settings("Last", "Last directory history item #1", Files().string());
+  Settings("Settings", "Show Extenstionsstring", ".TXT;");
+  const auto run = Call(RunLs, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "notes.txt\ta\\nb\tTextfile\t3 b\n");
+
+  Settings("Settings", "Show Extenstionsstring", ".92T;");
+  Settings("Settings", "Show Fargo1-files", "0");
+  Put("v1.92t", test::SingleFile(0x12, test::Fargo1Program({}, "x").bytes));
+  EXPECT_EQ(Call(RunLs, {}).out, "b.92t\tt\tSingle (text)\t91 b\n");
+}
+
+TEST_F(FilesCommandsTest, LsOfNothingShowsThePlaceholder) {
+  // No settings: the current folder is the per-user data folder, which does not exist yet.
+  EXPECT_EQ(Call(RunLs, {}).out, "(no files to show)\t\t\t\n");
+  EXPECT_EQ(Call(RunLs, {(Root() / "missing").string()}).out, "(no files to show)\t\t\t\n");
+}
+
+TEST_F(FilesCommandsTest, LsReportsAFileItCannotRead) {
+  auto header = test::Ti92File({}, {});
+  header.resize(0x3A);
+  Put("short.92g", header);
+  const auto run = Call(RunLs, {Files().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Error while listing directory!"), std::string::npos);
+  EXPECT_NE(run.err.find("short.92g"), std::string::npos);
+}
+
+TEST_F(FilesCommandsTest, InfoDescribesEachFile) {
+  Put("game.92p", test::SingleFile(0x12, test::Fargo2Program({"graphlib", "userlib"}, "Tetris").bytes, "c"));
+  Put("g.92g", test::Ti92File({{"main", 0x1F}, {"a", 0x0B}, {"b", 0x12}}, {1}, "two"));
+  Put("n.txt", {'h', 'i'});
+  const auto run = Call(RunInfo, {(Files() / "game.92p").string(), (Files() / "missing.92p").string(),
+                                  (Files() / "g.92g").string(), (Files() / "n.txt").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("missing.92p"), std::string::npos);
+  const auto size = std::to_string(std::filesystem::file_size(Files() / "game.92p"));
+  EXPECT_EQ(run.out,
+            "File: " + (Files() / "game.92p").string() +
+                "\n"
+                "Type: Fargo v2.x program (96)\n"
+                "Comment: c\n"
+                "Description: Tetris\n"
+                "Size: " + size +
+                "\n"
+                "Entries: 1\n"
+                "Included variables: 1\n"
+                "\tmain\\\\var\tprogram\n"
+                "Required libraries: 2\n"
+                "\tgraphlib\n"
+                "\tuserlib\n"
+                "\n"
+                "File: " + (Files() / "g.92g").string() +
+                "\n"
+                "Type: Groupfile (99)\n"
+                "Comment: two\n"
+                "Size: " + std::to_string(std::filesystem::file_size(Files() / "g.92g")) +
+                "\n"
+                "Entries: 3\n"
+                "Included variables: 2\n"
+                "\tmain\\\\a\ttext\n"
+                "\tmain\\\\b\tprogram\n"
+                "\n"
+                "File: " + (Files() / "n.txt").string() +
+                "\n"
+                "Type: Textfile (1)\n"
+                "Comment: hi\n"
+                "Size: 2\n"
+                "Entries: 0\n");
+}
+
+TEST_F(FilesCommandsTest, InfoOfADamagedEntryTable) {
+  Put("lie.92g", test::Ti92File({{"a", 0x0B}}, {1}, "x", "main", 200));
+  const auto run = Call(RunInfo, {(Files() / "lie.92g").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Type: Groupfile (99)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Included variables: unreadable\n"), std::string::npos);
+  EXPECT_NE(run.err.find("lie.92g"), std::string::npos);
+}
+
+TEST_F(FilesCommandsTest, ArgumentProblemsAreUsageErrors) {
+  EXPECT_THROW(Call(RunLs, {"a", "b"}), CommandUsageError);
+  EXPECT_THROW(Call(RunInfo, {}), CommandUsageError);
+  EXPECT_NE(FilesCommandsUsage().find("  ls [FOLDER]"), std::string::npos);
+  EXPECT_NE(FilesCommandsUsage().find("  info FILE..."), std::string::npos);
+}
+
+TEST(EscapeField, KeepsOneValueOnOneLine) {
+  EXPECT_EQ(EscapeField("plain text"), "plain text");
+  EXPECT_EQ(EscapeField("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e");
+  EXPECT_EQ(EscapeField(std::string("x\0y\x1f\x7f", 5)), "x\\x00y\\x1F\\x7F");
+  EXPECT_EQ(EscapeField("\xe9t\xe9"), "\xe9t\xe9");
+}
+
+}  // namespace
+}  // namespace vantora

@@ -1,0 +1,379 @@
+#include "files/text_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/temp_receive_files.h"
+#include "files/ti92_file_format.h"
+#include "link/tti92.h"
+#include "protocol/transfer.h"
+#include "support/child_process.h"
+#include "support/recording_view.h"
+#include "support/scripted_host.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void PutPadded(Bytes& out, const std::string& text, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+void PutLe(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The variable's data around a converted text: 00 01 20, the text, 00 E0.
+Bytes TextData(const Bytes& text) {
+  Bytes data{0x00, 0x01, 0x20};
+  data.insert(data.end(), text.begin(), text.end());
+  data.insert(data.end(), {0x00, 0xE0});
+  return data;
+}
+
+// A single text-variable file laid out by hand, field by field.
+Bytes ExpectedFile(const std::string& folder, const std::string& comment, const std::string& name, const Bytes& data) {
+  Bytes file = Ascii("**TI92**");
+  file.insert(file.end(), {0x01, 0x00});
+  PutPadded(file, folder, 8);
+  PutPadded(file, comment, 40);
+  file.insert(file.end(), {0x01, 0x00});
+  PutLe(file, 0x52, 4);
+  PutPadded(file, name, 8);
+  file.insert(file.end(), {0x0B, 0x00, 0x00, 0x00});
+  PutLe(file, static_cast<std::uint32_t>(0x52 + data.size() + 8), 4);
+  file.insert(file.end(), {0xA5, 0x5A, 0, 0, 0, 0});
+  const Bytes image = [&] {
+    Bytes b{static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  }();
+  std::uint32_t sum = 0;
+  for (const std::uint8_t byte : image) sum += byte;
+  file.insert(file.end(), image.begin(), image.end());
+  PutLe(file, sum & 0xFFFF, 2);
+  return file;
+}
+
+class RecordingProgress : public ConvertProgress {
+ public:
+  void SetConvertMax(std::int64_t value) override { maximum = value; }
+  void SetConvertPosition(std::int64_t value) override { positions.push_back(value); }
+  std::int64_t maximum = -1;
+  std::vector<std::int64_t> positions;
+};
+
+// Remembers what the temporary files held when the comment was asked for.
+class CommentView : public test::RecordingView {
+ public:
+  explicit CommentView(const TempFilePaths& temp) : temp_(temp) {}
+  std::string AskComment(const std::string& headline, const std::string& initial_text) override {
+    records_at_question = ReadTempIndex(temp_);
+    return RecordingView::AskComment(headline, initial_text);
+  }
+  std::vector<TempIndexRecord> records_at_question;
+
+ private:
+  TempFilePaths temp_;
+};
+
+class TextConversionTest : public ::testing::Test {
+ protected:
+  fs::path Source(const std::string& name, const Bytes& content) {
+    const fs::path path = dir_ / name;
+    WriteBytes(path, content);
+    return path;
+  }
+
+  bool Convert(const fs::path& source, const std::string& comment = "note", bool auto_next = true) {
+    return Txtto92g(context_, settings_, progress_, source, dest_, comment, auto_next);
+  }
+
+  // Reads the written file back through the layout reader and compares it byte for byte.
+  void ExpectFile(const std::string& name, const Bytes& text, const std::string& comment = "note",
+                  const std::string& folder = "") {
+    const Bytes bytes = ReadFile(dest_);
+    const Bytes data = TextData(text);
+    const Ti92FileLayout layout = ReadTi92File(bytes, false);
+    ASSERT_EQ(layout.entries.size(), 1u);
+    EXPECT_EQ(layout.entries[0].name, name);
+    EXPECT_EQ(layout.entries[0].type, kTextType);
+    EXPECT_EQ(layout.comment, comment);
+    EXPECT_EQ(layout.default_folder, folder);
+    EXPECT_EQ(layout.end_offset, bytes.size());
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    EXPECT_EQ(layout.blocks[0].bytes, data);
+    EXPECT_EQ(layout.blocks[0].stored_checksum, layout.blocks[0].computed_checksum);
+    EXPECT_EQ(bytes, ExpectedFile(folder, comment, name, data));
+  }
+
+  test::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  fs::path dest_ = dir_ / "out.92t";
+  TempFilePaths temp_ = TempFilesIn(dir_);
+  SaveSettings settings_{true, temp_};
+  test::ScriptedHost host_;
+  TTI92 link_{host_};
+  CommentView view_{temp_};
+  RecordingProgress progress_;
+  TransferContext context_{link_, view_, host_};
+};
+
+// --- conversion table and data layout ----------------------------------------------------
+
+TEST_F(TextConversionTest, ConvertsEveryByteByTheTable) {
+  struct Case {
+    const char* what;
+    Bytes source;
+    Bytes text;
+  };
+  const std::vector<Case> cases{
+      {"PC line break", {'A', 'B', 0x0D, 0x0A, 'C'}, {'A', 'B', 0x0D, 0x20, 'C'}},
+      {"empty source", {}, {}},
+      {"tab and line feed vanish", {'a', 0x09, 'b', 0x0A, 'c'}, {'a', 'b', 'c'}},
+      {"0x1F kept, 0x1E and 0x00 dropped", {0x1F, 0x1E, 0x00, 0x01, 'x'}, {0x1F, 'x'}},
+      {"bare line feeds make one line", {'a', 0x0A, 'b', 0x0A}, {'a', 'b'}},
+      {"bare carriage returns", {0x0D, 0x0D}, {0x0D, 0x20, 0x0D, 0x20}},
+      {"high bytes pass unchanged", {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}, {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Convert(Source("abc.txt", c.source)));
+    ExpectFile("abc", c.text);
+  }
+}
+
+TEST_F(TextConversionTest, TheFirstCaseGivesTheExactDataAndLength) {
+  ASSERT_TRUE(Convert(Source("abc.txt", {'A', 'B', 0x0D, 0x0A, 'C'})));
+  const Bytes bytes = ReadFile(dest_);
+  // Length word at 0x56, high byte first, then the data.
+  const Bytes block(bytes.begin() + 0x56, bytes.end() - 2);
+  EXPECT_EQ(block, (Bytes{0x00, 0x0A, 0x00, 0x01, 0x20, 'A', 'B', 0x0D, 0x20, 'C', 0x00, 0xE0}));
+}
+
+TEST_F(TextConversionTest, LengthWordIsBigEndianAcrossTheByteBoundary) {
+  struct Case {
+    std::size_t text_length;
+    std::uint8_t high, low;
+  };
+  for (const Case& c : std::vector<Case>{{250, 0x00, 0xFF}, {251, 0x01, 0x00}}) {
+    SCOPED_TRACE(c.text_length);
+    const Bytes text(c.text_length, 'q');
+    ASSERT_TRUE(Convert(Source("abc.txt", text)));
+    const Bytes bytes = ReadFile(dest_);
+    ASSERT_GT(bytes.size(), 0x57u);
+    EXPECT_EQ(bytes[0x56], c.high);
+    EXPECT_EQ(bytes[0x57], c.low);
+    ExpectFile("abc", text);
+  }
+}
+
+TEST_F(TextConversionTest, TemporaryFilesHoldTheVariableAsAReceiveWould) {
+  ASSERT_TRUE(Convert(Source("abc.txt", {'h', 'i'})));
+  const Bytes data = TextData({'h', 'i'});
+  Bytes expected{0, 0, 0, 0, 0x00, static_cast<std::uint8_t>(data.size())};
+  expected.insert(expected.end(), data.begin(), data.end());
+  EXPECT_EQ(ReadTempData(temp_), expected);
+  const auto end = static_cast<std::int32_t>(expected.size());
+  EXPECT_EQ(ReadTempIndex(temp_), (std::vector<TempIndexRecord>{{"abc", 4, end, end - 4, 0x0B}}));
+}
+
+TEST_F(TextConversionTest, TemporaryFilesOfAnEarlierReceiveAreReplaced) {
+  {
+    TempReceiveWriter writer(temp_, true);
+    writer.WriteData(Bytes{0x00, 0x01, 0x07});
+    writer.AddRecord({"main\\a", 0, 3, 3, 0x00});
+    writer.AddRecord({"main\\b", 0, 3, 3, 0x00});
+    writer.Close();
+  }
+  ASSERT_TRUE(Convert(Source("abc.txt", {'x'})));
+  ASSERT_EQ(ReadTempIndex(temp_).size(), 1u);
+  ExpectFile("abc", {'x'});
+}
+
+// --- variable name -------------------------------------------------------------------------
+
+TEST(TextVariableNameTest, KeepsLettersOfTheFirstEightCharactersBeforeTheFirstDot) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"test2.txt", "test"},
+      {"my_note.txt", "mynote"},
+      {"notebook1.txt", "notebook"},  // cut to 8 before the filter
+      {"1999.txt", ""},
+      {"readme", "readme"},
+      {"/some/dir.d/Ab-Cd ef.txt", "AbCdef"},  // path ignored, case kept
+      {"a.b.c", "a"},
+      {".hidden", ""},
+      {"x1y2z3w4v5.txt", "xyzw"},
+      {"\xC3\xA9" "abcdefgh.txt", "abcdefg"},  // a two-byte character counts once
+  };
+  for (const auto& [file, name] : cases) EXPECT_EQ(TextVariableName(file), name) << file;
+}
+
+TEST_F(TextConversionTest, EntryIsNamedAfterTheSource) {
+  ASSERT_TRUE(Convert(Source("my_note.txt", {'x'})));
+  ExpectFile("mynote", {'x'});
+}
+
+TEST_F(TextConversionTest, NameWithoutLettersGetsAUsableNameAndSaysSo) {
+  ASSERT_TRUE(Convert(Source("1999.txt", {'x'})));
+  ExpectFile(kFallbackTextName, {'x'});
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"1999.txt was successfully converted to out.92t. Its name has no "
+                                                    "letters A to Z, so the variable is called \"textfile\"."}));
+}
+
+// --- length limit --------------------------------------------------------------------------
+
+TEST_F(TextConversionTest, LongestTextThatFitsIsWritten) {
+  // 65,530 converted bytes from more source bytes: line feeds do not count.
+  Bytes source(kMaxConvertedTextLength - 2, 'a');
+  source.insert(source.end(), {0x0D, 0x0A});
+  ASSERT_TRUE(Convert(Source("big.txt", source)));
+  const Bytes bytes = ReadFile(dest_);
+  ASSERT_GT(bytes.size(), 0x57u);
+  EXPECT_EQ(bytes[0x56], 0xFF);
+  EXPECT_EQ(bytes[0x57], 0xFF);
+  Bytes text(kMaxConvertedTextLength - 2, 'a');
+  text.insert(text.end(), {0x0D, 0x20});
+  ExpectFile("big", text);
+}
+
+TEST_F(TextConversionTest, TextTooLongForTheLengthWordIsRefusedAndNothingIsWritten) {
+  {
+    TempReceiveWriter writer(temp_, true);
+    writer.WriteData(Bytes{0x00, 0x01, 0x07});
+    writer.AddRecord({"main\\a", 0, 3, 3, 0x00});
+    writer.Close();
+  }
+  const Bytes before_index = ReadFile(temp_.index);
+  // One byte over: the carriage return converts to two.
+  Bytes source(kMaxConvertedTextLength - 1, 'a');
+  source.push_back(0x0D);
+  EXPECT_FALSE(Convert(Source("big.txt", source)));
+  EXPECT_FALSE(fs::exists(dest_));
+  EXPECT_EQ(ReadFile(temp_.index), before_index);
+  ASSERT_EQ(view_.report.size(), 2u);
+  EXPECT_EQ(view_.report[0], "An error (EFileFormatError) occured while converting big.txt to out.92t.");
+  EXPECT_NE(view_.report[1].find("65531 bytes"), std::string::npos) << view_.report[1];
+  EXPECT_NE(view_.report[1].find("at most 65530"), std::string::npos) << view_.report[1];
+  EXPECT_EQ(view_.next_clicks, 0);
+  EXPECT_TRUE(view_.comment_questions.empty());
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+// --- report, wizard, comment, folder ---------------------------------------------------------
+
+TEST_F(TextConversionTest, SuccessIsReportedAndTheWizardMovesOnOnlyWhenAsked) {
+  for (const bool auto_next : {true, false}) {
+    SCOPED_TRACE(auto_next);
+    view_.report.clear();
+    view_.next_clicks = 0;
+    ASSERT_TRUE(Convert(Source("abc.txt", {'x'}), "note", auto_next));
+    EXPECT_EQ(view_.report, (std::vector<std::string>{"abc.txt was successfully converted to out.92t."}));
+    EXPECT_EQ(view_.next_clicks, auto_next ? 1 : 0);
+  }
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(view_.comment_questions.empty());
+}
+
+TEST_F(TextConversionTest, EmptyCommentIsAskedAfterTheTemporaryFilesAreWritten) {
+  view_.comment_answers.push_back("From the dialog");
+  ASSERT_TRUE(Convert(Source("abc.txt", {'x'}), ""));
+  ASSERT_EQ(view_.comment_questions.size(), 1u);
+  EXPECT_EQ(view_.comment_questions[0].headline, "Enter a comment for \"out.92t\":");
+  EXPECT_TRUE(view_.comment_questions[0].initial_text.starts_with("File dated "));
+  ASSERT_EQ(view_.records_at_question.size(), 1u);
+  EXPECT_EQ(view_.records_at_question[0].name, "abc");
+  ExpectFile("abc", {'x'}, "From the dialog");
+}
+
+TEST_F(TextConversionTest, CancelledCommentWritesTheFileWithoutComment) {
+  ASSERT_TRUE(Convert(Source("abc.txt", {'x'}), ""));  // no answer scripted: cancelled
+  EXPECT_EQ(view_.comment_questions.size(), 1u);
+  ExpectFile("abc", {'x'}, "");
+}
+
+TEST_F(TextConversionTest, HeaderFolderFollowsStoreFolders) {
+  settings_.store_folders = false;
+  ASSERT_TRUE(Convert(Source("abc.txt", {'x'})));
+  ExpectFile("abc", {'x'}, "note", "main");
+  settings_.store_folders = true;
+  ASSERT_TRUE(Convert(Source("abc.txt", {'x'})));
+  ExpectFile("abc", {'x'}, "note", "");
+}
+
+TEST_F(TextConversionTest, ProgressFollowsTheSourceEveryThousandBytes) {
+  ASSERT_TRUE(Convert(Source("abc.txt", Bytes(2500, 'z'))));
+  EXPECT_EQ(progress_.maximum, 2500);
+  EXPECT_EQ(progress_.positions, (std::vector<std::int64_t>{0, 1, 1001, 2001, 2500}));
+}
+
+// --- failures ----------------------------------------------------------------------------------
+
+TEST_F(TextConversionTest, ConversionErrorsGoToTheReportWithoutMessageBox) {
+  struct Case {
+    const char* what;
+    fs::path source;
+    TempFilePaths temp;
+    std::string line;
+  };
+  const fs::path source = Source("abc.txt", {'x'});
+  const std::vector<Case> cases{
+      {"missing source", dir_ / "missing.txt", temp_,
+       "An error (EFOpenError) occured while converting missing.txt to out.92t."},
+      {"source is a folder", dir_, temp_,
+       "An error (EInOutError) occured while converting " + fs::path(dir_).filename().string() + " to out.92t."},
+      {"temporary files cannot be made", source, TempFilesIn(dir_ / "no" / "such"),
+       "An error (EFCreateError) occured while converting abc.txt to out.92t."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_.report.clear();
+    settings_.temp = c.temp;
+    EXPECT_FALSE(Convert(c.source));
+    ASSERT_EQ(view_.report.size(), 2u);
+    EXPECT_EQ(view_.report[0], c.line);
+    EXPECT_FALSE(view_.report[1].empty());
+    EXPECT_EQ(view_.next_clicks, 0);
+    EXPECT_FALSE(fs::exists(dest_));
+  }
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(view_.comment_questions.empty());
+}
+
+TEST_F(TextConversionTest, WriterFailureIsShownByTheWriterAndNotReportedAsSuccess) {
+  dest_ = dir_ / "no" / "such" / "out.92t";
+  EXPECT_FALSE(Convert(Source("abc.txt", {'x'})));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_TRUE(host_.messages[0].text.starts_with("Some error occured while saving the file!"));
+  EXPECT_TRUE(view_.report.empty());
+  // Only a failed conversion keeps the wizard on its page.
+  EXPECT_EQ(view_.next_clicks, 1);
+}
+
+TEST_F(TextConversionTest, SourceMayBeTheTarget) {
+  dest_ = Source("self.txt", {'a', 0x0D, 0x0A, 'b'});
+  ASSERT_TRUE(Convert(dest_));
+  ExpectFile("self", {'a', 0x0D, 0x20, 'b'});
+}
+
+}  // namespace
+}  // namespace vantora
