@@ -8,6 +8,7 @@
 #include "cli/console_host.h"
 #include "cli/convert_command.h"
 #include "cli/files_commands.h"
+#include "cli/keys_command.h"
 #include "cli/view_command.h"
 #include "cli/receive_commands.h"
 #include "cli/link_setup.h"
@@ -73,7 +74,7 @@ FileCommand FindFileCommand(const std::string& name) {
 Command FindCommand(const std::string& name) {
   static constexpr std::pair<const char*, Command> kCommands[] = {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
-      {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}};
+      {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -111,7 +112,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitUsage;
   }
   try {
-    CheckCommandArgs(options.command, options.arguments);
+    if (options.command == "keys") {
+      CheckKeysArgs(options.arguments);
+    } else {
+      CheckCommandArgs(options.command, options.arguments);
+    }
   } catch (const CommandUsageError& usage) {
     err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
     return kExitUsage;

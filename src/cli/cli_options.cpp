@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/files_commands.h"
+#include "cli/keys_command.h"
 #include "cli/view_command.h"
 
 namespace vantora {
@@ -43,7 +44,8 @@ std::string CliUsage() {
          "  romver             print the calculator's ROM version\n"
          "  backup -o FILE [--comment TEXT]\n"
          "                     receive a memory backup into a backup file (.92b)\n"
-         "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n"
+         "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n" +
+         std::string(KeysCommandUsage()) +
          "\n"
          "Commands on files (no cable needed):\n" +
          FilesCommandsUsage() +

@@ -51,7 +51,7 @@ std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
 void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command) {
   out.push_back(kCalcMachineId);
   out.push_back(packet.command == kAck ? ack_command : packet.command);
-  if (!CarriesData(packet.command)) {
+  if (!CarriesData(packet.command) && packet.command != kSkip) {
     AppendWord(out, packet.length);
     return;
   }

@@ -13,11 +13,13 @@ inline constexpr std::uint8_t kCalcMachineId = 0x89;
 
 // Command ids.
 inline constexpr std::uint8_t kVar = 0x06;
+inline constexpr std::uint8_t kSkip = 0x36;
 inline constexpr std::uint8_t kCts = 0x09;
 inline constexpr std::uint8_t kData = 0x15;
 inline constexpr std::uint8_t kAck = 0x56;
 inline constexpr std::uint8_t kRdy = 0x68;
 inline constexpr std::uint8_t kScr = 0x6D;
+inline constexpr std::uint8_t kErr = 0x5A;
 inline constexpr std::uint8_t kCnt = 0x78;
 inline constexpr std::uint8_t kKey = 0x87;
 inline constexpr std::uint8_t kEot = 0x92;
@@ -26,6 +28,10 @@ inline constexpr std::uint8_t kReq = 0xA2;
 // VAR, DATA and REQ carry data and a checksum; every other packet is four bytes,
 // whatever its length field says.
 bool CarriesData(std::uint8_t command);
+
+// Reasons a calculator gives in a SKIP packet for not taking a variable.
+inline constexpr std::uint8_t kSkipExit = 0x01;
+inline constexpr std::uint8_t kSkipOutOfMemory = 0x03;
 
 // Sum of the data bytes, kept to 16 bits.
 std::uint16_t Checksum(const Bytes& data);
@@ -62,6 +68,8 @@ struct OutPacket {
 
   // ACK with a status: 0 accepts, anything else refuses.
   static OutPacket Ack(std::uint16_t status = 0) { return {kAck, status, {}}; }
+  // Refuses a variable: one data byte, the reason.
+  static OutPacket Skip(std::uint8_t reason) { return {kSkip, 0, Bytes{reason}}; }
   static OutPacket Control(std::uint8_t command, std::uint16_t value = 0) {
     return {command, value, {}};
   }
@@ -70,8 +78,8 @@ struct OutPacket {
   }
 };
 
-// Machine id 0x89, command, 16-bit little-endian length, then for VAR, DATA and REQ the
-// data and its checksum. ack_command replaces the command of ACK packets.
+// Machine id 0x89, command, 16-bit little-endian length, then for VAR, DATA, REQ and SKIP
+// the data and its checksum. ack_command replaces the command of ACK packets.
 void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command = kAck);
 
 }  // namespace vantora::sim

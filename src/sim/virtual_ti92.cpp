@@ -30,6 +30,11 @@ Bytes DefaultMemoryImage() {
   return image;
 }
 
+std::size_t Le32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::size_t>(bytes[at]) | static_cast<std::size_t>(bytes[at + 1]) << 8 |
+         static_cast<std::size_t>(bytes[at + 2]) << 16 | static_cast<std::size_t>(bytes[at + 3]) << 24;
+}
+
 void AppendLe32(Bytes& out, std::size_t value) {
   for (int shift = 0; shift < 32; shift += 8) {
     out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
@@ -105,6 +110,8 @@ VirtualTi92::VirtualTi92() {
   handlers_[kRdy] = &VirtualTi92::ReadyCheck;
   handlers_[kReq] = &VirtualTi92::Request;
   handlers_[kScr] = &VirtualTi92::Screenshot;
+  handlers_[kVar] = &VirtualTi92::ReceiveVariable;
+  handlers_[kKey] = &VirtualTi92::Key;
   state_.memory_image = DefaultMemoryImage();
 }
 
@@ -133,6 +140,51 @@ void VirtualTi92::QueueUnsolicited(Bytes bytes) {
 void VirtualTi92::FailAt(int step, StepFault fault) {
   std::lock_guard lock(mutex_);
   armed_fault_ = ArmedFault{step, fault};
+}
+
+void VirtualTi92::SetMemoryFull(bool full) {
+  std::lock_guard lock(mutex_);
+  faults_.memory_full = full;
+}
+
+std::vector<std::uint16_t> VirtualTi92::ReceivedKeys() const {
+  std::lock_guard lock(mutex_);
+  return keys_;
+}
+
+bool VirtualTi92::WaitForKeys(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return packets_changed_.wait_for(lock, timeout, [&] { return keys_.size() >= count; });
+}
+
+bool VirtualTi92::WaitForVariable(const std::string& folder, const std::string& name,
+                                  std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return memory_changed_.wait_for(lock, timeout, [&] {
+    return std::any_of(state_.variables.begin(), state_.variables.end(), [&](const SimVariable& held) {
+      return held.folder == folder && held.name == name;
+    });
+  });
+}
+
+std::optional<Bytes> VirtualTi92::LastRestoredBackup() const {
+  std::lock_guard lock(mutex_);
+  return last_backup_;
+}
+
+void VirtualTi92::SetMemoryChangedCallback(std::function<void()> callback) {
+  std::lock_guard lock(mutex_);
+  on_memory_changed_ = std::move(callback);
+}
+
+void VirtualTi92::MemoryChanged() {
+  std::function<void()> callback;
+  {
+    std::lock_guard lock(mutex_);
+    callback = on_memory_changed_;
+  }
+  memory_changed_.notify_all();
+  if (callback) callback();
 }
 
 void VirtualTi92::SetBaud(int baud) {
@@ -363,6 +415,121 @@ void VirtualTi92::SendBackup(Session& session) {
   } while (at < image.size());
   if (!Send(session, {OutPacket::Control(kEot)})) return;
   Expect(session, kAck);
+}
+
+void VirtualTi92::Key(Session& session, const Packet& packet) {
+  {
+    std::lock_guard lock(mutex_);
+    keys_.push_back(packet.length);
+  }
+  packets_changed_.notify_all();
+  Send(session, {OutPacket::Ack()});
+}
+
+std::optional<Packet> VirtualTi92::ExpectChecked(Session& session, std::uint8_t command) {
+  for (;;) {
+    std::optional<Packet> packet = ReadPacket(session, packet_timeout_.load());
+    if (!packet) return std::nullopt;
+    if (packet->command != command) {
+      session.out_of_turn = std::move(packet);
+      return std::nullopt;
+    }
+    if (packet->checksum_ok) return packet;
+    // The calculator asks for the packet again rather than giving up on the transfer.
+    if (!Send(session, {OutPacket::Control(kErr)})) return std::nullopt;
+  }
+}
+
+void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
+  if (!packet.checksum_ok) {
+    // The PC's VAR again is a new exchange.
+    Send(session, {OutPacket::Control(kErr)});
+    return;
+  }
+  // Size and type, then name length and name; a backup's header has no name.
+  if (packet.data.size() >= 5 && packet.data[4] == kTypeBackup) {
+    ReceiveBackup(session, Le32(packet.data, 0));
+    return;
+  }
+  if (packet.data.size() < 6) return;
+  const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
+  const std::string full_name(packet.data.begin() + 6,
+                              packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+  // A bare name goes into the home folder.
+  const std::size_t backslash = full_name.find('\\');
+  SimVariable variable;
+  variable.folder = backslash == std::string::npos ? "main" : full_name.substr(0, backslash);
+  variable.name = backslash == std::string::npos ? full_name : full_name.substr(backslash + 1);
+  variable.type = packet.data[4];
+  bool valid = true;
+  try {
+    CheckVariable(variable);
+    CheckFolder(variable.folder);
+  } catch (const SimError&) {
+    valid = false;
+  }
+  const std::size_t size = Le32(packet.data, 0);
+  // Its DATA packet (4 bytes ahead of the image) must fit a 16-bit length too.
+  const bool fits = !GetFaults().memory_full && size + 4 <= 0xFFFF;
+  if (!valid || !fits) {
+    Send(session, {OutPacket::Ack(), OutPacket::Skip(valid ? kSkipOutOfMemory : kSkipExit)});
+    return;
+  }
+  if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
+  if (!Expect(session, kAck)) return;
+  const std::optional<Packet> data = ExpectChecked(session, kData);
+  if (!data) return;
+  // Four bytes, the big-endian length, the bytes; a short packet gives what it holds.
+  if (data->data.size() >= 6) {
+    const std::size_t declared = static_cast<std::size_t>(data->data[4] << 8 | data->data[5]);
+    const std::size_t taken = std::min(declared, data->data.size() - 6);
+    variable.data.assign(data->data.begin() + 6, data->data.begin() + 6 + static_cast<std::ptrdiff_t>(taken));
+  }
+  if (!Send(session, {OutPacket::Ack()})) return;
+  {
+    std::lock_guard lock(mutex_);
+    AddVariableTo(state_, variable);
+  }
+  MemoryChanged();
+  if (!Expect(session, kEot)) return;
+  Send(session, {OutPacket::Ack()});
+}
+
+void VirtualTi92::ReceiveBackup(Session& session, std::size_t size) {
+  if (!Send(session, {OutPacket::Ack()})) return;
+  Bytes image;
+  for (;;) {
+    std::optional<Packet> packet = ReadPacket(session, packet_timeout_.load());
+    if (!packet) return;
+    // Nothing answers the EOT: the calculator restarts with the memory it got.
+    if (packet->command == kEot) break;
+    const bool block_header = packet->command == kVar && packet->data.size() >= 5 &&
+                              packet->data[4] == kTypeBackup;
+    if (!block_header) {
+      session.out_of_turn = std::move(packet);
+      return;
+    }
+    if (!packet->checksum_ok) {
+      if (!Send(session, {OutPacket::Control(kErr)})) return;
+      continue;
+    }
+    if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
+    if (!Expect(session, kAck)) return;
+    const std::optional<Packet> data = ExpectChecked(session, kData);
+    if (!data) return;
+    if (!Send(session, {OutPacket::Ack()})) return;
+    image.insert(image.end(), data->data.begin(), data->data.end());
+  }
+  // A restore that does not add up to what its header announced is dropped whole.
+  if (image.size() != size) return;
+  {
+    std::lock_guard lock(mutex_);
+    state_.memory_image = image;
+    state_.variables.clear();
+    state_.folders.clear();
+    last_backup_ = std::move(image);
+  }
+  MemoryChanged();
 }
 
 void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {

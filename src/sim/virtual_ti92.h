@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -38,6 +39,8 @@ struct Faults {
   int stop_after_bits = -1;           // parallel, >=0: cut the first byte of each reply (or the
                                       //   byte after truncate_reply_after) after this many bits
   int ignore_bit = -1;                // parallel, 0..7: never answer this bit of a received byte
+  bool memory_full = false;           // a variable sent to the calculator does not fit: after the
+                                      //   ACK of its VAR comes SKIP (reason 3, out of memory), not CTS
 };
 
 // A fault at one packet the calculator sends (see FailAt).
@@ -77,12 +80,31 @@ class VirtualTi92 {
   // Sent on the calculator's own as soon as no packet is coming in, whatever the faults.
   void QueueUnsolicited(Bytes bytes);
 
+  // Shorthand for the memory_full fault.
+  void SetMemoryFull(bool full);
+
   // One-shot: in the next exchange (one that the calculator answers, other than a ready
   // check, which opens most of the PC's exchanges), the packet it sends
   // as number step (0 = its first, usually the ACK of the request) goes wrong as told.
   // Steps of a directory listing: 0 ACK, 1 VAR, then per item 2+3k ACK of the CTS,
   // 3+3k DATA, 4+3k CNT or EOT.
+  // A variable sent to the calculator: 0 ACK of the VAR, 1 CTS (or SKIP), 2 ACK of the DATA,
+  // 3 ACK of the EOT. A backup sent to it: 0 ACK of its header, then per block 1+3k ACK of
+  // the block's VAR, 2+3k CTS, 3+3k ACK of the DATA. A key: 0 its ACK. An ERR asking for a
+  // packet again counts as a step too.
   void FailAt(int step, StepFault fault);
+
+  // Key codes of the KEY packets taken, in order; recorded on arrival, whatever the reply.
+  std::vector<std::uint16_t> ReceivedKeys() const;
+  bool WaitForKeys(std::size_t count, std::chrono::milliseconds timeout) const;
+  // True once the calculator holds folder\name.
+  bool WaitForVariable(const std::string& folder, const std::string& name,
+                       std::chrono::milliseconds timeout) const;
+  // The image of the last backup restored from the PC, if any.
+  std::optional<Bytes> LastRestoredBackup() const;
+  // Called on the serving thread, outside every lock, after a variable or a backup from the
+  // PC changed what the calculator holds. Set it before serving.
+  void SetMemoryChangedCallback(std::function<void()> callback);
 
   // Every complete packet received from the PC, in order.
   std::vector<ReceivedPacket> ReceivedPackets() const;
@@ -119,6 +141,20 @@ class VirtualTi92 {
   // The raw data block of a backup file becomes the memory image, which is returned.
   Bytes LoadBackupFile(const std::filesystem::path& file);
 
+  // What the PC sends in, as a TI-92 takes it:
+  // - a variable: VAR -> ACK, CTS; ACK, DATA -> ACK; EOT -> ACK. A bare name goes into
+  //   "main"; the folder is made when missing; a variable of the same name is replaced. It is
+  //   kept once its DATA is acknowledged. One that does not fit (the memory_full fault, or more
+  //   than 65535 bytes) gets SKIP with reason 3 in place of the CTS, one with a name that is
+  //   not a TI-92 name SKIP with reason 1; either ends the exchange.
+  // - a packet with a wrong checksum gets ERR, and the calculator waits for it again.
+  // - a backup: its header (VAR of type 0x1D, size only) -> ACK; per block VAR -> ACK, CTS;
+  //   ACK, DATA (the bytes alone) -> ACK; the closing EOT gets no answer, since the calculator
+  //   restarts with the new memory. Only a restore whose blocks add up to the announced size
+  //   takes effect: the bytes become the memory image, kept as they came, and the variables
+  //   and folders are gone. Anything less leaves memory as it was.
+  // - a key: its code is recorded, then ACK.
+  //
   // Serves the link until stop is requested: read a packet, dispatch, reply.
   void Serve(CalcLink& link, std::stop_token stop);
 
@@ -152,6 +188,14 @@ class VirtualTi92 {
   void SendDirectory(Session& session, const std::string& name);
   void SendVariable(Session& session, const std::string& name);
   void SendBackup(Session& session);
+  void ReceiveVariable(Session& session, const Packet& packet);
+  void ReceiveBackup(Session& session, std::size_t size);
+  void Key(Session& session, const Packet& packet);
+
+  // Waits for the PC's next packet of this command, asking again with ERR while its checksum
+  // is wrong; nullopt when it did not come or was another one.
+  std::optional<Packet> ExpectChecked(Session& session, std::uint8_t command);
+  void MemoryChanged();
 
   // Sends one reply, faults applied; false when the exchange cannot go on.
   bool Send(Session& session, const std::vector<OutPacket>& reply);
@@ -178,6 +222,10 @@ class VirtualTi92 {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable packets_changed_;
+  mutable std::condition_variable memory_changed_;
+  std::vector<std::uint16_t> keys_;
+  std::optional<Bytes> last_backup_;
+  std::function<void()> on_memory_changed_;
   std::condition_variable_any pause_;
   Faults faults_;
   int baud_ = 0;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -345,6 +346,75 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
     EXPECT_EQ(vti92.RestOfOutput(), "");
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   }
+}
+
+}  // namespace
+}  // namespace vantora::sim
+
+namespace vantora::sim {
+namespace {
+
+// The file's bytes once it exists and holds what is wanted; a hang guard, not a timing check.
+bool WaitForFile(const fs::path& path, const Bytes& wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (bytes == wanted) return true;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+TEST_F(Vti92Tool, DumpDirShowsEveryVariableHeldAndTheLastBackup) {
+  const Bytes loaded{1, 2, 3};
+  test::WriteFile(scratch_ / "x.92g", test::BuildTi92File("", {{"mine", 0, {}, true}, {"x", 0x00, loaded}}));
+  const fs::path dump = scratch_ / "dump";
+  const fs::path link = scratch_ / "ti92";
+  Vti92Process vti92({"--link", link.string(), "--load", (scratch_ / "x.92g").string(), "--dump-dir",
+                      dump.string()});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  test::PtyClient pc(link.string());
+  // What was loaded is there from the start.
+  EXPECT_TRUE(WaitForFile(dump / "mine" / "x.92e", test::BuildTi92File("mine", {{"x", 0x00, loaded}})));
+
+  // A text variable sent into a new folder.
+  const Bytes text{0, 1, ' ', 'h', 'i', 0, 0xE0};
+  Bytes data{0, 0, 0, 0, 0, static_cast<std::uint8_t>(text.size())};
+  data.insert(data.end(), text.begin(), text.end());
+  ASSERT_TRUE(pc.Write(test::DataPacket(0x09, 0x06, test::VarHeaderData(text.size() + 2, 0x0B, "notes\\memo"))));
+  EXPECT_EQ(pc.Read(8), test::Concat({test::kCalcAck, {0x89, 0x09, 0x00, 0x00}}));
+  ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, test::DataPacket(0x09, 0x15, data)})));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  ASSERT_TRUE(pc.Write({0x09, 0x92, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  EXPECT_TRUE(WaitForFile(dump / "notes" / "memo.92t", test::BuildTi92File("notes", {{"memo", 0x0B, text}})));
+  EXPECT_TRUE(fs::exists(dump / "mine" / "x.92e"));
+
+  // A restored backup clears the variables: their files go, the backup's comes.
+  Bytes image(1100);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i % 13);
+  Bytes header;
+  test::PutLe32(header, image.size());
+  header.push_back(0x1D);
+  ASSERT_TRUE(pc.Write(test::DataPacket(0x09, 0x06, header)));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  for (std::size_t at = 0; at < image.size(); at += 1024) {
+    ASSERT_TRUE(pc.Write({0x09, 0x06, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x1D, 0x00}));
+    EXPECT_EQ(pc.Read(8), test::Concat({test::kCalcAck, {0x89, 0x09, 0x00, 0x00}}));
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto end = image.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1024, image.size()));
+    ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, test::DataPacket(0x09, 0x15, Bytes(begin, end))})));
+    EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  }
+  ASSERT_TRUE(pc.Write({0x09, 0x92, 0x00, 0x00}));
+  EXPECT_TRUE(WaitForFile(dump / "backup.92b", test::BuildTi92File("main", {{"2.01", 0x1D, image}})));
+  EXPECT_FALSE(fs::exists(dump / "notes" / "memo.92t"));
+  EXPECT_FALSE(fs::exists(dump / "mine"));
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "sim/pty_link.h"
+#include "sim/sim_dump.h"
 #include "sim/sim_files.h"
 #include "sim/virtual_ti92.h"
 
@@ -20,7 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
-    "             [--backup FILE] [--baud N]\n"
+    "             [--backup FILE] [--baud N] [--dump-dir DIR]\n"
     "       vti92 --help\n"
     "\n"
     "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
@@ -37,6 +39,9 @@ constexpr const char* kUsage =
     "                 uncompressed BMP (1, 24 or 32 bits per pixel); dark pixels are set\n"
     "  --backup FILE  a .92b backup file whose memory image the calculator sends as its backup\n"
     "  --baud N       send no faster than a line of N baud (10 bits a byte); default unpaced\n"
+    "  --dump-dir DIR at start and whenever a variable or a backup arrives, write every\n"
+    "                 variable held as DIR/folder/name.92x (.92g for a type without an\n"
+    "                 extension of its own) and the last backup received as DIR/backup.92b\n"
     "  --help         show this text\n";
 
 constexpr long kMaxBaud = 10'000'000;
@@ -50,6 +55,7 @@ struct Options {
   std::optional<std::string> screen;
   std::optional<std::string> backup;
   std::optional<int> baud;
+  std::optional<std::string> dump_dir;
 };
 
 // A whole number from 1 to kMaxBaud.
@@ -110,6 +116,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       if (missing || !once(options.screen)) return std::nullopt;
     } else if (take(arg, "--backup")) {
       if (missing || !once(options.backup)) return std::nullopt;
+    } else if (take(arg, "--dump-dir")) {
+      if (missing || value->empty() || !once(options.dump_dir)) return std::nullopt;
     } else if (take(arg, "--baud")) {
       if (missing || options.baud) return std::nullopt;
       options.baud = ParseBaud(*value);
@@ -169,6 +177,20 @@ int main(int argc, char** argv) {
     // Files first, so a bad one leaves no link behind.
     vantora::sim::VirtualTi92 calculator;
     Prepare(*options, calculator);
+    std::unique_ptr<vantora::sim::MemoryDump> dump;
+    if (options->dump_dir) {
+      dump = std::make_unique<vantora::sim::MemoryDump>(*options->dump_dir);
+      const auto write = [&calculator, &dump] {
+        try {
+          dump->Write(calculator.Variables(), calculator.LastRestoredBackup(), calculator.RomVersion());
+        } catch (const std::exception& error) {
+          // The calculator goes on serving; only the picture of it is stale.
+          std::fprintf(stderr, "vti92: %s\n", error.what());
+        }
+      };
+      write();
+      calculator.SetMemoryChangedCallback(write);
+    }
     vantora::sim::PtyLink link(options->link);
     {
       vantora::sim::SimCalculator running(link, calculator);

@@ -1,0 +1,107 @@
+#include "protocol/backup_send.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "files/file_errors.h"
+#include "files/posix_file.h"
+#include "link/exceptions.h"
+#include "link/host_services.h"
+#include "link/tti92.h"
+#include "protocol/exceptions.h"
+#include "protocol/packet.h"
+#include "protocol/transfer.h"
+#include "protocol/transfer_view.h"
+
+namespace vantora {
+
+namespace {
+
+// The file's header and its closing checksum are the PC's, not part of the memory image.
+constexpr std::size_t kBackupHeaderSize = 82;
+constexpr std::size_t kBackupChecksumSize = 2;
+constexpr std::size_t kBlockSize = 1024;
+
+Bytes ReadBackupFile(const std::filesystem::path& file_name) {
+  auto bytes = ReadWholeFile(file_name);
+  if (!bytes) throw OpenError(file_name, ENOENT);
+  if (bytes->size() < kBackupHeaderSize + kBackupChecksumSize) {
+    throw EFileFormatError("\"" + file_name.filename().string() + "\" is too short for a backup file (" +
+                           std::to_string(bytes->size()) + " bytes)");
+  }
+  return std::move(*bytes);
+}
+
+void SendBackupHeader(TTI92& link, std::uint32_t data_size) {
+  Bytes data;
+  for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<std::uint8_t>(data_size >> shift));
+  data.push_back(kTypeBackup);
+  SendPacket(link, cmd::VAR, data);
+}
+
+std::string BlocksSent(int acknowledged) { return std::to_string(acknowledged) + " block was sent."; }
+
+}  // namespace
+
+bool SendBackup(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+  TTI92& link = context.link;
+  TransferView& view = context.view;
+  link.AbortRequested = false;
+  const std::string quoted_name = "\"" + file_name.filename().string() + "\"";
+  std::string report_line;
+  bool sent = false;
+  int blocks = 0;
+  try {
+    const Bytes bytes = ReadBackupFile(file_name);
+    const std::size_t data_end = bytes.size() - kBackupChecksumSize;
+    const std::size_t data_size = data_end - kBackupHeaderSize;
+    std::size_t position = kBackupHeaderSize;
+    link.CheckReady();
+    ShowStatus(context, "Sending header");
+    SendBackupHeader(link, static_cast<std::uint32_t>(data_size));
+    if (!link.GetAck()) throw ECalculatorError(kBackupHeaderAckMissing);
+
+    const auto maximum = static_cast<std::int64_t>(data_size);
+    view.SetProgressMax(ProgressBar::Variable, maximum);
+    ShowStatus(context, "Sending backup (" + std::to_string(data_size) + " bytes)");
+    do {
+      ++blocks;
+      const std::size_t remaining = data_end - position;
+      view.SetProgressPosition(ProgressBar::Variable, maximum - static_cast<std::int64_t>(remaining));
+      view.SetProgressPosition(ProgressBar::Total, job_offset + static_cast<std::int64_t>(position));
+      const std::size_t length = std::min(remaining, kBlockSize);
+      context.host.ProcessMessages();
+      SendFixed(link, fixed::BackupBlockHeader);
+      if (!link.GetAck()) throw ECalculatorError("Did not got block ACK! " + BlocksSent(blocks - 1));
+      ReadBytes(link, 4);  // the calculator's CTS
+      link.SendAck();
+      link.SendByte(kPcMachineId);
+      link.SendByte(cmd::DATA);
+      link.SendWord(static_cast<std::uint16_t>(length));
+      std::uint32_t checksum = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t byte = bytes[position++];
+        link.SendByte(byte);
+        checksum += byte;
+      }
+      link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
+      if (!link.GetAck()) throw ECalculatorError("Did not got final ACK! " + BlocksSent(blocks - 1));
+    } while (position < data_end);
+
+    SendFixed(link, fixed::EndOfTransmission);
+    ShowStatus(context, "Backup sent completely!");
+    report_line = "Backup (" + quoted_name + ") was successfully sent.";
+    view.SetProgressPosition(ProgressBar::Variable, maximum);
+    sent = true;
+  } catch (const std::exception& error) {
+    ShowErrorReport(context.host, "sending the backup", error);
+    report_line =
+        std::string("An error (") + ExceptionClassName(error) + ") occured while sending " + quoted_name + ".";
+  }
+  view.AddReportLine(report_line);
+  ShowStatus(context, kIdleStatus);
+  return sent;
+}
+
+}  // namespace vantora

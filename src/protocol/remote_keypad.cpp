@@ -1,0 +1,155 @@
+#include "protocol/remote_keypad.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "link/host_services.h"
+#include "link/tti92.h"
+#include "protocol/packet.h"
+
+namespace vantora {
+
+namespace {
+
+// Key packets go out at least 21 ms apart. The millisecond tick may turn just after a
+// step begins, so the wait lasts until more than 21 ticks have passed.
+constexpr std::uint32_t kKeyPauseTicks = 21;
+
+std::size_t Index(VirtualKey key) { return static_cast<std::size_t>(key); }
+
+// Frees the running-loop mark on every way out of SendQueuedKeys.
+class LoopMark {
+ public:
+  explicit LoopMark(bool& running) : running_(running) { running_ = true; }
+  ~LoopMark() { running_ = false; }
+  LoopMark(const LoopMark&) = delete;
+  LoopMark& operator=(const LoopMark&) = delete;
+
+ private:
+  bool& running_;
+};
+
+}  // namespace
+
+KeyMap BuildCharKeyMap() {
+  KeyMap map{};
+  map[27] = 0x108;  // ESC
+  map[8] = 0x101;   // backspace
+  return map;
+}
+
+KeyMap BuildVirtualKeyMap() {
+  KeyMap map{};
+  map[Index(VirtualKey::Left)] = 0x151;
+  map[Index(VirtualKey::Up)] = 0x152;
+  map[Index(VirtualKey::Right)] = 0x154;
+  map[Index(VirtualKey::Down)] = 0x158;
+  for (std::size_t f = 0; f < 8; ++f) {
+    map[Index(VirtualKey::F1) + f] = static_cast<std::uint16_t>(0x10C + f);
+  }
+  map[Index(VirtualKey::Home)] = 0x109;      // APPS
+  map[Index(VirtualKey::End)] = 0x102;       // STO->
+  map[Index(VirtualKey::PageUp)] = 0x10A;    // MODE
+  map[Index(VirtualKey::PageDown)] = 0x107;  // CLEAR
+  map[Index(VirtualKey::Insert)] = 0x1101;
+  map[Index(VirtualKey::Delete)] = 0x2101;
+  return map;
+}
+
+std::uint16_t CharacterCode(const KeyMap& char_key_map, std::uint8_t character) {
+  const std::uint16_t mapped = char_key_map[character];
+  return mapped != 0 ? mapped : character;
+}
+
+WindowPlace PlaceRemoteWindow(WindowPlace place, int width, int height, int screen_width, int screen_height) {
+  if (place.left > screen_width - width || place.left < 0) place.left = screen_width / 2 - width / 2;
+  if (place.top > screen_height - height || place.top < 0) place.top = screen_height / 2 - height / 2;
+  return place;
+}
+
+void TtiKeyLink::SendKeyPacket(std::uint16_t code) {
+  link_.SendByte(link_.HostMachineId);
+  link_.SendByte(cmd::KEY);
+  link_.SendWord(code);
+}
+
+bool TtiKeyLink::GetAck() { return link_.GetAck(); }
+void TtiKeyLink::ClearAbort() { link_.AbortRequested = false; }
+bool TtiKeyLink::AbortRequested() const { return link_.AbortRequested; }
+
+RemoteKeypad::RemoteKeypad(KeyLink& link, HostServices& host, RemoteKeypadView& view)
+    : link_(link), host_(host), view_(view), char_key_map_(BuildCharKeyMap()),
+      virtual_key_map_(BuildVirtualKeyMap()) {}
+
+void RemoteKeypad::Show() {
+  queue_count_ = 0;
+  ++shows_;
+  // A loop still on the stack clears Sending itself; clearing it here would let a
+  // second loop start inside the first one's pumps.
+  if (!loop_running_) sending_ = false;
+}
+
+void RemoteKeypad::KeyPress(std::uint8_t character) {
+  pending_key_code_ = CharacterCode(char_key_map_, character);
+}
+
+void RemoteKeypad::KeyUp(VirtualKey key, KeyModifiers modifiers) {
+  const auto index = static_cast<std::uint8_t>(key);
+  if (modifiers.ctrl && !modifiers.shift && !modifiers.alt && (index == 'Z' || index == 'z')) {
+    pending_key_code_ = 0;
+    view_.HideWindow();
+    return;
+  }
+  const std::uint32_t code = pending_key_code_ != 0 ? pending_key_code_ : virtual_key_map_[index];
+  // Cleared first so that a failed send leaves no stale code for the next key.
+  pending_key_code_ = 0;
+  try {
+    if (code != 0) AddKey(static_cast<std::uint16_t>(code));
+  } catch (const std::exception& error) {
+    host_.MessageBox(error.what(), MsgIcon::Error, MsgButtons::Ok);
+  }
+  host_.ProcessMessages();
+}
+
+bool RemoteKeypad::AddKey(std::uint16_t code) {
+  if (queue_count_ == kQueueSize) {
+    view_.KeyRefused(code);
+    return false;
+  }
+  key_queue_[queue_count_++] = code;
+  if (!sending_) SendQueuedKeys();
+  return true;
+}
+
+void RemoteKeypad::SendQueuedKeys() {
+  link_.ClearAbort();
+  sending_ = true;
+  const LoopMark mark(loop_running_);
+  while (queue_count_ > 0) {
+    view_.SetStatusText(kRemoteSendingStatus);
+    const std::uint32_t start = host_.TickCount();
+    do {
+      host_.ProcessMessages();
+    } while (host_.TickCount() - start <= kKeyPauseTicks);
+    // Showing the window inside a pump empties the queue.
+    if (queue_count_ == 0) break;
+    const std::uint32_t shows = shows_;
+    link_.SendKeyPacket(key_queue_[0]);
+    do {
+      host_.ProcessMessages();
+    } while (!link_.GetAck());
+    // A sent code leaves the queue at once, so the queue limits the keys waiting, not
+    // the keys of one loop. After a Show the code sent is no longer in the queue.
+    if (shows == shows_) {
+      std::copy(key_queue_.begin() + 1, key_queue_.begin() + queue_count_, key_queue_.begin());
+      --queue_count_;
+    }
+    view_.SetStatusText(kRemoteSentStatus);
+    if (link_.AbortRequested()) break;
+  }
+  sending_ = false;
+  queue_count_ = 0;
+  view_.SetStatusText(kRemoteIdleStatus);
+}
+
+}  // namespace vantora

@@ -1,0 +1,192 @@
+#include "protocol/variable_send.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "files/file_errors.h"
+#include "files/posix_file.h"
+#include "files/ti92_file_format.h"
+#include "link/host_services.h"
+#include "link/tti92.h"
+#include "protocol/exceptions.h"
+#include "protocol/packet.h"
+#include "protocol/transfer.h"
+#include "protocol/transfer_view.h"
+
+namespace vantora {
+
+namespace {
+
+constexpr std::size_t kMaxSentNameLength = 16;
+// The DATA packet carries the image and four zero bytes under a 16-bit length.
+constexpr std::int64_t kLargestImage = 0xFFFF - 4;
+constexpr std::size_t kCountFieldEnd = kTi92EntryCountOffset + 2;
+
+struct SendEntry {
+  std::size_t number = 0;  // from 1
+  std::string name;
+  std::uint8_t type = 0;
+  std::int64_t start = 0;  // the first data byte after the image's length word
+  std::int64_t end = 0;    // where the entry's checksum lies
+  std::int64_t size() const { return end - start + 2; }
+  bool IsFolder() const { return type == kTypeFolder; }
+};
+
+struct SendPlan {
+  std::string default_folder;
+  std::vector<SendEntry> entries;
+};
+
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Characters up to the first zero byte, at most the field's width.
+std::string NameField(const Bytes& bytes, std::size_t at) {
+  const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto end = std::find(begin, begin + static_cast<std::ptrdiff_t>(kTi92NameSize), std::uint8_t{0});
+  return std::string(begin, end);
+}
+
+[[noreturn]] void Refuse(const std::string& file, const std::string& reason) {
+  throw EFileFormatError("Cannot send \"" + file + "\": " + reason + ". Nothing was sent.");
+}
+
+std::string EntryText(const SendEntry& entry) {
+  return "its entry " + std::to_string(entry.number) + " (\"" + entry.name + "\")";
+}
+
+// Reads the entry table with its full 16-bit count and 32-bit offsets and checks that every
+// variable it names lies in the file, so that a damaged file sends nothing at all.
+SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
+  const auto file_size = static_cast<std::int64_t>(bytes.size());
+  if (bytes.size() < kCountFieldEnd) Refuse(file, "it is too short for a TI-92 file");
+  const std::size_t count =
+      bytes[kTi92EntryCountOffset] | static_cast<std::size_t>(bytes[kTi92EntryCountOffset + 1]) << 8;
+  const std::size_t table_end = kTi92EntryTableOffset + kTi92EntrySize * count;
+  // The EndOffset follows the table.
+  if (bytes.size() < table_end + 4) {
+    Refuse(file, "its table of " + std::to_string(count) + " entries does not fit in the file");
+  }
+  const auto data_begin = static_cast<std::int64_t>(table_end + 4);
+
+  SendPlan plan;
+  plan.default_folder = NameField(bytes, kTi92DefaultFolderOffset);
+  std::int64_t start = static_cast<std::int64_t>(Le32(bytes, kTi92EntryTableOffset)) + 6;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * k;
+    SendEntry entry;
+    entry.number = k + 1;
+    entry.name = NameField(bytes, at + 4);
+    entry.type = bytes[at + 12];
+    entry.start = start;
+    entry.end = static_cast<std::int64_t>(Le32(bytes, at + kTi92EntrySize)) - 2;
+    if (!entry.IsFolder()) {
+      if (entry.start - 2 < data_begin || entry.end > file_size) {
+        Refuse(file, EntryText(entry) + " points outside the file");
+      }
+      if (entry.size() < 2) Refuse(file, EntryText(entry) + " has no room for a variable");
+      if (entry.size() > kLargestImage) {
+        Refuse(file, EntryText(entry) + " holds " + std::to_string(entry.size()) +
+                         " bytes, more than a variable can have");
+      }
+      start = entry.end + 8;
+    }
+    plan.entries.push_back(std::move(entry));
+  }
+  return plan;
+}
+
+Bytes ReadSendFile(const std::filesystem::path& file_name) {
+  auto bytes = ReadWholeFile(file_name);
+  if (!bytes) throw OpenError(file_name, ENOENT);
+  return std::move(*bytes);
+}
+
+// Sends one variable entry; raises when the calculator does not take it.
+void SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry& entry, const std::string& prefix,
+                  std::int64_t job_offset) {
+  TTI92& link = context.link;
+  TransferView& view = context.view;
+  if (!link.CheckReady()) throw ECalculatorError(kSendNotReady);
+
+  ShowStatus(context, "Sending header");
+  const std::string name = (prefix + entry.name).substr(0, kMaxSentNameLength);
+  const std::int64_t size = entry.size();
+  SendPacket(link, cmd::VAR, EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name}));
+  if (!link.GetAck()) throw ECalculatorError(kSendVariableRefused);
+  if (!link.GetCts()) throw ECalculatorError(kSendCtsMissing);
+
+  ShowStatus(context, "Sending dataheader");
+  link.SendAck();
+  link.SendByte(kPcMachineId);
+  link.SendByte(cmd::DATA);
+  link.SendWord(static_cast<std::uint16_t>(size + 4));
+  for (int i = 0; i < 4; ++i) link.SendByte(0);
+
+  view.SetProgressMax(ProgressBar::Variable, size - 3);
+  view.SetProgressPosition(ProgressBar::Variable, 0);
+  auto position = static_cast<std::size_t>(entry.start - 2);
+  const std::int64_t step = std::max<std::int64_t>(1, (size / 100) * 2);
+  ShowStatus(context, "Sending data for " + name + " (" + std::to_string(size) + " bytes)");
+  std::uint32_t checksum = 0;
+  for (std::int64_t j = 1; j <= size; ++j) {
+    const std::uint8_t byte = bytes[position++];
+    link.SendByte(byte);
+    checksum += byte;
+    if (j % step == 1) {
+      view.SetProgressPosition(ProgressBar::Variable, j);
+      view.SetProgressPosition(ProgressBar::Total, job_offset + static_cast<std::int64_t>(position));
+      context.host.ProcessMessages();
+    }
+  }
+  view.SetProgressPosition(ProgressBar::Variable, size - 3);
+  link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
+  if (!link.GetAck()) throw ECalculatorError(kSendDataAckMissing);
+  ShowStatus(context, "Variable sent successfully!");
+  SendFixed(link, fixed::EndOfTransmission);
+}
+
+// True when every entry was handled.
+bool SendEntries(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+  ShowStatus(context, "Opening file");
+  const Bytes bytes = ReadSendFile(file_name);
+  const SendPlan plan = ReadPlan(bytes, file_name.filename().string());
+  std::string prefix = plan.entries.size() == 1 ? plan.default_folder + "\\" : "";
+  std::size_t handled = 0;
+  for (const SendEntry& entry : plan.entries) {
+    context.host.ProcessMessages();
+    ShowStatus(context, "Reading header");
+    if (entry.IsFolder()) {
+      prefix = entry.name + "\\";
+      ++handled;
+      continue;
+    }
+    SendVariable(context, bytes, entry, prefix, job_offset);
+    ++handled;
+    // The calculator's last word on a variable is optional.
+    if (context.link.GetAck()) ShowStatus(context, std::to_string(handled) + " variable(s) was sent!");
+  }
+  context.view.AddReportLine("\"" + file_name.filename().string() + "\" was successfully sent.");
+  return handled == plan.entries.size();
+}
+
+}  // namespace
+
+bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+  context.link.AbortRequested = false;
+  bool all = false;
+  try {
+    all = SendEntries(context, file_name, job_offset);
+  } catch (...) {
+    ShowStatus(context, kIdleStatus);
+    throw;
+  }
+  ShowStatus(context, kIdleStatus);
+  return all;
+}
+
+}  // namespace vantora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vantora {
+
+struct TransferContext;
+
+inline constexpr const char* kSendNotReady = "Calculator not ready. Transfer aborted.";
+inline constexpr const char* kSendVariableRefused = "Did not get OK to send variable! Memory full? Transfer aborted.";
+inline constexpr const char* kSendCtsMissing = "Did not get the REQUESTION ACK! Transfer aborted.";
+inline constexpr const char* kSendDataAckMissing = "Did not get the DATA ACK! Transfer aborted.";
+
+// Sends every variable of a single-variable or group file, one after another, each into
+// its folder. Runs inside the send job's transfer mode; job_offset is where the job's
+// progress bar stood when this file began. A file whose entry table does not fit its
+// bytes is refused (EFileFormatError) before anything is sent. Everything else that goes
+// wrong is raised for the job to report; the variables sent before stay on the calculator.
+// True when every entry was handled.
+bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset);
+
+}  // namespace vantora

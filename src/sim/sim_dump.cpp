@@ -1,0 +1,157 @@
+#include "sim/sim_dump.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "sim/calc_link.h"
+
+namespace vantora::sim {
+
+namespace {
+
+constexpr std::size_t kNameSize = 8;
+constexpr std::size_t kCommentAt = 0x12;
+constexpr std::size_t kEntryCountAt = 0x3A;
+constexpr std::size_t kFirstBlockAt = 0x52;
+
+void PutLe16(Bytes& out, std::size_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void PutLe32(Bytes& out, std::size_t value) {
+  PutLe16(out, value & 0xFFFF);
+  PutLe16(out, (value >> 16) & 0xFFFF);
+}
+
+void PutName(Bytes& out, const std::string& name) {
+  for (std::size_t i = 0; i < kNameSize; ++i) {
+    out.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : std::uint8_t{0});
+  }
+}
+
+std::uint16_t Sum(const Bytes& bytes, std::size_t from) {
+  unsigned long sum = 0;
+  for (std::size_t i = from; i < bytes.size(); ++i) sum += bytes[i];
+  return static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
+// Header and the table of one entry; the block follows at 0x52.
+Bytes OneEntryHeader(const std::string& folder, const std::string& name, std::uint8_t type,
+                     std::size_t block_size) {
+  Bytes out{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+  PutName(out, folder);
+  out.resize(kCommentAt + 40, 0);
+  out.resize(kEntryCountAt, 0);
+  PutLe16(out, 1);
+  PutLe32(out, kFirstBlockAt);
+  PutName(out, name);
+  out.push_back(type);
+  out.push_back(0);
+  PutLe16(out, 0);
+  PutLe32(out, kFirstBlockAt + block_size);
+  out.push_back(0xA5);
+  out.push_back(0x5A);
+  return out;
+}
+
+// A name as a file name: no path separators, no "." or "..".
+std::string SafeFileName(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  if (safe.empty() || safe == "." || safe == "..") safe = "_" + safe;
+  return safe;
+}
+
+void WriteWhole(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::path temporary = path;
+  temporary += ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw SimError("cannot write " + temporary.string() + ": " + std::strerror(errno));
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    throw SimError("cannot write " + path.string());
+  }
+}
+
+}  // namespace
+
+std::string ExtensionOfType(std::uint8_t type) {
+  switch (type) {
+    case 0x00: return ".92e";
+    case 0x04: return ".92l";
+    case 0x06: return ".92m";
+    case 0x0A: return ".92c";
+    case 0x0B: return ".92t";
+    case 0x0C: return ".92s";
+    case 0x0D: return ".92d";
+    case 0x0E: return ".92a";
+    case 0x10: return ".92i";
+    case 0x12: return ".92p";
+    case 0x13: return ".92f";
+    case 0x14: return ".92x";
+    default: return ".92g";
+  }
+}
+
+Bytes BuildVariableFile(const SimVariable& variable) {
+  const std::size_t length = variable.data.size();
+  Bytes out = OneEntryHeader(variable.folder, variable.name, variable.type, length + 8);
+  out.insert(out.end(), {0, 0, 0, 0});
+  const std::size_t image_at = out.size();
+  out.push_back(static_cast<std::uint8_t>((length >> 8) & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  out.insert(out.end(), variable.data.begin(), variable.data.end());
+  PutLe16(out, Sum(out, image_at));
+  return out;
+}
+
+Bytes BuildBackupFile(const Bytes& image, const std::string& rom_version) {
+  Bytes out = OneEntryHeader("main", rom_version, kTypeBackup, image.size() + 2);
+  const std::size_t image_at = out.size();
+  out.insert(out.end(), image.begin(), image.end());
+  PutLe16(out, Sum(out, image_at));
+  return out;
+}
+
+MemoryDump::MemoryDump(std::filesystem::path dir) : dir_(std::move(dir)) {
+  std::error_code error;
+  std::filesystem::create_directories(dir_, error);
+  if (error) throw SimError("cannot make " + dir_.string() + ": " + error.message());
+}
+
+void MemoryDump::Write(const std::vector<SimVariable>& variables, const std::optional<Bytes>& backup,
+                       const std::string& rom_version) {
+  std::set<std::filesystem::path> now;
+  for (const SimVariable& variable : variables) {
+    std::filesystem::path folder = dir_;
+    if (!variable.folder.empty()) folder /= SafeFileName(variable.folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw SimError("cannot make " + folder.string() + ": " + error.message());
+    const std::filesystem::path file = folder / (SafeFileName(variable.name) + ExtensionOfType(variable.type));
+    WriteWhole(file, BuildVariableFile(variable));
+    now.insert(file);
+  }
+  for (const std::filesystem::path& old : written_) {
+    if (now.count(old) != 0) continue;
+    std::error_code error;
+    std::filesystem::remove(old, error);
+    // A folder left empty goes with its last variable; one holding anything else stays.
+    if (old.parent_path() != dir_) std::filesystem::remove(old.parent_path(), error);
+  }
+  written_ = std::move(now);
+  if (backup) WriteWhole(dir_ / "backup.92b", BuildBackupFile(*backup, rom_version));
+}
+
+}  // namespace vantora::sim
