@@ -19,7 +19,9 @@ namespace vantora {
 
 namespace {
 
-constexpr std::size_t kMaxSentNameLength = 16;
+// An 8-character folder, the backslash and an 8-character name: cutting this to 16 would
+// give the variable another name on the calculator.
+constexpr std::size_t kMaxSentNameLength = 17;
 // The DATA packet carries the image and four zero bytes under a 16-bit length.
 constexpr std::int64_t kLargestImage = 0xFFFF - 4;
 constexpr std::size_t kCountFieldEnd = kTi92EntryCountOffset + 2;

@@ -180,6 +180,14 @@ TEST_P(Send, FullEightByteDefaultFolderEndsAtItsField) {
   EXPECT_EQ(view_.progress_updates.count(ProgressBar::Total), 0u);
 }
 
+TEST_P(Send, EightCharacterFolderAndNameArriveWhole) {
+  EXPECT_TRUE(Send92g(context_, Write("e.92p", BuildFile("prgs8chr", {{"eightchr", 0x12, Pattern(7, 1)}})), 0));
+  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "eightchr", milliseconds(5000)));
+  const auto vars = Packets(cmd::VAR);
+  ASSERT_EQ(vars.size(), 1u);
+  EXPECT_EQ(std::string(vars[0].begin() + 10, vars[0].end() - 2), "prgs8chr\\eightchr");
+}
+
 TEST_P(Send, GroupFileFollowsItsFolderEntries) {
   const std::string file =
       Write("g.92g", BuildFile("main", {{"f1", kTypeFolder, {}}, {"a", 0x00, Pattern(5, 1)},
