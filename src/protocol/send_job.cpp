@@ -1,0 +1,240 @@
+#include "protocol/send_job.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <set>
+#include <system_error>
+
+#include "files/file_errors.h"
+#include "files/file_info.h"
+#include "files/text_conversion.h"
+#include "link/exceptions.h"
+#include "link/host_services.h"
+#include "protocol/backup_send.h"
+#include "protocol/exceptions.h"
+#include "protocol/transfer.h"
+#include "protocol/transfer_view.h"
+#include "protocol/variable_send.h"
+
+namespace vantora {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kBackupKind = fkSingle + 0x1D;
+constexpr const char* kLibraryExtension = ".92p";
+constexpr const char* kCopySuffix = ".copying~";
+
+enum class LibraryAnswer { Ask, AlwaysYes, AlwaysNo };
+
+bool IsFargoProgram(std::uint8_t kind) { return kind == fkFargo1Program || kind == fkFargo2Program; }
+
+std::int64_t FileSizeOf(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) throw OpenError(file, errno);
+  return info.st_size;
+}
+
+// Written beside the target and renamed over it, so a copy that breaks off leaves the
+// library folder's old file as it was.
+void CopyLibrary(const fs::path& source, const fs::path& target) {
+  fs::path partial = target;
+  partial += kCopySuffix;
+  try {
+    fs::copy_file(source, partial, fs::copy_options::overwrite_existing);
+    fs::rename(partial, target);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    throw;
+  }
+}
+
+// Copies a Fargo library met in the list into its folder unless the folder holds a copy at
+// least as new.
+void CollectLibrary(TransferView& view, const fs::path& file, const std::string& folder, const char* folder_text) {
+  const fs::path target = folder + file.filename().string();
+  std::error_code missing;
+  const auto target_time = fs::last_write_time(target, missing);
+  if (!missing && fs::last_write_time(file) <= target_time) return;
+  CopyLibrary(file, target);
+  view.AddReportLine(file.filename().string() + " was copied to " + folder_text + " library-directory.");
+}
+
+void SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset) {
+  if (kind == kBackupKind) {
+    if (!SendBackup(context, file, offset)) throw EAbort("bTransfer aborted!");
+  } else if (kind >= fkFargo2Library) {
+    if (!Send92g(context, file, offset)) throw EAbort("pTransfer aborted!");
+  }
+}
+
+class SendJob {
+ public:
+  SendJob(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question)
+      : context_(context), view_(context.view), settings_(settings), question_(question) {}
+
+  void Run(const std::vector<fs::path>& files) {
+    view_.SetLabel(TransferLabel::JobTitle, "File(s) to send");
+    std::int64_t total = 0;
+    for (current_ = 0; current_ < files.size(); ++current_) total += FileSizeOf(files[current_]);
+    view_.SetProgressMax(ProgressBar::Total, total);
+    view_.SetProgressPosition(ProgressBar::Total, 0);
+    std::int64_t position = 0;
+    for (current_ = 0; current_ < files.size(); ++current_) {
+      view_.SelectJobLine(current_);
+      position = SendListed(files[current_], position);
+    }
+  }
+
+  std::size_t current_ = 0;
+  std::size_t files_done_ = 0;
+  std::size_t libraries_sent_ = 0;
+
+ private:
+  fs::path ConvertText(const fs::path& file) {
+    const fs::path converted = settings_.temp_folder / kTemporaryTextFile;
+    // A stale copy from an earlier job must never go out in place of this file.
+    std::error_code ignored;
+    fs::remove(converted, ignored);
+    NoConvertProgress progress;
+    // The text has no folder: with folders stored its file would name an empty one, which the
+    // calculator refuses; without, it goes to main.
+    SaveSettings save = settings_.save;
+    save.store_folders = false;
+    if (!Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment, false)) {
+      throw EAbort("The text file could not be converted. Transfer aborted.");
+    }
+    return converted;
+  }
+
+  bool SendLibrariesNow(const VariableFileType& info) {
+    if (!IsFargoProgram(info.Kind)) return false;
+    switch (answer_) {
+      case LibraryAnswer::AlwaysYes:
+        return true;
+      case LibraryAnswer::AlwaysNo:
+        return false;
+      case LibraryAnswer::Ask:
+        break;
+    }
+    const int code =
+        question_.AskFargoLibraries("Send " + std::to_string(info.Libraries.size()) + " Fargo libraries?");
+    const bool send = code % 10 == 1;
+    if (code > 20) {
+      answer_ = LibraryAnswer::AlwaysNo;
+    } else if (code > 10) {
+      answer_ = LibraryAnswer::AlwaysYes;
+    }
+    return send;
+  }
+
+  void SendLibraries(const VariableFileType& info, const fs::path& program) {
+    const std::string& folder =
+        info.Kind == fkFargo1Program ? settings_.fargo1_library_dir : settings_.fargo2_library_dir;
+    for (const std::string& name : info.Libraries) {
+      const fs::path library = folder + name + kLibraryExtension;
+      if (fs::is_regular_file(library)) {
+        // Only exactly this name: "lib" is another library than "mylib".
+        if (sent_libraries_.contains(name)) continue;
+        // Where the bar stands stays with the program; the libraries were not counted in it.
+        if (Send92g(context_, library, position_after_program_)) {
+          sent_libraries_.insert(name);
+          ++libraries_sent_;
+        }
+      } else if (name != "tios" && name != "kernel") {
+        context_.host.MessageBox("Cannot find the required library \"" + folder + name + kLibraryExtension +
+                                     "\"!\rYou need this file to run " + program.string() + ".",
+                                 MsgIcon::Warning, MsgButtons::Ok);
+      }
+    }
+  }
+
+  std::int64_t SendListed(const fs::path& listed, std::int64_t position) {
+    fs::path file = listed;
+    VariableFileType info;
+    info.FileName = file;
+    ReadFileInfo(info);
+    if (info.Kind == fkText) {
+      file = ConvertText(listed);
+      info = VariableFileType{};
+      info.FileName = file;
+      ReadFileInfo(info);
+    }
+    if (settings_.autocollect_libraries) {
+      if (info.Kind == fkFargo2Library) CollectLibrary(view_, file, settings_.fargo2_library_dir, "Fargo2");
+      if (info.Kind == fkFargo1Library) CollectLibrary(view_, file, settings_.fargo1_library_dir, "Fargo");
+    }
+    const std::string about = info.Description.empty() ? info.Comment : info.Description + "*";
+    view_.SetLabel(TransferLabel::TransferState, "Transferring " + file.filename().string() + " ~ " + about);
+    context_.host.ProcessMessages();
+
+    const bool send_libraries = SendLibrariesNow(info);
+    SendOne(context_, file, info.Kind, position);
+    position_after_program_ = position + info.FileSize;
+    view_.SetProgressPosition(ProgressBar::Total, position_after_program_);
+    ++files_done_;
+    if (send_libraries && !info.Libraries.empty()) SendLibraries(info, listed);
+    return position_after_program_;
+  }
+
+  TransferContext& context_;
+  TransferView& view_;
+  const SendJobSettings& settings_;
+  LibraryQuestion& question_;
+  LibraryAnswer answer_ = LibraryAnswer::Ask;
+  std::set<std::string> sent_libraries_;
+  std::int64_t position_after_program_ = 0;
+};
+
+}  // namespace
+
+bool SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                  const std::vector<fs::path>& files) {
+  TransferModeScope mode(context);
+  TransferView& view = context.view;
+  SendJob job(context, settings, question);
+  const std::string listed = std::to_string(files.size());
+  std::string finish;
+  bool done = false;
+  try {
+    job.Run(files);
+    view.SetLabel(TransferLabel::TransferState, std::to_string(job.files_done_) + " files were sent successfully!");
+    view.ClickNextButton();
+    const std::string done_text = "Totally " + std::to_string(job.files_done_) + " of " + listed + " selected file(s)";
+    finish = job.libraries_sent_ > 0
+                 ? done_text + " + " + std::to_string(job.libraries_sent_) + " libraries were sent."
+                 : done_text + " were sent.";
+    done = true;
+  } catch (const std::exception& error) {
+    ShowErrorReport(context.host, kSendJobActivity, error);
+    const std::string class_name = ExceptionClassName(error);
+    const std::string current = job.current_ < files.size() ? files[job.current_].filename().string() : "";
+    finish = job.files_done_ == 0
+                 ? "An error (" + class_name + ") occured while sending " + current + ". "
+                 : std::to_string(job.files_done_) + " of " + listed + " files were sent when an error (" +
+                       class_name + ") occured. The error happend while sending " + current + ". ";
+  }
+  view.AddReportLine(finish);
+  return done;
+}
+
+bool SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+               const std::string& folder, const std::vector<std::string>& selected) {
+  if (selected.empty()) return false;
+  std::string prefix = folder;
+  if (prefix.empty() || prefix.back() != '/') prefix += '/';
+  std::vector<fs::path> files;
+  for (const std::string& caption : selected) {
+    const fs::path path = prefix + caption;
+    if (!fs::is_regular_file(path)) throw Exception("File does not exists:\r" + prefix + caption);
+    files.push_back(path);
+  }
+  return SendFileList(context, settings, question, files);
+}
+
+}  // namespace vantora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/save_as_92g.h"
+
+namespace vantora {
+
+struct TransferContext;
+
+inline constexpr const char* kTemporaryTextFile = "~tmp.92t";
+inline constexpr const char* kSendJobActivity = "sending the file(s)";
+
+// The Fargo libraries question. Its answer code: units digit 1 = send them, 2 = do not;
+// tens digit 0 = ask again, 1 = always yes from now on, 2 = always no.
+// The transfer view has no such question, so the send job takes it separately.
+class LibraryQuestion {
+ public:
+  virtual ~LibraryQuestion() = default;
+  // caption: "Send <n> Fargo libraries?"
+  virtual int AskFargoLibraries(const std::string& caption) = 0;
+};
+
+struct SendJobSettings {
+  bool autocollect_libraries = true;
+  // A file's path in a library folder is the folder text followed directly by its name,
+  // so both end with a separator.
+  std::string fargo1_library_dir;
+  std::string fargo2_library_dir;
+  // Where text files are converted to kTemporaryTextFile.
+  std::filesystem::path temp_folder;
+  // The temporary receive files the text conversion builds its variable in.
+  SaveSettings save;
+};
+
+// Sends the files one after another by their kind: text files converted first, backups with
+// SendBackup, everything else from the Fargo libraries upward with Send92g; a Fargo program's
+// libraries follow from its library folder when the question says so. Reports its own errors
+// and writes the finish line. True when every file was handled.
+bool SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                  const std::vector<std::filesystem::path>& files);
+
+// The file page's send: the selected captions in `folder`. Nothing selected: does nothing and
+// returns false. Raises, for the caller to report, when one of them is not a file.
+bool SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+               const std::string& folder, const std::vector<std::string>& selected);
+
+}  // namespace vantora

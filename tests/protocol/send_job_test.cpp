@@ -1,0 +1,301 @@
+// The send job against the virtual TI-92: kinds, Fargo libraries, the finish lines.
+#include "protocol/send_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "files/classify_fixtures.h"
+#include "files/temp_receive_files.h"
+#include "link/exceptions.h"
+#include "protocol/packet.h"
+#include "protocol/transfer.h"
+#include "support/child_process.h"
+#include "support/recording_view.h"
+#include "support/scripted_host.h"
+#include "support/sim_cable.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using test::Cable;
+using test::FileBytes;
+
+// Answers from a script, recording the captions; "&No" once the script runs out.
+class ScriptedQuestion final : public LibraryQuestion {
+ public:
+  int AskFargoLibraries(const std::string& caption) override {
+    captions.push_back(caption);
+    if (answers.empty()) return 2;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<int> answers;
+  std::vector<std::string> captions;
+};
+
+FileBytes Pattern(std::size_t size, std::uint8_t seed) {
+  FileBytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+FileBytes Backup(const FileBytes& image) {
+  FileBytes bytes(82, 0);
+  std::copy_n("**TI92**", 8, bytes.begin());
+  bytes[0x48] = 0x1D;  // the backup type, by which it is told from a variable file
+  bytes.insert(bytes.end(), image.begin(), image.end());
+  const std::uint16_t checksum = PacketChecksum(image);
+  bytes.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(checksum >> 8));
+  return bytes;
+}
+
+FileBytes Fargo1Library() { return {0, 'L', 0, 0, 0, 0, 0, 0}; }
+FileBytes Fargo2Library() { return {0, 0, 'E', 'X', 'E', 0, 'D', 'L', 'L', 0, 0}; }
+
+class SendJobTest : public ::testing::TestWithParam<Cable> {
+ protected:
+  SendJobTest() {
+    host_.real_sleep = false;
+    calc().SetPacketTimeout(milliseconds(400));
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(300));
+    fs::create_directories(lib1_);
+    fs::create_directories(lib2_);
+    fs::create_directories(temp_);
+    settings_.fargo1_library_dir = lib1_.string() + "/";
+    settings_.fargo2_library_dir = lib2_.string() + "/";
+    settings_.temp_folder = temp_;
+    settings_.save = SaveSettings{true, TempFilesIn(temp_)};
+  }
+
+  sim::VirtualTi92& calc() { return cable_.calculator(); }
+
+  fs::path Write(const fs::path& path, const FileBytes& bytes) {
+    test::WriteBytes(path, bytes);
+    return path;
+  }
+  // A single-variable file holding `name` in folder main.
+  fs::path Single(const std::string& file, const std::string& name, std::uint8_t type, const FileBytes& data,
+                  const fs::path& folder = {}) {
+    return Write((folder.empty() ? fs::path(dir_.path()) : folder) / file,
+                 test::Ti92File({{name, type}}, data, "c " + name));
+  }
+
+  bool Run(const std::vector<fs::path>& files) { return SendFileList(context_, settings_, question_, files); }
+
+  // The names of the variables the calculator was offered, in order.
+  std::vector<std::string> Offered() {
+    std::vector<std::string> names;
+    for (const auto& packet : calc().ReceivedPackets()) {
+      if (packet.bytes.size() > 12 && packet.bytes[1] == cmd::VAR && packet.bytes[8] != 0x1D) {
+        names.emplace_back(packet.bytes.begin() + 10, packet.bytes.end() - 2);
+      }
+    }
+    return names;
+  }
+
+  std::vector<std::string> Copied() const {
+    std::vector<std::string> lines;
+    for (const auto& line : view_.report) {
+      if (line.find(" was copied to ") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  bool Holds(const std::string& folder, const std::string& name) {
+    return calc().WaitForVariable(folder, name, milliseconds(3000));
+  }
+
+  test::ScriptedHost host_;
+  test::RecordingView view_;
+  test::SimCable cable_{GetParam(), host_};
+  TransferContext context_{cable_.link(), view_, host_};
+  test::ScratchDir dir_;
+  fs::path lib1_ = fs::path(dir_.path()) / "fargo1";
+  fs::path lib2_ = fs::path(dir_.path()) / "fargo2";
+  fs::path temp_ = fs::path(dir_.path()) / "own";
+  SendJobSettings settings_;
+  ScriptedQuestion question_;
+};
+
+TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
+  const FileBytes image = Pattern(1500, 9);
+  const fs::path backup = Write(fs::path(dir_.path()) / "full.92b", Backup(image));
+  const fs::path text = fs::path(dir_.path()) / "notes.txt";
+  test::WriteText(text, "hello\rworld");
+  const fs::path single = Single("abc.92t", "abc", 0x0B, Pattern(30, 1));
+  const fs::path group =
+      Write(fs::path(dir_.path()) / "g.92g", test::Ti92File({{"f1", 0x1F}, {"ga", 0x00}, {"gb", 0x00}}, Pattern(12, 2)));
+  const auto program = test::Fargo1Program({"mylib", "kernel", "tios", "gone"}, "A game");
+  const fs::path prog = Single("prog.92p", "prog", 0x12, program.bytes);
+  Single("mylib.92p", "mylib", 0x12, Fargo1Library(), lib1_);
+  question_.answers = {1};
+
+  EXPECT_TRUE(Run({backup, text, single, group, prog}));
+
+  for (int i = 0; i < 100 && !calc().LastRestoredBackup(); ++i) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(calc().LastRestoredBackup(), std::optional<Bytes>(image));
+  for (const auto& [folder, name] : std::vector<std::pair<std::string, std::string>>{
+           {"main", "notes"}, {"main", "abc"}, {"f1", "ga"}, {"f1", "gb"}, {"main", "prog"}, {"main", "mylib"}}) {
+    EXPECT_TRUE(Holds(folder, name)) << folder << "\\" << name;
+  }
+  EXPECT_EQ(Offered(),
+            (std::vector<std::string>{"main\\notes", "main\\abc", "f1\\ga", "f1\\gb", "main\\prog", "main\\mylib"}));
+  EXPECT_EQ(fs::exists(temp_ / "~tmp.92t"), true);
+  EXPECT_EQ(question_.captions, (std::vector<std::string>{"Send 4 Fargo libraries?"}));
+  // Only the missing library that is neither the kernel nor the calculator's system is warned about.
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, "Cannot find the required library \"" + settings_.fargo1_library_dir +
+                                        "gone.92p\"!\rYou need this file to run " + prog.string() + ".");
+  EXPECT_EQ(host_.messages[0].icon, MsgIcon::Warning);
+  EXPECT_EQ(view_.report.back(), "Totally 5 of 5 selected file(s) + 1 libraries were sent.");
+  EXPECT_EQ(view_.labels[TransferLabel::TransferState], "5 files were sent successfully!");
+  EXPECT_EQ(view_.labels[TransferLabel::JobTitle], "File(s) to send");
+  EXPECT_EQ(view_.selected_job_lines, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  // The bar's end counts the text file as listed, its position the converted file.
+  const auto size = [](const fs::path& file) { return static_cast<std::int64_t>(fs::file_size(file)); };
+  EXPECT_EQ(view_.progress_max[ProgressBar::Total],
+            size(backup) + size(text) + size(single) + size(group) + size(prog));
+  EXPECT_EQ(view_.progress[ProgressBar::Total],
+            size(backup) + size(temp_ / "~tmp.92t") + size(single) + size(group) + size(prog));
+  EXPECT_EQ(view_.next_clicks, 1);
+  EXPECT_EQ(view_.modes.front(), true);
+  EXPECT_EQ(view_.modes.back(), false);
+}
+
+TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
+  const fs::path junk = Write(fs::path(dir_.path()) / "junk.bin", Pattern(60, 3));
+  const fs::path second = Single("b.92t", "b", 0x0B, Pattern(10, 2));
+  const fs::path third = Single("c.92t", "c", 0x0B, Pattern(10, 3));
+  // The unrecognized file counts as done without sending anything; b does not fit.
+  sim::Faults full;
+  full.memory_full = true;
+  calc().SetFaults(full);
+  EXPECT_FALSE(Run({junk, second, third}));
+  EXPECT_EQ(view_.report.back(),
+            "1 of 3 files were sent when an error (ECalculatorError) occured. The error happend while sending b.92t. ");
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\b"}));
+  ASSERT_FALSE(host_.messages.empty());
+  EXPECT_EQ(host_.messages.back().text.rfind("Some error occured while sending the file(s)!\r\rMore info:\rErrorclass: "
+                                             "ECalculatorError\rMessage: \r",
+                                             0),
+            0u);
+  EXPECT_EQ(view_.next_clicks, 0);
+  EXPECT_EQ(view_.modes.back(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, SendJobTest, ::testing::Values(Cable::Serial, Cable::Parallel),
+                         [](const auto& param_info) { return test::CableName(param_info.param); });
+
+// What does not depend on the cable runs on the serial one only.
+class SendJobSerial : public SendJobTest {};
+
+TEST_P(SendJobSerial, LibraryAnswersHoldForTheJob) {
+  const fs::path one = Single("one.92p", "one", 0x12, test::Fargo1Program({"mylib"}, "").bytes);
+  const fs::path two = Single("two.92p", "two", 0x12, test::Fargo1Program({"lib", "mylib"}, "").bytes);
+  Single("mylib.92p", "mylib", 0x12, Fargo1Library(), lib1_);
+  Single("lib.92p", "lib", 0x12, Fargo1Library(), lib1_);
+  struct Case {
+    std::vector<int> answers;
+    std::size_t questions;
+    std::vector<std::string> offered;
+    std::string finish;
+  };
+  const std::vector<Case> cases{
+      {{1, 2}, 2, {"main\\one", "main\\mylib", "main\\two"}, "Totally 2 of 2 selected file(s) + 1 libraries were sent."},
+      // Always yes: asked once; "lib" is its own library even after "mylib", which goes once.
+      {{11}, 1, {"main\\one", "main\\mylib", "main\\two", "main\\lib"},
+       "Totally 2 of 2 selected file(s) + 2 libraries were sent."},
+      {{22}, 1, {"main\\one", "main\\two"}, "Totally 2 of 2 selected file(s) were sent."},
+      // No for this one, yes without asking for the later ones.
+      {{12}, 1, {"main\\one", "main\\two", "main\\lib", "main\\mylib"},
+       "Totally 2 of 2 selected file(s) + 2 libraries were sent."},
+  };
+  for (const Case& c : cases) {
+    calc().ClearHistory();
+    question_ = ScriptedQuestion{};
+    question_.answers = c.answers;
+    EXPECT_TRUE(Run({one, two}));
+    EXPECT_EQ(question_.captions.size(), c.questions) << c.finish;
+    EXPECT_EQ(question_.captions.front(), "Send 1 Fargo libraries?");
+    EXPECT_EQ(Offered(), c.offered) << c.answers.front();
+    EXPECT_EQ(view_.report.back(), c.finish);
+  }
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_P(SendJobSerial, LibrariesInTheListAreCollectedIntoTheirFolders) {
+  const fs::path v1 = Single("flib.92p", "flib", 0x12, Fargo1Library());
+  const fs::path v2 = Single("dll.92p", "dll", 0x12, Fargo2Library());
+  EXPECT_TRUE(Run({v1, v2}));
+  EXPECT_EQ(Copied(), (std::vector<std::string>{"flib.92p was copied to Fargo library-directory.",
+                                                "dll.92p was copied to Fargo2 library-directory."}));
+  EXPECT_EQ(view_.report.back(), "Totally 2 of 2 selected file(s) were sent.");
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return FileBytes(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(lib1_ / "flib.92p"), read(v1));
+  EXPECT_EQ(read(lib2_ / "dll.92p"), read(v2));
+  EXPECT_EQ(std::distance(fs::directory_iterator(lib1_), fs::directory_iterator()), 1);
+
+  // A copy at least as new stays; an older one is replaced.
+  view_.report.clear();
+  fs::last_write_time(lib2_ / "dll.92p", fs::last_write_time(v2) - std::chrono::hours(1));
+  EXPECT_TRUE(Run({v1, v2}));
+  EXPECT_EQ(Copied(), (std::vector<std::string>{"dll.92p was copied to Fargo2 library-directory."}));
+
+  // Off: nothing copied.
+  view_.report.clear();
+  settings_.autocollect_libraries = false;
+  fs::last_write_time(lib2_ / "dll.92p", fs::last_write_time(v2) - std::chrono::hours(1));
+  EXPECT_TRUE(Run({v2}));
+  EXPECT_TRUE(Copied().empty());
+  EXPECT_EQ(Offered().size(), 5u);
+}
+
+TEST_P(SendJobSerial, BrokenLibraryCopyKeepsTheOldFile) {
+  const fs::path v1 = Single("flib.92p", "flib", 0x12, Fargo1Library());
+  test::WriteText(lib1_ / "flib.92p", "old copy");
+  fs::last_write_time(lib1_ / "flib.92p", fs::last_write_time(v1) - std::chrono::hours(1));
+  // The copy is written beside the target; a folder in its place makes that fail.
+  fs::create_directories(lib1_ / "flib.92p.copying~" / "x");
+  EXPECT_FALSE(Run({v1}));
+  std::ifstream in(lib1_ / "flib.92p");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old copy");
+  EXPECT_EQ(view_.report.size(), 1u);
+  EXPECT_EQ(view_.report.back().rfind("An error (", 0), 0u) << view_.report.back();
+  EXPECT_NE(view_.report.back().find(") occured while sending flib.92p. "), std::string::npos);
+  EXPECT_TRUE(Offered().empty());
+}
+
+TEST_P(SendJobSerial, MissingFilesAreRefused) {
+  const fs::path gone = fs::path(dir_.path()) / "gone.92t";
+  EXPECT_FALSE(Run({gone}));
+  EXPECT_EQ(view_.report.back(), "An error (EFOpenError) occured while sending gone.92t. ");
+
+  Single("here.92t", "here", 0x0B, Pattern(5, 1));
+  try {
+    SendFiles(context_, settings_, question_, dir_.path(), {"here.92t", "gone.92t"});
+    ADD_FAILURE() << "sent with a missing file";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "File does not exists:\r" + dir_.path() + "/gone.92t");
+  }
+  EXPECT_FALSE(SendFiles(context_, settings_, question_, dir_.path(), {}));
+  EXPECT_TRUE(SendFiles(context_, settings_, question_, dir_.path() + "/", {"here.92t"}));
+  EXPECT_TRUE(Holds("main", "here"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, SendJobSerial, ::testing::Values(Cable::Serial),
+                         [](const auto& param_info) { return test::CableName(param_info.param); });
+
+}  // namespace
+}  // namespace vantora
