@@ -9,6 +9,7 @@
 #include "cli/convert_command.h"
 #include "cli/files_commands.h"
 #include "cli/keys_command.h"
+#include "cli/send_command.h"
 #include "cli/view_command.h"
 #include "cli/receive_commands.h"
 #include "cli/link_setup.h"
@@ -74,7 +75,8 @@ FileCommand FindFileCommand(const std::string& name) {
 Command FindCommand(const std::string& name) {
   static constexpr std::pair<const char*, Command> kCommands[] = {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
-      {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys}};
+      {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys},
+      {"send", RunSend}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -114,6 +116,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     if (options.command == "keys") {
       CheckKeysArgs(options.arguments);
+    } else if (options.command == "send") {
+      CheckSendArgs(options.arguments);
     } else {
       CheckCommandArgs(options.command, options.arguments);
     }

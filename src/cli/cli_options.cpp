@@ -4,6 +4,7 @@
 
 #include "cli/files_commands.h"
 #include "cli/keys_command.h"
+#include "cli/send_command.h"
 #include "cli/view_command.h"
 
 namespace vantora {
@@ -45,7 +46,7 @@ std::string CliUsage() {
          "  backup -o FILE [--comment TEXT]\n"
          "                     receive a memory backup into a backup file (.92b)\n"
          "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n" +
-         std::string(KeysCommandUsage()) +
+         std::string(KeysCommandUsage()) + SendCommandUsage() +
          "\n"
          "Commands on files (no cable needed):\n" +
          FilesCommandsUsage() +

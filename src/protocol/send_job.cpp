@@ -127,7 +127,7 @@ class SendJob {
     const bool send = code % 10 == 1;
     if (code > 20) {
       answer_ = LibraryAnswer::AlwaysNo;
-    } else if (code > 10) {
+    } else if (code >= 11 && code <= 19) {
       answer_ = LibraryAnswer::AlwaysYes;
     }
     return send;

@@ -50,6 +50,8 @@ FileBytes Pattern(std::size_t size, std::uint8_t seed) {
 FileBytes Backup(const FileBytes& image) {
   FileBytes bytes(82, 0);
   std::copy_n("**TI92**", 8, bytes.begin());
+  bytes[8] = 0x01;
+  bytes[0x3A] = 1;  // one entry
   bytes[0x48] = 0x1D;  // the backup type, by which it is told from a variable file
   bytes.insert(bytes.end(), image.begin(), image.end());
   const std::uint16_t checksum = PacketChecksum(image);

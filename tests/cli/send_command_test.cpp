@@ -1,0 +1,94 @@
+// vantora-cli send: its arguments, the terminal question and one job against the virtual TI-92.
+#include "cli/send_command.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/receive_commands.h"
+#include "files/classify_fixtures.h"
+#include "support/child_process.h"
+#include "support/scripted_host.h"
+#include "support/sim_cable.h"
+#include "wizard/ini_store.h"
+#include "wizard/user_paths.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SendArgs, RefuseWhatCannotBeSent) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--libs", "yes"}, {"a.92p", "--libs"}, {"a.92p", "--libs", "maybe"}, {"a.92p", "--force"}, {""}}) {
+    EXPECT_THROW(CheckSendArgs(args), CommandUsageError) << testing::PrintToString(args);
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"a.92p"}, {"a.92p", "b.txt", "--libs", "ask"}, {"--libs", "no", "a.92b"}, {"a", "--libs", "yes"}}) {
+    EXPECT_NO_THROW(CheckSendArgs(args)) << testing::PrintToString(args);
+  }
+  EXPECT_NE(std::string(SendCommandUsage()).find("send FILE... [--libs ask|yes|no]"), std::string::npos);
+}
+
+TEST(SendArgs, TerminalQuestionGivesTheDialogsCodes) {
+  std::istringstream in("maybe\ny\nn\na\nv\n");
+  std::ostringstream prompt;
+  TerminalLibraryQuestion question(in, prompt);
+  EXPECT_EQ(question.AskFargoLibraries("Send 2 Fargo libraries?"), 1);  // "maybe" is asked again
+  EXPECT_EQ(question.AskFargoLibraries("q"), 2);
+  EXPECT_EQ(question.AskFargoLibraries("q"), 11);
+  EXPECT_EQ(question.AskFargoLibraries("q"), 22);
+  // Nothing more to read: no, as the dialog's close box.
+  EXPECT_EQ(question.AskFargoLibraries("q"), 2);
+  EXPECT_EQ(prompt.str().rfind("Send 2 Fargo libraries? [y]es, [n]o, [a]lways yes, ne[v]er: ", 0), 0u);
+}
+
+class SendCommand : public ::testing::Test {
+ protected:
+  SendCommand() {
+    host_.real_sleep = false;
+    cable_.calculator().SetPacketTimeout(std::chrono::milliseconds(400));
+    ::setenv("XDG_CONFIG_HOME", (fs::path(dir_.path()) / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (fs::path(dir_.path()) / "data").c_str(), 1);
+  }
+  ~SendCommand() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+  }
+
+  test::ScratchDir dir_;
+  test::ScriptedHost host_;
+  test::SimCable cable_{test::Cable::Serial, host_};
+  std::ostringstream out_;
+  std::ostringstream err_;
+  CliSession session_{cable_.link(), host_, out_, err_, false};
+};
+
+TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
+  const fs::path libs = fs::path(dir_.path()) / "libs";
+  fs::create_directories(libs);
+  IniStore store(SettingsFilePath());
+  store.WriteString("Settings", "Fargo1 Librarydir", libs.string());  // without the separator
+  store.Save();
+  test::WriteBytes(libs / "flib.92p", test::Ti92File({{"flib", 0x12}}, {0, 'L', 0, 0, 0, 0, 0, 0}));
+  const fs::path prog = fs::path(dir_.path()) / "prog.92p";
+  test::WriteBytes(prog, test::Ti92File({{"prog", 0x12}}, test::Fargo1Program({"flib"}, "demo").bytes));
+  const fs::path text = fs::path(dir_.path()) / "memo.txt";
+  test::WriteText(text, "a line");
+
+  EXPECT_EQ(RunSend(session_, {prog.string(), text.string(), "--libs", "yes"}), 0) << err_.str();
+  for (const char* name : {"prog", "flib", "memo"}) {
+    EXPECT_TRUE(cable_.calculator().WaitForVariable("main", name, std::chrono::milliseconds(3000))) << name;
+  }
+  EXPECT_NE(err_.str().find("Totally 2 of 2 selected file(s) + 1 libraries were sent."), std::string::npos)
+      << err_.str();
+
+  EXPECT_EQ(RunSend(session_, {(fs::path(dir_.path()) / "none.92p").string()}), 1);
+  EXPECT_NE(err_.str().find("An error (EFOpenError) occured while sending none.92p. "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantora
