@@ -6,23 +6,23 @@
 #include "files/file_errors.h"
 
 namespace vantora {
-namespace {
 
-std::uint16_t GetLe16(std::span<const std::uint8_t> bytes, std::size_t at) {
+std::uint16_t Ti92Le16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-std::uint32_t GetLe32(std::span<const std::uint8_t> bytes, std::size_t at) {
+std::uint32_t Ti92Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
-// A zero-padded text field; without a zero byte it fills the whole field.
-std::string TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
   const auto field = bytes.subspan(at, width);
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
   return std::string(field.begin(), end);
 }
+
+namespace {
 
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes) {
   std::uint32_t sum = 0;
@@ -70,8 +70,8 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
   }
   Require(bytes.size() >= kTi92EntryTableOffset, kTi92EntryTableOffset, "the header");
   Ti92FileLayout layout;
-  layout.default_folder = TextField(bytes, kTi92DefaultFolderOffset, kTi92NameSize);
-  layout.comment = TextField(bytes, kTi92CommentOffset, kTi92CommentSize);
+  layout.default_folder = Ti92TextField(bytes, kTi92DefaultFolderOffset, kTi92NameSize);
+  layout.comment = Ti92TextField(bytes, kTi92CommentOffset, kTi92CommentSize);
   layout.entry_count = bytes[kTi92EntryCountOffset];
 
   const std::size_t count = layout.entry_count;
@@ -81,17 +81,17 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * i;
     Ti92FileEntry entry;
-    entry.data_offset = GetLe32(bytes, at);
-    entry.name = TextField(bytes, at + 4, kTi92NameSize);
+    entry.data_offset = Ti92Le32(bytes, at);
+    entry.name = Ti92TextField(bytes, at + 4, kTi92NameSize);
     entry.type = bytes[at + 12];
     entry.attribute = bytes[at + 13];
-    entry.extra = GetLe16(bytes, at + 14);
+    entry.extra = Ti92Le16(bytes, at + 14);
     if (entry.data_offset < table_end + 6) {
       throw EFileFormatError("Not a TI-92 file: entry " + std::to_string(i + 1) + " points into the header");
     }
     layout.entries.push_back(std::move(entry));
   }
-  layout.end_offset = GetLe32(bytes, table_end);
+  layout.end_offset = Ti92Le32(bytes, table_end);
   layout.marker_ok = bytes[table_end + 4] == kMarkerFirst && bytes[table_end + 5] == kMarkerSecond;
 
   std::vector<const Ti92FileEntry*> variables;
@@ -123,7 +123,7 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
       summed = bytes.subspan(offset + 4, length + 2);
       block.bytes.assign(summed.begin() + 2, summed.end());
     }
-    block.stored_checksum = GetLe16(bytes, checksum_at);
+    block.stored_checksum = Ti92Le16(bytes, checksum_at);
     block.computed_checksum = Checksum(summed);
     layout.blocks.push_back(std::move(block));
   }

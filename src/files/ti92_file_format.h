@@ -70,6 +70,12 @@ struct Ti92FileLayout {
 // Reads the whole layout; raw: backup blocks, which end where the next variable's block
 // (or the EndOffset) begins. Throws EFileFormatError when the bytes are not a TI-92 file or
 // contradict themselves, EInOutError when a part lies beyond the end of the bytes.
+// Field readers of the layout; the caller has checked that the bytes are there.
+std::uint16_t Ti92Le16(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t Ti92Le32(std::span<const std::uint8_t> bytes, std::size_t at);
+// A zero-padded text field; without a zero byte it fills the whole field.
+std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width);
+
 Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw);
 
 }  // namespace vantora

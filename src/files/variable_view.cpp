@@ -60,15 +60,6 @@ class RangedFile {
   std::uint64_t size_ = 0;
 };
 
-std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::string NameField(std::span<const std::uint8_t> bytes, std::size_t at) {
-  const auto field = bytes.subspan(at, kTi92NameSize);
-  return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
-}
 
 // A count worked out from a stored length; a damaged length below the fixed part reads nothing.
 std::uint64_t CountAfter(std::int64_t length, std::int64_t fixed) {
@@ -112,7 +103,7 @@ EntryTable ReadEntryTable(const RangedFile& in, const fs::path& file) {
   EntryTable result;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kTi92EntrySize * i;
-    TableEntry entry{LittleEndian32(table, at), NameField(table, at + 4), table[at + 12]};
+    TableEntry entry{Ti92Le32(table, at), Ti92TextField(table, at + 4, kTi92NameSize), table[at + 12]};
     if (entry.type != kFolderType) ++result.variables;
     result.entries.push_back(std::move(entry));
   }

@@ -41,17 +41,6 @@ struct SendPlan {
   std::vector<SendEntry> entries;
 };
 
-std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// Characters up to the first zero byte, at most the field's width.
-std::string NameField(const Bytes& bytes, std::size_t at) {
-  const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-  const auto end = std::find(begin, begin + static_cast<std::ptrdiff_t>(kTi92NameSize), std::uint8_t{0});
-  return std::string(begin, end);
-}
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& reason) {
   throw EFileFormatError("Cannot send \"" + file + "\": " + reason + ". Nothing was sent.");
@@ -76,16 +65,16 @@ SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
   const auto data_begin = static_cast<std::int64_t>(table_end + 4);
 
   SendPlan plan;
-  plan.default_folder = NameField(bytes, kTi92DefaultFolderOffset);
-  std::int64_t start = static_cast<std::int64_t>(Le32(bytes, kTi92EntryTableOffset)) + 6;
+  plan.default_folder = Ti92TextField(bytes, kTi92DefaultFolderOffset, kTi92NameSize);
+  std::int64_t start = static_cast<std::int64_t>(Ti92Le32(bytes, kTi92EntryTableOffset)) + 6;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * k;
     SendEntry entry;
     entry.number = k + 1;
-    entry.name = NameField(bytes, at + 4);
+    entry.name = Ti92TextField(bytes, at + 4, kTi92NameSize);
     entry.type = bytes[at + 12];
     entry.start = start;
-    entry.end = static_cast<std::int64_t>(Le32(bytes, at + kTi92EntrySize)) - 2;
+    entry.end = static_cast<std::int64_t>(Ti92Le32(bytes, at + kTi92EntrySize)) - 2;
     if (!entry.IsFolder()) {
       if (entry.start - 2 < data_begin || entry.end > file_size) {
         Refuse(file, EntryText(entry) + " points outside the file");
