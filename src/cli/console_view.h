@@ -29,6 +29,8 @@ class ConsoleView final : public TransferView {
   void AddDirectoryRow(const VariableRow& row) override { directory_.push_back(row); }
   void ClearReceivedList() override {}
   void AddReceivedRow(const VariableRow&) override {}
+  void ClearJobList() override {}
+  void AddJobLine(const std::string&) override {}
   void SelectJobLine(std::size_t) override {}
   // The comment comes from the command line.
   std::string AskComment(const std::string&, const std::string& initial_text) override {

@@ -79,9 +79,13 @@ class SendJob {
       : context_(context), view_(context.view), settings_(settings), question_(question) {}
 
   void Run(const std::vector<fs::path>& files) {
+    view_.ClearJobList();
     view_.SetLabel(TransferLabel::JobTitle, "File(s) to send");
     std::int64_t total = 0;
-    for (current_ = 0; current_ < files.size(); ++current_) total += FileSizeOf(files[current_]);
+    for (current_ = 0; current_ < files.size(); ++current_) {
+      view_.AddJobLine(files[current_].filename().string());
+      total += FileSizeOf(files[current_]);
+    }
     view_.SetProgressMax(ProgressBar::Total, total);
     view_.SetProgressPosition(ProgressBar::Total, 0);
     std::int64_t position = 0;

@@ -55,7 +55,10 @@ class TransferView {
   // The list of received variables on the save page (ListView2).
   virtual void ClearReceivedList() = 0;
   virtual void AddReceivedRow(const VariableRow& row) = 0;
-  // Selects line `index` (from 0) of the job list on the transfer page (varList).
+  // The job list on the transfer page (varList): one line per item of the running job.
+  virtual void ClearJobList() = 0;
+  virtual void AddJobLine(const std::string& line) = 0;
+  // Selects line `index` (from 0) of the job list.
   virtual void SelectJobLine(std::size_t index) = 0;
 
   // The comment dialog: headline and the edit field's first text; returns the text

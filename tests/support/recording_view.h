@@ -10,7 +10,9 @@
 namespace vantora::test {
 
 // A transfer view that records everything shown and answers questions from a script.
-class RecordingView : public TransferView {
+// Base is TransferView or a view built on it.
+template <class Base>
+class RecordingViewOf : public Base {
  public:
   void SetTransferMode(bool on) override { modes.push_back(on); }
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
@@ -28,6 +30,8 @@ class RecordingView : public TransferView {
   void AddDirectoryRow(const VariableRow& row) override { directory.push_back(row); }
   void ClearReceivedList() override { received.clear(); }
   void AddReceivedRow(const VariableRow& row) override { received.push_back(row); }
+  void ClearJobList() override { job_lines.clear(); }
+  void AddJobLine(const std::string& line) override { job_lines.push_back(line); }
   void SelectJobLine(std::size_t index) override { selected_job_lines.push_back(index); }
 
   std::string AskComment(const std::string& headline, const std::string& initial_text) override {
@@ -51,6 +55,7 @@ class RecordingView : public TransferView {
   std::map<TransferLabel, std::string> labels;
   std::vector<VariableRow> directory;
   std::vector<VariableRow> received;
+  std::vector<std::string> job_lines;
   std::vector<std::size_t> selected_job_lines;
   struct CommentQuestion {
     std::string headline;
@@ -59,5 +64,7 @@ class RecordingView : public TransferView {
   std::vector<CommentQuestion> comment_questions;
   std::deque<std::string> comment_answers;
 };
+
+using RecordingView = RecordingViewOf<TransferView>;
 
 }  // namespace vantora::test

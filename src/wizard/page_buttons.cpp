@@ -1,0 +1,76 @@
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "files/info_panel.h"
+#include "files/save_as_92g.h"
+#include "link/tti92.h"
+#include "protocol/exceptions.h"
+#include "protocol/screenshot_receive.h"
+#include "wizard/forwarding_view.h"
+#include "wizard/wizard.h"
+
+namespace vantora {
+
+void Wizard::GrabClick() {
+  ReceiveScreenshot(context_, scr_shot_);
+  view_.ShowScreenImage(ScreenImage::Grab, scr_shot_);
+}
+
+void Wizard::SaveReceivedClick() {
+  const SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames);
+  const auto file = view_.AskSaveFileName(setup);
+  if (!file) return;
+  const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
+  SaveAs92g(context_, SaveOptions(), *file, backup_radio_, comment, true);
+  ClickNextButton();
+}
+
+void Wizard::ScreenshotCopied() {
+  view_.AddReportLine("The screenshot was successfully copied into windows clipboard.");
+}
+
+void Wizard::ScreenshotSaved(const std::string& file_name) {
+  view_.AddReportLine("The screenshot was successfully saved into " + file_name + ".");
+  ClickNextButton();
+}
+
+void Wizard::ListFilesClick() {
+  link_.AbortRequested = false;
+  view_.ShowFolderHistory(options_.history);
+  try {
+    file_rows_ = ListFiles(CurrentFolder(), options_.file_list, link_.TypeNames, options_.file_sort_column,
+                           [this](const std::string& text) { ShowStatusLine(text); });
+  } catch (const std::exception&) {
+    ShowStatusLine(kIdleStatus);
+    file_rows_.clear();
+    view_.ShowFileList(file_rows_);
+    throw ESoftwareError("Error while listing directory!");
+  }
+  view_.ShowFileList(file_rows_);
+}
+
+void Wizard::FileListClick() {
+  const std::vector<std::size_t> selected = view_.SelectedFileRows();
+  view_.HideViewers();
+  const InfoPanelData data = vantora::FileListClick(CurrentFolder(), file_rows_, selected, link_.TypeNames,
+                                                    [this](const std::string& text) { ShowStatusLine(text); });
+  view_.ShowInfoPanel(data);
+}
+
+void Wizard::FolderHistoryPicked(std::size_t index) {
+  if (index >= options_.history.size()) return;
+  options_.history = ComboBox1Click(options_.history, index);
+  host_.ProcessMessages();
+  ListFilesClick();
+}
+
+void Wizard::FolderChosen(const std::string& folder) {
+  options_.history = Button2Click(options_.history, folder);
+  host_.ProcessMessages();
+  ListFilesClick();
+}
+
+void Wizard::WhatIsFargoClick() { view_.OpenUrl(InfoAddress() + "fargo.html"); }
+
+}  // namespace vantora

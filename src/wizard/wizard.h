@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/file_list.h"
+#include "files/save_as_92g.h"
+#include "protocol/screen_picture.h"
+#include "protocol/transfer.h"
+#include "protocol/transfer_view.h"
+#include "wizard/task_table.h"
+#include "wizard/wizard_view.h"
+
+namespace vantora {
+
+class HostServices;
+class TTI92;
+
+// What the wizard's tasks work with, taken from the settings at start and edited by the
+// settings and show-files dialogs.
+struct WizardOptions {
+  bool auto_next = false;  // the AutoNext check box
+  bool store_folders = true;
+  bool autocollect_libraries = true;
+  std::string fargo1_library_dir;  // folders end with a separator
+  std::string fargo2_library_dir;
+  std::filesystem::path own_folder;  // the per-user data folder: temporary files, content.92g, Fargo backups
+  TempFilePaths temp;
+  FileListSettings file_list;
+  FolderHistory history;
+  int file_sort_column = kSortByName;
+  // Base address of the help and info pages, without a trailing separator.
+  std::string website;
+};
+
+// What the parsed command line tells the page flow.
+struct WizardCommandLine {
+  bool mode = false;  // CommandLineMode
+  bool exit = false;  // EXIT was given
+  std::filesystem::path file;  // the file a command-line send sends
+};
+
+// Which control raised a step: Previous steps back, anything else forward.
+enum class StepSender { NextButton, PreviousButton, Window };
+
+// The main window's logic without a window: the page flow, the tasks' entry actions and the
+// page buttons. Events come from the window (or a test), outputs go to the WizardView.
+class Wizard {
+ public:
+  Wizard(TTI92& link, HostServices& host, WizardView& view, WizardOptions options);
+  ~Wizard();
+  Wizard(const Wizard&) = delete;
+  Wizard& operator=(const Wizard&) = delete;
+
+  // Start-up state: menu page, kind 0, buttons idle, "(none)".
+  void Start();
+
+  // Page flow.
+  void NextBtnClick(StepSender sender);
+  void SelectNextVisPage(bool forward);
+  void ClickNextButton();
+  void FillStepList();
+  void ResetTransferPages();
+  // The task button group: a click toggles the button (the group keeps at most one down).
+  void TaskButtonClick(TaskButton button);
+  void BackupRadioClick(bool backup_checked);
+  void CancelBtnClick();
+  void ReadyLampMouseUp();
+  // A double-click on ListView1, the file list or "A complete memory-backup".
+  void ListDoubleClick() { ClickNextButton(); }
+
+  // Page buttons.
+  void GrabClick();               // "&Grab!"
+  void UpdateDirectoryClick();    // "&Update"
+  void SaveReceivedClick();       // "&Save to file"
+  void ScreenshotCopied();        // after "&Copy image" put the picture on the clipboard
+  void ScreenshotSaved(const std::string& file_name);  // after "&Save image" wrote the BMP
+  void ListFilesClick();          // "Update!" and every re-listing of the file page
+  void FileListClick();           // a selection change in the file list
+  void FolderHistoryPicked(std::size_t index);
+  void FolderChosen(const std::string& folder);
+  void SetFargoGeneration(bool new_fargo) { new_fargo_ = new_fargo; }
+  void WhatIsFargoClick();
+
+  // The exit button's work before the program ends: save the settings, close the serial port.
+  std::function<void()> on_exit;
+
+  void SetAutoNext(bool on) { options_.auto_next = on; }
+  void SetCommandLine(const WizardCommandLine& command_line) { command_line_ = command_line; }
+  void SetConvertFields(const std::string& convert_file, const std::string& convert_to);
+
+  // The state the page flow keeps.
+  TaskKind Kind() const { return kind_; }
+  const TaskSequenceArray& Sequence() const { return sequence_; }
+  int StepIndex() const { return step_index_; }
+  WizardPage VisiblePage() const { return visible_; }
+  const WizardButtons& Buttons() const { return buttons_; }
+  std::optional<TaskButton> TaskButtonDown() const { return task_button_down_; }
+  bool BackupRadioChecked() const { return backup_radio_; }
+  bool CommandLineMode() const { return command_line_.mode; }
+  bool EndRequested() const { return end_requested_; }
+  const std::vector<VariableRow>& DirectoryRows() const { return directory_rows_; }
+  const std::vector<FileListRow>& FileRows() const { return file_rows_; }
+  const ScreenPicture& GrabImage() const { return scr_shot_; }
+  const ScreenPicture& EditImage() const { return scr_shot2_; }
+  const std::string& ConvertFile() const { return convert_file_; }
+  const std::string& ConvertTo() const { return convert_to_; }
+  const std::filesystem::path& FargoBackupFile() const { return fargo_backup_file_; }
+  const std::string& FargoVersionTag() const { return fargo_version_tag_; }
+  WizardOptions& Options() { return options_; }
+  const WizardOptions& Options() const { return options_; }
+  TransferContext& Context() { return context_; }
+
+  // Sequence and kind as the command line's first paint sets them.
+  void ArmTask(TaskKind kind, const TaskSequenceArray& sequence);
+  void SetStepIndex(int step) { step_index_ = step; }
+  void SetTaskButtonDown(std::optional<TaskButton> button);
+
+  std::string HelpAddress() const;
+  std::string InfoAddress() const;
+
+ private:
+  class ForwardingView;
+
+  bool EntryAction();  // false: the step ends early (no caption update)
+  void UpdateCaptions();
+  void SetHelpForStep();
+  void SetButtons(const WizardButtons& buttons);
+  void OnTransferMode(bool on);
+  void ShowPage(WizardPage page);
+  void ShowStatusLine(const std::string& text);
+
+  // Entry actions.
+  void FetchDirectory();
+  void ReceiveSelected();
+  void ReceiveMemoryBackup();
+  void SaveBackupStep();
+  void SendSelectedFiles();
+  void ConvertStep();
+  bool FargoReceiveContent();
+  void FargoSendBackup();
+  void FargoSendContent();
+  SendJobSettings SendSettings() const;
+  SaveSettings SaveOptions() const;
+  std::filesystem::path CurrentFolder() const;
+
+  TTI92& link_;
+  HostServices& host_;
+  WizardView& view_;
+  std::unique_ptr<ForwardingView> forwarding_;
+  TransferContext context_;
+  WizardOptions options_;
+  WizardCommandLine command_line_;
+
+  TaskKind kind_ = tkNone;
+  TaskSequenceArray sequence_ = MakeTaskSequence({0});
+  int step_index_ = 0;
+  WizardPage visible_ = WizardPage::Menu;
+  WizardButtons buttons_;
+  std::optional<TaskButton> task_button_down_;
+  bool backup_radio_ = false;
+  bool transfer_mode_ = false;
+  bool end_requested_ = false;
+  bool new_fargo_ = true;
+
+  std::vector<VariableRow> directory_rows_;
+  std::vector<FileListRow> file_rows_;
+  std::vector<std::string> job_lines_;
+  ScreenPicture scr_shot_;
+  ScreenPicture scr_shot2_;
+  std::string convert_file_;
+  std::string convert_to_;
+  std::filesystem::path fargo_backup_file_;
+  std::string fargo_version_tag_;
+};
+
+}  // namespace vantora
