@@ -39,9 +39,11 @@ std::string FargoBackupName(bool new_fargo, const std::string& tag) {
   return std::string(new_fargo ? "fargo2-" : "fargo1-") + tag + ".92b";
 }
 
-fs::path FindFargoBackup(const std::string& name, const std::string& own_folder, const std::string& fargo1_library_dir,
+fs::path FindFargoBackup(const std::string& name, const fs::path& own_folder, const std::string& fargo1_library_dir,
                          const std::string& fargo2_library_dir) {
-  for (const std::string& folder : {own_folder, fargo1_library_dir, fargo2_library_dir}) {
+  if (!own_folder.empty() && IsFile(own_folder / name)) return own_folder / name;
+  // The library folders' texts end with their separator, as the send job reads them.
+  for (const std::string& folder : {fargo1_library_dir, fargo2_library_dir}) {
     if (!folder.empty() && IsFile(fs::path(folder + name))) return fs::path(folder + name);
   }
   return fs::path(name);
@@ -62,7 +64,7 @@ bool Wizard::FargoReceiveContent() {
   }
   fargo_version_tag_ = *tag;
   const std::string name = FargoBackupName(new_fargo_, *tag);
-  fargo_backup_file_ = FindFargoBackup(name, options_.own_folder.string(), options_.fargo1_library_dir,
+  fargo_backup_file_ = FindFargoBackup(name, options_.own_folder, options_.fargo1_library_dir,
                                        options_.fargo2_library_dir);
   if (!IsFile(fargo_backup_file_)) {
     const std::string generation = new_fargo_ ? "Fargo2" : "Fargo1";

@@ -18,7 +18,7 @@ std::string FargoBackupName(bool new_fargo, const std::string& tag);
 
 // The first of own folder, Fargo v1 library folder, Fargo v2 library folder that holds `name`;
 // the bare name (looked up in the working folder) when none does.
-std::filesystem::path FindFargoBackup(const std::string& name, const std::string& own_folder,
+std::filesystem::path FindFargoBackup(const std::string& name, const std::filesystem::path& own_folder,
                                       const std::string& fargo1_library_dir, const std::string& fargo2_library_dir);
 
 // The standard pack beside the backup: the first six characters of its name + "-standardpack.92g".

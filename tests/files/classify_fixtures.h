@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/packet.h"
+
 namespace vantora::test {
 
 using FileBytes = std::vector<std::uint8_t>;
@@ -131,6 +133,20 @@ inline FargoData Fargo2Program(const std::vector<std::string>& libraries, const 
   data.Text(description_at, description);
   data.Byte(description_at + description.size(), 0x00);
   return data;
+}
+
+// A backup file holding `image` as its one raw block.
+inline FileBytes BackupFile(const FileBytes& image) {
+  FileBytes bytes(82, 0);
+  std::copy_n("**TI92**", 8, bytes.begin());
+  bytes[8] = 0x01;
+  bytes[0x3A] = 1;     // one entry
+  bytes[0x48] = 0x1D;  // the backup type, by which it is told from a variable file
+  bytes.insert(bytes.end(), image.begin(), image.end());
+  const std::uint16_t checksum = PacketChecksum(image);
+  bytes.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
+  bytes.push_back(static_cast<std::uint8_t>(checksum >> 8));
+  return bytes;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const FileBytes& bytes) {

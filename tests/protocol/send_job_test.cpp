@@ -47,19 +47,6 @@ FileBytes Pattern(std::size_t size, std::uint8_t seed) {
   return bytes;
 }
 
-FileBytes Backup(const FileBytes& image) {
-  FileBytes bytes(82, 0);
-  std::copy_n("**TI92**", 8, bytes.begin());
-  bytes[8] = 0x01;
-  bytes[0x3A] = 1;  // one entry
-  bytes[0x48] = 0x1D;  // the backup type, by which it is told from a variable file
-  bytes.insert(bytes.end(), image.begin(), image.end());
-  const std::uint16_t checksum = PacketChecksum(image);
-  bytes.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(checksum >> 8));
-  return bytes;
-}
-
 FileBytes Fargo1Library() { return {0, 'L', 0, 0, 0, 0, 0, 0}; }
 FileBytes Fargo2Library() { return {0, 0, 'E', 'X', 'E', 0, 'D', 'L', 'L', 0, 0}; }
 
@@ -130,7 +117,7 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
 
 TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
   const FileBytes image = Pattern(1500, 9);
-  const fs::path backup = Write(fs::path(dir_.path()) / "full.92b", Backup(image));
+  const fs::path backup = Write(fs::path(dir_.path()) / "full.92b", test::BackupFile(image));
   const fs::path text = fs::path(dir_.path()) / "notes.txt";
   test::WriteText(text, "hello\rworld");
   const fs::path single = Single("abc.92t", "abc", 0x0B, Pattern(30, 1));
@@ -161,6 +148,8 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
   EXPECT_EQ(view_.report.back(), "Totally 5 of 5 selected file(s) + 1 libraries were sent.");
   EXPECT_EQ(view_.labels[TransferLabel::TransferState], "5 files were sent successfully!");
   EXPECT_EQ(view_.labels[TransferLabel::JobTitle], "File(s) to send");
+  EXPECT_EQ(view_.job_lines,
+            (std::vector<std::string>{"full.92b", "notes.txt", "abc.92t", "g.92g", "prog.92p"}));
   EXPECT_EQ(view_.selected_job_lines, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   // The bar's end counts the text file as listed, its position the converted file.
   const auto size = [](const fs::path& file) { return static_cast<std::int64_t>(fs::file_size(file)); };

@@ -22,7 +22,10 @@ class WizardFixture {
  public:
   explicit WizardFixture(Cable cable = Cable::Serial) : cable_(cable, host) {
     host.real_sleep = false;
-    host.tick_step = 5;
+    // The parallel handshake counts its budget on the clock in many small polls, so it needs the
+    // real one; the serial link waits on its descriptor and runs on a virtual clock, which makes
+    // the wizard's one-second grace instant.
+    host.tick_step = cable == Cable::Serial ? 5 : 0;
     calc().SetPacketTimeout(std::chrono::milliseconds(400));
     if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(std::chrono::milliseconds(300));
     std::filesystem::create_directories(own);

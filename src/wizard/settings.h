@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "files/file_list.h"
+
+namespace vantora {
+
+class IniStore;
+
+inline constexpr std::uint8_t kCableIndexParallel = 0;
+inline constexpr std::uint8_t kCableIndexSerial = 1;
+inline constexpr std::uint8_t kPortIndexCount = 4;
+
+inline constexpr std::int32_t kWindowStateNormal = 0;
+inline constexpr std::int32_t kWindowStateMinimized = 1;
+inline constexpr std::int32_t kWindowStateMaximized = 2;
+
+// The options the main window keeps for the whole run.
+struct SettingsRecord {
+  // The show-files filter as loaded; what is saved is WindowSettings::FileList, so the
+  // show-files dialog updates both.
+  std::string ExtensionFilter = kDefaultShowExtensions;
+  bool ShowFargo1Files = true;
+  bool ShowFargo2Files = true;
+  bool StoreFolders = true;  // not stored: true at every start
+  bool AutocollectLibraries = true;
+  std::string IndexTempFile;
+  std::string DataTempFile;
+  std::string Fargo1LibraryDir;
+  std::string Fargo2LibraryDir;
+  std::uint8_t CableIndex = kCableIndexSerial;  // always below 2
+  std::uint8_t PortIndex = 0;                   // always below kPortIndexCount
+  bool CheckRegistry = true;  // read only
+  bool ShowCredits = false;   // read only
+  // Device path that replaces /dev/ttyS<PortIndex>; empty: no override.
+  std::string SerialDevice;
+  // Where the help and info pages come from; empty: the installed local pages. Read only,
+  // so a hand-written address is never touched by a save.
+  std::string Website;
+
+  friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
+};
+
+struct ScreenSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+struct WindowGeometry {
+  std::int32_t Height = 0;
+  std::int32_t Width = 0;
+  std::int32_t Top = 0;
+  std::int32_t Left = 0;
+
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+struct ViewerSettings {
+  WindowGeometry Geometry{130, 150, 0, 0};
+  bool StayOnTop = true;
+
+  friend bool operator==(const ViewerSettings&, const ViewerSettings&) = default;
+};
+
+// The loaded values that belong to the windows rather than to the record.
+struct WindowSettings {
+  bool ShowLeftPanel = true;
+  bool ShowTopPanel = true;
+  bool AutoNext = false;
+  WindowGeometry MainForm{407, 638, 0, 0};
+  std::int32_t MainFormState = kWindowStateNormal;
+  ViewerSettings TextForm;
+  ViewerSettings PictureForm;
+  std::array<std::int32_t, 4> ColumnWidths{80, 150, 40, 50};
+  FolderHistory History;
+  FileListSettings FileList;
+};
+
+struct LoadedSettings {
+  SettingsRecord record;
+  WindowSettings window;
+};
+
+// One tenth of the screen's height and width: where the main window goes when it has no
+// place of its own or its place is off the screen.
+WindowGeometry DefaultMainWindowPosition(const WindowGeometry& main, ScreenSize screen);
+
+// A top beyond the screen's height (unless maximised) or a negative top goes back to the
+// default; the same for left with the width. Sizes are kept.
+WindowGeometry CorrectMainWindowPosition(const WindowGeometry& main, std::int32_t state, ScreenSize screen);
+
+// The viewers open beside the main window: left at its right edge, the text viewer 130
+// pixels below its top, the picture viewer level with it. `main` is the corrected geometry.
+std::int32_t TextViewerDefaultTop(const WindowGeometry& main);
+std::int32_t PictureViewerDefaultTop(const WindowGeometry& main);
+std::int32_t ViewerDefaultLeft(const WindowGeometry& main);
+
+// A top or left off the screen (negative or beyond its size) goes back to the default.
+WindowGeometry CorrectViewerPosition(const WindowGeometry& viewer, std::int32_t default_top,
+                                     std::int32_t default_left, ScreenSize screen);
+
+// Every value with its default. `own_folder` is the per-user data folder; it is the default
+// for the library folders and the first history item, and holds the temporary receive files.
+// A stored cable, port or window state outside its range reads as its default, because the
+// rest of the program indexes tables with them.
+LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder);
+
+// Writes the values the program owns into the store; the caller saves it. "Check Registry",
+// the easter egg and "Website" are never written; "Serial device" is written when it has a
+// text or the store already holds one, so that clearing it sticks and no empty line appears.
+// A value with a line break throws std::invalid_argument (the store is then left unsaved).
+void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window);
+
+// The same against the settings file of SettingsFilePath() and the folder of UserDataFolder().
+LoadedSettings LoadSettingsFile(ScreenSize screen);
+void SaveSettingsFile(const SettingsRecord& record, const WindowSettings& window);
+
+}  // namespace vantora

@@ -1,0 +1,326 @@
+#include "wizard/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "support/child_process.h"
+#include "wizard/ini_store.h"
+#include "wizard/user_paths.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ScreenSize kScreen{1024, 768};
+const std::string kOwnFolder = "/home/someone/.local/share/vantora/";
+
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvOverride() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvOverride(const EnvOverride&) = delete;
+  EnvOverride& operator=(const EnvOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  fs::path File() const { return fs::path(scratch_.path()) / "vantora.ini"; }
+
+  IniStore StoreWith(const std::string& text) const {
+    std::ofstream(File(), std::ios::binary) << text;
+    return IniStore(File());
+  }
+  std::string FileText() const {
+    std::ifstream in(File(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  LoadedSettings Load(const std::string& text) const { return LoadSettings(StoreWith(text), kScreen, kOwnFolder); }
+
+  test::ScratchDir scratch_;
+};
+
+void ExpectSameWindow(const WindowSettings& a, const WindowSettings& b) {
+  EXPECT_EQ(a.ShowLeftPanel, b.ShowLeftPanel);
+  EXPECT_EQ(a.ShowTopPanel, b.ShowTopPanel);
+  EXPECT_EQ(a.AutoNext, b.AutoNext);
+  EXPECT_EQ(a.MainForm, b.MainForm);
+  EXPECT_EQ(a.MainFormState, b.MainFormState);
+  EXPECT_EQ(a.TextForm, b.TextForm);
+  EXPECT_EQ(a.PictureForm, b.PictureForm);
+  EXPECT_EQ(a.ColumnWidths, b.ColumnWidths);
+  EXPECT_EQ(a.History, b.History);
+  EXPECT_EQ(a.FileList.ShowExtensions, b.FileList.ShowExtensions);
+  EXPECT_EQ(a.FileList.ShowFargo1, b.FileList.ShowFargo1);
+  EXPECT_EQ(a.FileList.ShowFargo2, b.FileList.ShowFargo2);
+  EXPECT_EQ(a.FileList.ShowTi92Files, b.FileList.ShowTi92Files);
+  EXPECT_EQ(a.FileList.ShowTextFiles, b.FileList.ShowTextFiles);
+}
+
+TEST_F(SettingsTest, FirstRunGivesEveryDefault) {
+  const LoadedSettings loaded = LoadSettings(IniStore(File()), kScreen, kOwnFolder);
+  const SettingsRecord& record = loaded.record;
+  EXPECT_EQ(record.ExtensionFilter, ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;");
+  EXPECT_TRUE(record.ShowFargo1Files);
+  EXPECT_TRUE(record.ShowFargo2Files);
+  EXPECT_TRUE(record.StoreFolders);
+  EXPECT_TRUE(record.AutocollectLibraries);
+  EXPECT_EQ(record.IndexTempFile, kOwnFolder + "~indx.~92");
+  EXPECT_EQ(record.DataTempFile, kOwnFolder + "~data.~92");
+  EXPECT_EQ(record.Fargo1LibraryDir, kOwnFolder);
+  EXPECT_EQ(record.Fargo2LibraryDir, kOwnFolder);
+  EXPECT_EQ(record.CableIndex, kCableIndexSerial);
+  EXPECT_EQ(record.PortIndex, 0);
+  EXPECT_TRUE(record.CheckRegistry);
+  EXPECT_FALSE(record.ShowCredits);
+  EXPECT_EQ(record.SerialDevice, "");
+  EXPECT_EQ(record.Website, "");
+
+  const WindowSettings& window = loaded.window;
+  EXPECT_TRUE(window.ShowLeftPanel);
+  EXPECT_TRUE(window.ShowTopPanel);
+  EXPECT_FALSE(window.AutoNext);
+  EXPECT_EQ(window.MainForm, (WindowGeometry{407, 638, 76, 102}));
+  EXPECT_EQ(window.MainFormState, kWindowStateNormal);
+  EXPECT_EQ(window.TextForm, (ViewerSettings{{130, 150, 76 + 130, 102 + 638}, true}));
+  EXPECT_EQ(window.PictureForm, (ViewerSettings{{130, 150, 76, 102 + 638}, true}));
+  EXPECT_EQ(window.ColumnWidths, (std::array<std::int32_t, 4>{80, 150, 40, 50}));
+  EXPECT_EQ(window.History, (FolderHistory{kOwnFolder, "", "", "", ""}));
+  EXPECT_EQ(window.FileList.ShowExtensions, record.ExtensionFilter);
+  EXPECT_TRUE(window.FileList.ShowTi92Files);
+  EXPECT_TRUE(window.FileList.ShowTextFiles);
+}
+
+TEST_F(SettingsTest, OwnFolderWithoutSlashStillNamesFilesInsideIt) {
+  const LoadedSettings loaded = LoadSettings(IniStore(File()), kScreen, "/data/vantora");
+  EXPECT_EQ(loaded.record.Fargo1LibraryDir, "/data/vantora/");
+  EXPECT_EQ(loaded.record.DataTempFile, "/data/vantora/~data.~92");
+  EXPECT_EQ(loaded.window.History[0], "/data/vantora/");
+}
+
+TEST(MainWindowPosition, OffScreenPlacesGoBackToOneTenthOfTheScreen) {
+  struct Case {
+    std::int32_t top, left, state, want_top, want_left;
+  };
+  const Case cases[] = {
+      {5000, 100, kWindowStateNormal, 76, 100},  // 768 * 0.1 = 76.8, truncated
+      {-20, 100, kWindowStateNormal, 76, 100},
+      {100, -1, kWindowStateNormal, 100, 102},
+      {768, 1024, kWindowStateNormal, 768, 1024},  // on the edge is still on the screen
+      {769, 1025, kWindowStateNormal, 76, 102},
+      {5000, 5000, kWindowStateMinimized, 76, 102},
+      {5000, 5000, kWindowStateMaximized, 5000, 5000},  // maximised: a large place is kept
+      {-20, -5, kWindowStateMaximized, 76, 102},        // but never a negative one
+  };
+  for (const Case& c : cases) {
+    const WindowGeometry corrected = CorrectMainWindowPosition({407, 638, c.top, c.left}, c.state, kScreen);
+    EXPECT_EQ(corrected, (WindowGeometry{407, 638, c.want_top, c.want_left}))
+        << "top " << c.top << " left " << c.left << " state " << c.state;
+  }
+}
+
+TEST(ViewerPosition, OffScreenPlacesGoBackToTheDefaults) {
+  struct Case {
+    std::int32_t top, left, want_top, want_left;
+  };
+  const Case cases[] = {
+      {10, -20, 10, 740},      // at the main window's right edge
+      {-1, 10, 206, 10},
+      {769, 1025, 206, 740},
+      {768, 1024, 768, 1024},  // on the edge is still on the screen
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CorrectViewerPosition({130, 150, c.top, c.left}, 206, 740, kScreen),
+              (WindowGeometry{130, 150, c.want_top, c.want_left}))
+        << "top " << c.top << " left " << c.left;
+  }
+}
+
+TEST_F(SettingsTest, StoredPlacesAreCorrectedAndTheViewersFollowTheCorrectedMainWindow) {
+  const LoadedSettings loaded = Load(
+      "[Last]\nMainForm Top=5000\nMainForm Left=-20\nMainForm Width=500\nMainForm Height=300\n"
+      "TextForm Left=-20\nPictureForm Top=900\nPictureForm Left=30\nPictureForm Height=60\n");
+  EXPECT_EQ(loaded.window.MainForm, (WindowGeometry{300, 500, 76, 102}));
+  EXPECT_EQ(loaded.window.TextForm.Geometry, (WindowGeometry{130, 150, 76 + 130, 102 + 500}));
+  EXPECT_EQ(loaded.window.PictureForm.Geometry, (WindowGeometry{60, 150, 76, 30}));
+
+  const LoadedSettings maximised = Load("[Last]\nMainForm Top=5000\nMainForm State=2\n");
+  EXPECT_EQ(maximised.window.MainForm.Top, 5000);
+  EXPECT_EQ(maximised.window.MainFormState, kWindowStateMaximized);
+}
+
+TEST_F(SettingsTest, HugeStoredSizesDoNotOverflowTheViewerDefaults) {
+  const LoadedSettings loaded = Load("[Last]\nMainForm Left=1000\nMainForm Width=2147483647\n");
+  EXPECT_EQ(loaded.window.TextForm.Geometry.Left, 2147483647);
+}
+
+TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
+  struct Case {
+    const char* cable;
+    const char* port;
+    const char* state;
+    int want_cable, want_port, want_state;
+  };
+  const Case cases[] = {
+      {"0x1", "0x3", "0x2", 1, 3, 2},
+      {"0X0", "2", "1", 0, 2, 1},
+      {"7", "4", "3", 1, 0, 0},
+      {"-1", "-1", "-1", 1, 0, 0},
+      {"0x100", "256", "x", 1, 0, 0},  // 256 would wrap to 0 in a byte
+      {"serial", " ", "", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const LoadedSettings loaded = Load(std::string("[Settings]\nCabletype=") + c.cable + "\nPort=" + c.port +
+                                       "\n[Last]\nMainForm State=" + c.state + "\n");
+    EXPECT_EQ(loaded.record.CableIndex, c.want_cable) << c.cable;
+    EXPECT_EQ(loaded.record.PortIndex, c.want_port) << c.port;
+    EXPECT_EQ(loaded.window.MainFormState, c.want_state) << c.state;
+  }
+}
+
+TEST_F(SettingsTest, ValueNamesWrittenByHandInAnyCaseAreFoundAndOverwritten) {
+  IniStore store = StoreWith("[settings]\nautocollect libraries=0\nSHOW LEFTSIDE-INFORMATION=0\n");
+  LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+  EXPECT_FALSE(loaded.record.AutocollectLibraries);
+  EXPECT_FALSE(loaded.window.ShowLeftPanel);
+
+  loaded.record.AutocollectLibraries = true;
+  SaveSettings(store, loaded.record, loaded.window);
+  store.Save();
+  const std::string text = FileText();
+  EXPECT_NE(text.find("autocollect libraries=1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Autocollect Libraries"), std::string::npos) << text;
+}
+
+TEST_F(SettingsTest, CreditsOnlyForExactlyYay) {
+  const std::pair<const char*, bool> cases[] = {
+      {"[EasterEgg]\nI want an easteregg=yay!\n", true},
+      {"[EasterEgg]\ni want an EASTEREGG=yay!\n", true},  // the name's case does not count
+      {"[EasterEgg]\nI want an easteregg=Yay!\n", false},
+      {"[EasterEgg]\nI want an easteregg=yay! \n", false},
+      {"[Settings]\nI want an easteregg=yay!\n", false},
+      {"", false},
+  };
+  for (const auto& [text, credits] : cases) EXPECT_EQ(Load(text).record.ShowCredits, credits) << text;
+}
+
+TEST_F(SettingsTest, SaveWritesTheProgramsValuesAndNothingElse) {
+  IniStore store(File());
+  const LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+  SaveSettings(store, loaded.record, loaded.window);
+  store.Save();
+
+  const std::string text = FileText();
+  const auto last = text.find("[Last]\n");
+  ASSERT_NE(last, std::string::npos) << text;
+  EXPECT_NE(text.find("Last directory history item #1=" + kOwnFolder + "\n", last), std::string::npos) << text;
+  for (const char* empty : {"#2=\n", "#3=\n", "#4=\n", "#5=\n"}) {
+    EXPECT_NE(text.find(std::string("Last directory history item ") + empty, last), std::string::npos) << empty;
+  }
+  for (const char* written : {"Autoclick Next=0\n", "Cabletype=1\n", "Port=0\n", "Show TI92-files=1\n",
+                              "MainForm Top=76\n", "PictureForm Stayontop=1\n", "FileList Columnwidth 4=50\n"}) {
+    EXPECT_NE(text.find(written), std::string::npos) << written;
+  }
+  for (const char* never : {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device"}) {
+    EXPECT_EQ(text.find(never), std::string::npos) << never;
+  }
+}
+
+TEST_F(SettingsTest, LoadSaveLoadKeepsEveryValue) {
+  LoadedSettings original = LoadSettings(IniStore(File()), kScreen, kOwnFolder);
+  SettingsRecord& record = original.record;
+  WindowSettings& window = original.window;
+  record.ExtensionFilter = window.FileList.ShowExtensions = ".TXT;";
+  record.ShowFargo1Files = window.FileList.ShowFargo1 = false;
+  record.ShowFargo2Files = window.FileList.ShowFargo2 = false;
+  window.FileList.ShowTi92Files = false;
+  record.AutocollectLibraries = false;
+  record.Fargo1LibraryDir = "/home/someone/fargo 1/";
+  record.Fargo2LibraryDir = "/home/someone/libs=2/";
+  record.CableIndex = kCableIndexParallel;
+  record.PortIndex = 3;
+  record.SerialDevice = "/dev/ttyUSB0";
+  window.ShowLeftPanel = false;
+  window.ShowTopPanel = false;
+  window.AutoNext = true;
+  window.MainForm = {500, 700, 10, 20};
+  window.MainFormState = kWindowStateMaximized;
+  window.TextForm = {{200, 300, 30, 40}, false};
+  window.PictureForm = {{210, 310, 50, 60}, false};
+  window.ColumnWidths = {1, 2, 3, 4};
+  window.History = {"/a/", "", "/c d/", "", "/e/"};
+
+  {
+    IniStore store(File());
+    SaveSettings(store, record, window);
+    store.Save();
+  }
+  const LoadedSettings reloaded = LoadSettings(IniStore(File()), kScreen, kOwnFolder);
+  EXPECT_EQ(reloaded.record, record);
+  ExpectSameWindow(reloaded.window, window);
+}
+
+TEST_F(SettingsTest, HandWrittenValuesSurviveASave) {
+  IniStore store = StoreWith(
+      "; edited by hand\n[Settings]\nWebsite=https://example.org/vantora\nSerial device=/dev/ttyUSB1\n"
+      "Check Registry=0\n[EasterEgg]\nI want an easteregg=yay!\n[Kestrel]\nSomething=else\n");
+  const LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+  EXPECT_EQ(loaded.record.Website, "https://example.org/vantora");
+  EXPECT_EQ(loaded.record.SerialDevice, "/dev/ttyUSB1");
+  EXPECT_FALSE(loaded.record.CheckRegistry);
+  SaveSettings(store, loaded.record, loaded.window);
+  store.Save();
+
+  const IniStore saved(File());
+  EXPECT_EQ(FileText().rfind("; edited by hand\n", 0), 0U);
+  EXPECT_EQ(saved.ReadString("Kestrel", "Something", ""), "else");
+  EXPECT_EQ(LoadSettings(saved, kScreen, kOwnFolder).record, loaded.record);
+}
+
+TEST_F(SettingsTest, ClearedSerialDeviceReplacesTheStoredOne) {
+  IniStore store = StoreWith("[Settings]\nSerial device=/dev/ttyUSB1\n");
+  LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+  loaded.record.SerialDevice.clear();
+  SaveSettings(store, loaded.record, loaded.window);
+  EXPECT_TRUE(store.ValueExists("Settings", "Serial device"));
+  EXPECT_EQ(store.ReadString("Settings", "Serial device", "unset"), "");
+}
+
+TEST_F(SettingsTest, SettingsFileLivesInTheXdgFolders) {
+  const EnvOverride config("XDG_CONFIG_HOME", scratch_.path() + "/config");
+  const EnvOverride data("XDG_DATA_HOME", scratch_.path() + "/data");
+  const std::string own = scratch_.path() + "/data/vantora/";
+
+  LoadedSettings loaded = LoadSettingsFile(kScreen);
+  EXPECT_EQ(loaded.record.DataTempFile, own + "~data.~92");
+  EXPECT_EQ(loaded.record.Fargo2LibraryDir, own);
+
+  loaded.record.PortIndex = 2;
+  SaveSettingsFile(loaded.record, loaded.window);
+  EXPECT_EQ(IniStore(SettingsFilePath()).ReadInteger("Settings", "Port", -1), 2);
+  EXPECT_EQ(LoadSettingsFile(kScreen).record, loaded.record);
+}
+
+}  // namespace
+}  // namespace vantora
