@@ -68,7 +68,7 @@ int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::stri
     ConsoleView view(report, false, parsed.comment);
     TransferContext context{link, view, host};
     PrivateTempFiles temp;
-    const SaveSettings settings{true, temp.Paths()};
+    const FileSaveSettings settings{true, temp.Paths()};
     NoConvertProgress progress;
     // As the convert page does: the comment is asked on the target just before converting.
     const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));

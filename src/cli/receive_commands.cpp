@@ -116,7 +116,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
   }
   PrivateTempFiles temp;
   if (!ReceiveAll(context, temp.Paths(), job, false)) return kFailed;
-  const SaveSettings settings{parsed.store_folders, temp.Paths()};
+  const FileSaveSettings settings{parsed.store_folders, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
   return SaveAs92g(context, settings, parsed.output, false, comment, true) ? kOk : kFailed;
 }
@@ -135,7 +135,7 @@ int RunBackup(CliSession& session, const std::vector<std::string>& args) {
   TransferContext context{session.link, view, session.host};
   PrivateTempFiles temp;
   if (!ReceiveBackup(context, temp.Paths())) return kFailed;
-  const SaveSettings settings{true, temp.Paths()};
+  const FileSaveSettings settings{true, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
   return SaveAs92g(context, settings, parsed.output, true, comment, true) ? kOk : kFailed;
 }

@@ -99,7 +99,7 @@ int RunSend(CliSession& session, const std::vector<std::string>& args) {
   settings.fargo1_library_dir = WithSeparator(store.ReadString("Settings", "Fargo1 Librarydir", own_folder));
   settings.fargo2_library_dir = WithSeparator(store.ReadString("Settings", "Fargo2 Librarydir", own_folder));
   settings.temp_folder = temp.Paths().data.parent_path();
-  settings.save = SaveSettings{true, temp.Paths()};
+  settings.save = FileSaveSettings{true, temp.Paths()};
 
   TerminalLibraryQuestion terminal(std::cin, std::cerr);
   FixedLibraryQuestion fixed(parsed.libs == LibsMode::Yes);

@@ -120,7 +120,7 @@ void SetBothBars(TransferView& view, std::int64_t position) {
 }
 
 // Builds the file from the received items and puts it in place of `file_name`.
-void WriteFile(TransferContext& context, const SaveSettings& settings, const fs::path& file_name, bool raw_mode,
+void WriteFile(TransferContext& context, const FileSaveSettings& settings, const fs::path& file_name, bool raw_mode,
                const std::string& comment, const std::vector<TempIndexRecord>& records,
                const std::vector<std::uint8_t>& data) {
   const std::size_t n = records.size();
@@ -225,7 +225,7 @@ class TransferModeHold {
 
 }  // namespace
 
-bool SaveAs92g(TransferContext& context, const SaveSettings& settings, const fs::path& file_name, bool raw_mode,
+bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const fs::path& file_name, bool raw_mode,
                const std::string& comment, bool report) {
   TransferModeHold transfer_mode(context);
   const std::string short_name = file_name.filename().string();

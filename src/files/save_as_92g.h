@@ -12,7 +12,7 @@ namespace vantora {
 struct TransferContext;
 class TransferView;
 
-struct SaveSettings {
+struct FileSaveSettings {
   bool store_folders = true;  // "Store folders": folder entries in group files
   TempFilePaths temp;
 };
@@ -27,7 +27,7 @@ inline constexpr const char* kNothingReceivedText = "Nothing was received, so th
 // joins the folder run before it. More than 255 entries is an error before anything is written.
 // Returns true when the file was written or nothing had been received (an existing file is
 // then left alone); false after an error, which has been shown and, with `report`, reported.
-bool SaveAs92g(TransferContext& context, const SaveSettings& settings, const std::filesystem::path& file_name,
+bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const std::filesystem::path& file_name,
                bool raw_mode, const std::string& comment, bool report);
 
 // Asks for the comment of `file_name`, offering "File dated <date> <time>." for `now`

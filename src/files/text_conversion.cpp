@@ -115,7 +115,7 @@ std::string TextVariableName(const fs::path& source) {
   return name;
 }
 
-bool Txtto92g(TransferContext& context, const SaveSettings& settings, ConvertProgress& progress,
+bool Txtto92g(TransferContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
               const fs::path& source, const fs::path& dest, const std::string& comment, bool auto_next) {
   TransferView& view = context.view;
   const std::string source_name = source.filename().string();

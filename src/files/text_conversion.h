@@ -43,7 +43,7 @@ std::string TextVariableName(const std::filesystem::path& source);
 // conversion itself failed. A text over kMaxConvertedTextLength bytes after conversion is
 // refused before anything is written; a name without letters becomes kFallbackTextName.
 // Returns whether `dest` was written.
-bool Txtto92g(TransferContext& context, const SaveSettings& settings, ConvertProgress& progress,
+bool Txtto92g(TransferContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
               const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& comment,
               bool auto_next);
 

@@ -108,7 +108,7 @@ class SendJob {
     NoConvertProgress progress;
     // The text has no folder: with folders stored its file would name an empty one, which the
     // calculator refuses; without, it goes to main.
-    SaveSettings save = settings_.save;
+    FileSaveSettings save = settings_.save;
     save.store_folders = false;
     if (!Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment, false)) {
       throw EAbort("The text file could not be converted. Transfer aborted.");

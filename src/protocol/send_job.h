@@ -32,7 +32,7 @@ struct SendJobSettings {
   // Where text files are converted to kTemporaryTextFile.
   std::filesystem::path temp_folder;
   // The temporary receive files the text conversion builds its variable in.
-  SaveSettings save;
+  FileSaveSettings save;
 };
 
 // Sends the files one after another by their kind: text files converted first, backups with

@@ -131,7 +131,7 @@ class SaveAs92gTest : public ::testing::Test {
   test::ScratchDir scratch_;
   fs::path dir_ = scratch_.path();
   TempFilePaths temp_ = TempFilesIn(dir_);
-  SaveSettings settings_{true, temp_};
+  FileSaveSettings settings_{true, temp_};
   test::ScriptedHost host_;
   TTI92 link_{host_};
   test::RecordingView view_;

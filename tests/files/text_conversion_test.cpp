@@ -88,7 +88,7 @@ class CommentView : public test::RecordingView {
   explicit CommentView(const TempFilePaths& temp) : temp_(temp) {}
   std::string AskComment(const std::string& headline, const std::string& initial_text) override {
     records_at_question = ReadTempIndex(temp_);
-    return RecordingView::AskComment(headline, initial_text);
+    return test::RecordingView::AskComment(headline, initial_text);
   }
   std::vector<TempIndexRecord> records_at_question;
 
@@ -130,7 +130,7 @@ class TextConversionTest : public ::testing::Test {
   fs::path dir_ = scratch_.path();
   fs::path dest_ = dir_ / "out.92t";
   TempFilePaths temp_ = TempFilesIn(dir_);
-  SaveSettings settings_{true, temp_};
+  FileSaveSettings settings_{true, temp_};
   test::ScriptedHost host_;
   TTI92 link_{host_};
   CommentView view_{temp_};

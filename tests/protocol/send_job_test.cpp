@@ -62,7 +62,7 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
     settings_.fargo1_library_dir = lib1_.string() + "/";
     settings_.fargo2_library_dir = lib2_.string() + "/";
     settings_.temp_folder = temp_;
-    settings_.save = SaveSettings{true, TempFilesIn(temp_)};
+    settings_.save = FileSaveSettings{true, TempFilesIn(temp_)};
   }
 
   sim::VirtualTi92& calc() { return cable_.calculator(); }

@@ -1,0 +1,215 @@
+#include "wizard/file_associations.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "files/posix_file.h"
+#include "link/host_services.h"
+#include "wizard/ini_store.h"
+#include "wizard/user_paths.h"
+
+extern char** environ;
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultSection = "Default Applications";
+constexpr const char* kTextMimeType = "text/plain";
+
+fs::path MimePackageFile(const AssociationPaths& paths) { return paths.data_home / "mime" / "packages" / "vantora.xml"; }
+fs::path ApplicationsFolder(const AssociationPaths& paths) { return paths.data_home / "applications"; }
+fs::path MimeAppsFile(const AssociationPaths& paths) { return paths.config_home / "mimeapps.list"; }
+
+void WriteTextFile(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  ReplacingFileWriter writer(file);
+  writer.Out().Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                                   content.size()));
+  writer.Commit();
+}
+
+std::string MimePackage() {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+  for (const Ti92FileType& type : kTi92FileTypes) {
+    std::string upper = type.extension;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    xml += "  <mime-type type=\"" + std::string(type.mime_type) + "\">\n";
+    xml += "    <comment>TI92-file</comment>\n";
+    // Digits and one letter: these two globs are every spelling there is.
+    xml += "    <glob pattern=\"*." + std::string(type.extension) + "\" case-sensitive=\"true\"/>\n";
+    xml += "    <glob pattern=\"*." + upper + "\" case-sensitive=\"true\"/>\n";
+    xml += "  </mime-type>\n";
+  }
+  xml += "</mime-info>\n";
+  return xml;
+}
+
+std::string Exec(const fs::path& program, const char* verb) {
+  return DesktopExecArgument(program.string()) + " " + verb + " %f";
+}
+
+std::string ProgramEntry(const fs::path& program) {
+  std::string mime_types;
+  for (const Ti92FileType& type : kTi92FileTypes) mime_types += std::string(type.mime_type) + ";";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Vantora\n"
+         "Exec=" + Exec(program, "SEND") + "\n"
+         "Terminal=false\n"
+         "MimeType=" + mime_types + "\n"
+         "Actions=Send;\n"
+         "\n"
+         "[Desktop Action Send]\n"
+         "Name=Send to calculator\n"
+         "Exec=" + Exec(program, "SEND") + "\n";
+}
+
+std::string TextEntry(const fs::path& program, const char* name, const char* verb) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + std::string(name) + "\n"
+         "Exec=" + Exec(program, verb) + "\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "MimeType=" + kTextMimeType + ";\n";
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    const auto end = list.find(';');
+    std::string_view item = list.substr(0, end);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+  }
+  return items;
+}
+
+// The child's file actions, released on every path.
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* Get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+}  // namespace
+
+AssociationPaths UserAssociationPaths() {
+  // Both functions name a file or folder one level below the base folder.
+  return {UserDataFolder().parent_path().parent_path(), SettingsFilePath().parent_path().parent_path()};
+}
+
+std::string DesktopExecArgument(const std::string& argument) {
+  // Exec quoting: the whole argument in double quotes, with ", `, $ and \ escaped by a
+  // backslash; a literal % is written %% so it is no field code.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+
+  // Then the escapes of a string value, which a reader undoes first.
+  std::string escaped;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+void WriteFileAssociations(const AssociationPaths& paths, const fs::path& program_path) {
+  const fs::path program = fs::absolute(program_path);
+  WriteTextFile(MimePackageFile(paths), MimePackage());
+  WriteTextFile(ApplicationsFolder(paths) / kDesktopFileName, ProgramEntry(program));
+  WriteTextFile(ApplicationsFolder(paths) / kTextSendDesktopFileName,
+                TextEntry(program, "Send to calculator", "SEND"));
+  WriteTextFile(ApplicationsFolder(paths) / kTextConvertDesktopFileName,
+                TextEntry(program, "Convert to TI92-file", "CONVERT"));
+
+  IniStore mimeapps(MimeAppsFile(paths));
+  for (const Ti92FileType& type : kTi92FileTypes) {
+    mimeapps.WriteString(kDefaultSection, type.mime_type, std::string(kDesktopFileName) + ";");
+  }
+  mimeapps.Save();
+
+  RunMimeDatabaseUpdate(paths.data_home / "mime");
+}
+
+bool RunMimeDatabaseUpdate(const fs::path& mime_folder, const std::string& program) {
+  SpawnActions actions;
+  ::posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // Its notes are for a terminal user; the person sees nothing of this step.
+  ::posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  std::string name = program;
+  std::string folder = mime_folder.string();
+  char* argv[] = {name.data(), folder.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, name.c_str(), actions.Get(), nullptr, argv, environ) != 0) return false;
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool AssociationsInPlace(const AssociationPaths& paths) noexcept {
+  try {
+    std::error_code error;
+    if (!fs::is_regular_file(ApplicationsFolder(paths) / kDesktopFileName, error)) return false;
+    if (!fs::is_regular_file(MimePackageFile(paths), error)) return false;
+    const IniStore mimeapps(MimeAppsFile(paths));
+    const std::vector<std::string> defaults = SplitList(mimeapps.ReadString(kDefaultSection, kProgramMimeType, ""));
+    return !defaults.empty() && defaults.front() == kDesktopFileName;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool AssociationCheck(HostServices& host, const AssociationPaths& paths, const fs::path& program_path,
+                      bool check_registry) noexcept {
+  if (!check_registry) return false;
+  try {
+    if (AssociationsInPlace(paths)) return false;
+    if (host.MessageBox(kAssociationQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) return false;
+    WriteFileAssociations(paths, program_path);
+    return true;
+  } catch (...) {
+    // The program starts anyway.
+    return false;
+  }
+}
+
+}  // namespace vantora
