@@ -133,7 +133,7 @@ SendJobSettings Wizard::SendSettings() const {
   return settings;
 }
 
-SaveSettings Wizard::SaveOptions() const { return SaveSettings{options_.store_folders, options_.temp}; }
+FileSaveSettings Wizard::SaveOptions() const { return FileSaveSettings{options_.store_folders, options_.temp}; }
 
 fs::path Wizard::CurrentFolder() const { return fs::path(options_.history[0]); }
 

@@ -146,7 +146,7 @@ class Wizard {
   void FargoSendBackup();
   void FargoSendContent();
   SendJobSettings SendSettings() const;
-  SaveSettings SaveOptions() const;
+  FileSaveSettings SaveOptions() const;
   std::filesystem::path CurrentFolder() const;
 
   TTI92& link_;

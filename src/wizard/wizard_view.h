@@ -73,6 +73,8 @@ class WizardView : public TransferView, public SaveFileQuestion, public LibraryQ
   virtual void OpenUrl(const std::string& address) = 0;
   // The program ends when control returns to the event loop.
   virtual void RequestProgramEnd() = 0;
+  // The hidden credits list, when the store asks for it.
+  virtual void ShowCreditsList() = 0;
 };
 
 }  // namespace vantora

@@ -47,6 +47,7 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   void HideViewers() override { ++viewer_hides; }
   void OpenUrl(const std::string& address) override { urls.push_back(address); }
   void RequestProgramEnd() override { ++end_requests; }
+  void ShowCreditsList() override { ++credits_shown; }
 
   std::optional<std::filesystem::path> AskSaveFileName(const SaveDialogSetup& setup) override {
     save_setups.push_back(setup);
@@ -83,6 +84,7 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   int viewer_hides = 0;
   std::vector<std::string> urls;
   int end_requests = 0;
+  int credits_shown = 0;
   std::vector<SaveDialogSetup> save_setups;
   std::deque<std::optional<std::filesystem::path>> save_answers;
   std::vector<std::string> library_captions;

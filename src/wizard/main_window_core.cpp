@@ -1,0 +1,148 @@
+#include "wizard/main_window_core.h"
+
+#include <exception>
+#include <system_error>
+
+#include "link/host_services.h"
+#include "wizard/fargo_backup_update.h"
+#include "wizard/ini_store.h"
+
+namespace vantora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint16_t kMainWindowTimeout = 2000;
+constexpr std::uint8_t kSerialCable = 2;
+
+WizardOptions OptionsFrom(const LoadedSettings& loaded, const StartupEnvironment& environment) {
+  WizardOptions options;
+  options.auto_next = loaded.window.AutoNext;
+  options.store_folders = loaded.record.StoreFolders;
+  options.autocollect_libraries = loaded.record.AutocollectLibraries;
+  options.fargo1_library_dir = loaded.record.Fargo1LibraryDir;
+  options.fargo2_library_dir = loaded.record.Fargo2LibraryDir;
+  options.own_folder = environment.own_folder;
+  options.temp = TempFilePaths{loaded.record.DataTempFile, loaded.record.IndexTempFile};
+  options.file_list = loaded.window.FileList;
+  options.history = loaded.window.History;
+  options.website = loaded.record.Website.empty() ? environment.default_website : loaded.record.Website;
+  return options;
+}
+
+LoadedSettings LoadFrom(const StartupEnvironment& environment, HostServices& host) {
+  try {
+    const IniStore store(environment.settings_file);
+    return LoadSettings(store, environment.screen, environment.own_folder.string());
+  } catch (const std::exception& error) {
+    // An unreadable store must not keep the program from starting; the defaults stand in.
+    host.MessageBox("The settings could not be read, so the defaults are used.\r" + std::string(error.what()),
+                    MsgIcon::Warning, MsgButtons::Ok);
+    return LoadSettings(IniStore(fs::path()), environment.screen, environment.own_folder.string());
+  }
+}
+
+}  // namespace
+
+MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvironment environment)
+    : host_(host), view_(view), environment_(std::move(environment)), link_(host) {
+  loaded_ = LoadFrom(environment_, host_);
+  params_ = ReadCommandLine(environment_.arguments, host_);
+  StartupFileChecks(params_, host_, view_, environment_.own_folder, loaded_.window.History[0]);
+
+  wizard_ = std::make_unique<Wizard>(link_, host_, view_, OptionsFrom(loaded_, environment_));
+  wizard_->SetCommandLine({params_.CommandLineMode, params_.commands.Contains(cmdExit), params_.first_file});
+  wizard_->on_exit = [this] {
+    SaveSettings();
+    ClosePortOnSerial();
+  };
+
+  if (environment_.port_io) link_.SetPortIO(environment_.port_io);
+  link_.TimeOut = kMainWindowTimeout;
+  link_.ReleaseLines();
+  link_.SerialPort = &serial_port_;
+  ApplyLinkSettings();
+  loaded_.record.StoreFolders = true;
+  if (link_.Cabletype == kSerialCable) link_.OpenPort();
+  wizard_->Start();
+}
+
+MainWindowCore::~MainWindowCore() = default;
+
+void MainWindowCore::ApplyLinkSettings() {
+  const SettingsRecord& record = loaded_.record;
+  serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
+  serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
+  // The demo's calculator hangs on a serial device whatever cable the store names.
+  link_.Cabletype = environment_.serial_device_for_run ? kSerialCable
+                                                       : static_cast<std::uint8_t>(record.CableIndex + 1);
+  link_.PortAdress = LptAddresses.at(record.PortIndex);
+  WizardOptions& options = wizard_->Options();
+  options.store_folders = record.StoreFolders;
+  options.autocollect_libraries = record.AutocollectLibraries;
+  options.fargo1_library_dir = record.Fargo1LibraryDir;
+  options.fargo2_library_dir = record.Fargo2LibraryDir;
+}
+
+void MainWindowCore::FormPaint() {
+  if (!first_paint_pending_) return;
+  // Cleared first: the steps below let the event loop run, which paints again.
+  first_paint_pending_ = false;
+  if (loaded_.record.ShowCredits) view_.ShowCreditsList();
+  AssociationCheck(host_, environment_.associations, environment_.program_path, loaded_.record.CheckRegistry);
+
+  const bool exit = params_.commands.Contains(cmdExit);
+  if (params_.CommandLineMode && params_.commands.Contains(cmdSend)) {
+    wizard_->SetTaskButtonDown(TaskButton::Send);
+    wizard_->ArmTask(tkCommandSend, exit ? MakeTaskSequence({0, 4, 5}) : MakeTaskSequence({0, 4, 5, 9}));
+    wizard_->FillStepList();
+    wizard_->SetStepIndex(1);
+    wizard_->NextBtnClick(StepSender::Window);
+  }
+  if (wizard_->CommandLineMode() && params_.commands.Contains(cmdConvert)) {
+    wizard_->SetConvertFields(params_.first_file, params_.second_file);
+    wizard_->ArmTask(tkConvertText, exit ? MakeTaskSequence({0, 8}) : MakeTaskSequence({0, 8, 9}));
+    wizard_->FillStepList();
+    wizard_->NextBtnClick(StepSender::Window);
+  }
+  view_.LayoutInfoPanel();
+}
+
+void MainWindowCore::FormCloseQuery() {
+  const WizardOptions& options = wizard_->Options();
+  std::error_code ignored;
+  fs::remove(options.temp.index, ignored);
+  fs::remove(options.temp.data, ignored);
+  SaveSettings();
+  ClosePortOnSerial();
+}
+
+void MainWindowCore::SyncSettingsFromWizard() {
+  const WizardOptions& options = wizard_->Options();
+  loaded_.window.AutoNext = options.auto_next;
+  loaded_.window.History = options.history;
+  loaded_.window.FileList = options.file_list;
+  loaded_.record.ExtensionFilter = options.file_list.ShowExtensions;
+  loaded_.record.ShowFargo1Files = options.file_list.ShowFargo1;
+  loaded_.record.ShowFargo2Files = options.file_list.ShowFargo2;
+}
+
+void MainWindowCore::SaveSettings() {
+  SyncSettingsFromWizard();
+  if (collect_window_settings) collect_window_settings(loaded_.window);
+  try {
+    IniStore store(environment_.settings_file);
+    vantora::SaveSettings(store, loaded_.record, loaded_.window);
+    store.Save();
+  } catch (const std::exception& error) {
+    host_.MessageBox("The settings could not be saved.\r" + std::string(error.what()), MsgIcon::Error,
+                     MsgButtons::Ok);
+  }
+}
+
+void MainWindowCore::ClosePortOnSerial() {
+  if (link_.Cabletype == kSerialCable) link_.ClosePort();
+}
+
+}  // namespace vantora

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/serial_port.h"
+#include "link/tti92.h"
+#include "wizard/command_line.h"
+#include "wizard/file_associations.h"
+#include "wizard/settings.h"
+#include "wizard/wizard.h"
+
+namespace vantora {
+
+class HostServices;
+class PortIO;
+class WizardView;
+
+// What the main window's start-up needs from the machine; tests and the demo point it elsewhere.
+struct StartupEnvironment {
+  std::vector<std::string> arguments;  // without the program's name and its own "--" options
+  ScreenSize screen{1024, 768};
+  std::filesystem::path settings_file;  // the settings store
+  std::filesystem::path own_folder;     // the per-user data folder, ending with a separator
+  AssociationPaths associations;
+  std::filesystem::path program_path;  // written into the desktop entries
+  std::string default_website;         // used when the store has no "Website"
+  // The demo's virtual calculator: the serial cable on this device for this run, settings unchanged.
+  std::optional<std::string> serial_device_for_run;
+  // The printer port's registers; the parport devices when not set.
+  std::shared_ptr<PortIO> port_io;
+};
+
+// The main window's work around the wizard: creation, the first paint, leaving the program.
+class MainWindowCore {
+ public:
+  // FormCreate: settings, command line, start-up file checks, the link, the menu page.
+  MainWindowCore(HostServices& host, WizardView& view, StartupEnvironment environment);
+  ~MainWindowCore();
+  MainWindowCore(const MainWindowCore&) = delete;
+  MainWindowCore& operator=(const MainWindowCore&) = delete;
+
+  // The first paint's work; runs once, whatever the number of paints.
+  void FormPaint();
+  bool FirstPaintPending() const { return first_paint_pending_; }
+  // The window system closes the window: temporary files deleted, settings saved, port closed.
+  void FormCloseQuery();
+
+  // The window's own values (geometry, panels, columns) are collected through this before a save.
+  std::function<void(WindowSettings&)> collect_window_settings;
+  // Writes the store now; a failure is shown and leaves the file as it was.
+  void SaveSettings();
+
+  Wizard& wizard() { return *wizard_; }
+  TTI92& link() { return link_; }
+  TSerialPort& serial_port() { return serial_port_; }
+  SettingsRecord& settings() { return loaded_.record; }
+  WindowSettings& window_settings() { return loaded_.window; }
+  const ParamCommandsType& params() const { return params_; }
+  const StartupEnvironment& environment() const { return environment_; }
+  // The link as the settings choose it (after the settings dialog changed them).
+  void ApplyLinkSettings();
+
+ private:
+  void SyncSettingsFromWizard();
+  void ClosePortOnSerial();
+
+  HostServices& host_;
+  WizardView& view_;
+  StartupEnvironment environment_;
+  LoadedSettings loaded_;
+  ParamCommandsType params_;
+  TSerialPort serial_port_;
+  TTI92 link_;
+  std::unique_ptr<Wizard> wizard_;
+  bool first_paint_pending_ = true;
+};
+
+}  // namespace vantora
