@@ -1,0 +1,177 @@
+// The main window's creation, first paint and ways out, with the virtual TI-92 on a pty.
+#include "wizard/main_window_core.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "files/classify_fixtures.h"
+#include "sim/pty_link.h"
+#include "sim/virtual_ti92.h"
+#include "support/child_process.h"
+#include "support/recording_wizard_view.h"
+#include "support/scripted_host.h"
+#include "wizard/ini_store.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+class MainWindowCoreTest : public ::testing::Test {
+ protected:
+  MainWindowCoreTest() {
+    host.real_sleep = false;
+    host.tick_step = 5;
+    calculator.SetPacketTimeout(milliseconds(400));
+    fs::create_directories(own);
+    fs::create_directories(files);
+  }
+
+  StartupEnvironment Environment(std::vector<std::string> arguments = {}) {
+    StartupEnvironment environment;
+    environment.arguments = std::move(arguments);
+    environment.settings_file = settings_file;
+    environment.own_folder = own.string() + "/";
+    environment.associations = {fs::path(scratch.path()) / "data", fs::path(scratch.path()) / "config"};
+    environment.program_path = "/opt/vantora/bin/vantora";
+    environment.default_website = "file:///site";
+    environment.serial_device_for_run = pty.SlavePath();
+    return environment;
+  }
+
+  // A store that does not ask about associations, for the tests about other things.
+  void QuietStore() {
+    IniStore store(settings_file);
+    store.WriteBool("Settings", "Check Registry", false);
+    store.Save();
+  }
+
+  fs::path ProgramFile(const std::string& name) {
+    test::WriteBytes(files / name, test::Ti92File({{name.substr(0, name.find('.')), 0x12}}, {0, 2, 7, 7}));
+    return files / name;
+  }
+
+  test::ScriptedHost host;
+  test::RecordingWizardView view;
+  test::ScratchDir scratch;
+  fs::path own = fs::path(scratch.path()) / "own";
+  fs::path files = fs::path(scratch.path()) / "files";
+  fs::path settings_file = fs::path(scratch.path()) / "config" / "vantora" / "vantora.ini";
+  sim::VirtualTi92 calculator;
+  sim::PtyLink pty;
+  sim::SimCalculator server{pty, calculator};
+};
+
+TEST_F(MainWindowCoreTest, PlainStartShowsTheMenuAndOpensThePort) {
+  QuietStore();
+  MainWindowCore core(host, view, Environment());
+  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Menu);
+  EXPECT_EQ(core.link().Cabletype, 2);
+  EXPECT_EQ(core.link().TimeOut, 2000);
+  EXPECT_TRUE(core.serial_port().IsOpen());
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(core.link().CheckReady()) << "the link reaches the calculator";
+  core.FormPaint();
+  EXPECT_EQ(view.layouts, 1);
+  core.FormPaint();
+  EXPECT_EQ(view.layouts, 1) << "the first paint's work runs once";
+}
+
+TEST_F(MainWindowCoreTest, MissingFileOnTheCommandLineIsReported) {
+  QuietStore();
+  MainWindowCore core(host, view, Environment({(files / "foo").string()}));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "No valid file entered as parameter!");
+  EXPECT_FALSE(core.wizard().CommandLineMode());
+}
+
+TEST_F(MainWindowCoreTest, CommandLineSendWithExitSendsAndEnds) {
+  QuietStore();
+  const fs::path file = ProgramFile("game.92p");
+  MainWindowCore core(host, view, Environment({"SEND", file.string(), "EXIT"}));
+  core.FormPaint();
+  EXPECT_TRUE(calculator.WaitForVariable("main", "game", milliseconds(3000)));
+  EXPECT_EQ(view.end_requests, 1) << "EXIT ends the program after the send";
+  // The shortened sequence has no finish page: the task ended on the menu.
+  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Menu);
+  EXPECT_EQ(view.task_button, std::nullopt);
+}
+
+TEST_F(MainWindowCoreTest, CommandLineSendShowsTheFinishPage) {
+  QuietStore();
+  const fs::path file = ProgramFile("tool.92p");
+  MainWindowCore core(host, view, Environment({file.string()}));
+  core.FormPaint();
+  EXPECT_TRUE(calculator.WaitForVariable("main", "tool", milliseconds(3000)));
+  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(view.end_requests, 0);
+}
+
+TEST_F(MainWindowCoreTest, CommandLineConvertAsksForTheTarget) {
+  QuietStore();
+  std::ofstream(files / "notes.txt") << "one\ntwo\n";
+  view.save_answers.push_back(files / "notes.92t");
+  view.comment_answers.push_back("c");
+  MainWindowCore core(host, view, Environment({"CONVERT", (files / "notes.txt").string()}));
+  core.FormPaint();
+  EXPECT_EQ(view.save_setups.size(), 1u);
+  EXPECT_TRUE(fs::exists(files / "notes.92t"));
+  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Finished);
+}
+
+TEST_F(MainWindowCoreTest, AssociationQuestionUntilAnsweredYes) {
+  {
+    MainWindowCore core(host, view, Environment());
+    host.answers = {MsgAnswer::No};
+    core.FormPaint();
+  }
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Vantora is not associated with correct file-types!\rDo you want to correct this?");
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Question);
+  {
+    MainWindowCore core(host, view, Environment());
+    host.answers = {MsgAnswer::Yes};
+    core.FormPaint();
+  }
+  EXPECT_EQ(host.messages.size(), 2u) << "asked again after No";
+  {
+    MainWindowCore core(host, view, Environment());
+    core.FormPaint();
+  }
+  EXPECT_EQ(host.messages.size(), 2u) << "in place after Yes";
+}
+
+TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
+  QuietStore();
+  MainWindowCore core(host, view, Environment());
+  std::ofstream(own / "~data.~92") << "x";
+  std::ofstream(own / "~indx.~92") << "x";
+  core.wizard().SetAutoNext(true);
+  core.collect_window_settings = [](WindowSettings& window) { window.MainForm.Width = 700; };
+  core.FormCloseQuery();
+  EXPECT_FALSE(fs::exists(own / "~data.~92"));
+  EXPECT_FALSE(fs::exists(own / "~indx.~92"));
+  EXPECT_FALSE(core.serial_port().IsOpen());
+  const IniStore store(settings_file);
+  EXPECT_TRUE(store.ReadBool("Settings", "Autoclick Next", false));
+  EXPECT_EQ(store.ReadInteger("Last", "MainForm Width", 0), 700);
+  EXPECT_TRUE(store.ValueExists("Last", "Last directory history item #5"));
+  EXPECT_FALSE(store.ValueExists("Settings", "Serial device")) << "the demo's device is not stored";
+}
+
+TEST_F(MainWindowCoreTest, ExitButtonSavesAndKeepsTheTemporaryFiles) {
+  QuietStore();
+  MainWindowCore core(host, view, Environment());
+  std::ofstream(own / "~data.~92") << "x";
+  core.wizard().CancelBtnClick();
+  EXPECT_EQ(view.end_requests, 1);
+  EXPECT_TRUE(fs::exists(own / "~data.~92"));
+  EXPECT_FALSE(core.serial_port().IsOpen());
+  EXPECT_TRUE(IniStore(settings_file).ValueExists("Last", "MainForm Height"));
+}
+
+}  // namespace
+}  // namespace vantora
