@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/env_override.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,8 @@
 
 namespace vantora {
 namespace {
+
+using test::EnvOverride;
 
 namespace fs = std::filesystem;
 
@@ -53,27 +57,6 @@ TEST(DesktopExec, QuotesAndEscapesEveryArgument) {
   for (const Case& c : cases) EXPECT_EQ(DesktopExecArgument(c.path), c.written) << c.path;
 }
 
-// Sets one environment variable for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class AssociationsTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/env_override.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,31 +19,13 @@
 namespace vantora {
 namespace {
 
+using test::EnvOverride;
+
 namespace fs = std::filesystem;
 
 constexpr ScreenSize kScreen{1024, 768};
 const std::string kOwnFolder = "/home/someone/.local/share/vantora/";
 
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class SettingsTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include "wizard/user_paths.h"
 
 #include <gtest/gtest.h>
+
+#include "support/env_override.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,33 +17,10 @@
 namespace vantora {
 namespace {
 
+using test::EnvOverride;
+
 namespace fs = std::filesystem;
 
-// Sets or clears one environment variable for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-  ~EnvOverride() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class UserPathsTest : public ::testing::Test {
  protected:
