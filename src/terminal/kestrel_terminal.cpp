@@ -1,0 +1,127 @@
+#include "terminal/kestrel_terminal.h"
+
+#include "link/exceptions.h"
+#include "terminal/speed_report.h"
+
+namespace vantora {
+
+namespace {
+// Longest the monitor waits on a silent line before it lets the window handle its events.
+constexpr std::uint32_t kMonitorSliceMs = 20;
+}  // namespace
+
+KestrelTerminal::KestrelTerminal(HostServices& host, TerminalView& view)
+    : host_(host), view_(view), link_(host), output_(view, file_) {}
+
+KestrelTerminal::~KestrelTerminal() {
+  if (!closed_ && link_.Cabletype == kCableSerial) link_.ClosePort();
+}
+
+void KestrelTerminal::Start(const TerminalSettings& settings) {
+  SetUpTerminalLink(link_, serial_, settings);
+  view_.SetStatusText(kCablePanel, CableStatusText(settings));
+}
+
+void KestrelTerminal::Monitor() {
+  MonitorStop = false;
+  if (monitor_running_ || closed_) return;
+  monitor_running_ = true;
+  while (!MonitorStop && !closed_) {
+    ReceiveOne();
+    host_.ProcessMessages();
+  }
+  monitor_running_ = false;
+}
+
+void KestrelTerminal::ReceiveOne() {
+  // Nothing can arrive without a cable or an open port: wait without spinning.
+  const bool serial = link_.Cabletype == kCableSerial;
+  if ((serial && !serial_.IsOpen()) || (!serial && link_.Cabletype != kCableParallel)) {
+    host_.Sleep(kMonitorSliceMs);
+    return;
+  }
+  // On the serial line, wait for a byte on the descriptor in short slices so the window
+  // stays responsive; GetByte then takes it at once. The parallel wait is the link's own.
+  if (serial) {
+    const std::uint32_t start = host_.TickCount();
+    if (!serial_.WaitForInput(static_cast<int>(kMonitorSliceMs))) {
+      // A device that hung up wakes the wait at once; do not spin on it.
+      const std::uint32_t waited = host_.TickCount() - start;
+      if (waited < kMonitorSliceMs) host_.Sleep(kMonitorSliceMs - waited);
+      return;
+    }
+  }
+  std::uint16_t byte = 0;
+  try {
+    byte = link_.GetByte();
+  } catch (const Exception&) {
+    return;  // timeouts and aborts: try again
+  }
+  if (!write_incoming) return;
+  try {
+    output_.OutputByte(static_cast<std::uint8_t>(byte));
+  } catch (const EOutputFileError&) {
+    // "File:" without a file: the byte is lost.
+  }
+}
+
+void KestrelTerminal::KeyPress(std::uint8_t character) {
+  link_.SendByte(character);
+  if (local_echo) output_.OutputByte(character);
+}
+
+void KestrelTerminal::SendString(std::string_view text) {
+  for (const char c : text) link_.SendByte(static_cast<std::uint8_t>(c));
+}
+
+void KestrelTerminal::SelectWindowOutput() {
+  Options().target = OutputTarget::Window;
+  file_.Close();
+}
+
+void KestrelTerminal::SelectFileOutput() { Options().target = OutputTarget::File; }
+
+void KestrelTerminal::OpenOutputFile(const std::filesystem::path& path) { file_.Create(path); }
+
+void KestrelTerminal::SpeedTest() {
+  MonitorStop = true;
+  host_.MessageBox(kSpeedStartMessage, MsgIcon::Information, MsgButtons::Ok);
+  if (closed_) return;
+  if (observer_ != nullptr) observer_->StartConfirmed();
+  try {
+    view_.SetStatusText(kProgressPanel, kWaitingFirstByteText);
+    link_.GetByte();  // not counted
+    view_.SetStatusText(kProgressPanel, kReceivingText);
+    const std::uint32_t t0 = host_.TickCount();
+    std::uint64_t received = 0;
+    do {
+      link_.GetByte();
+      ++received;
+    } while (host_.TickCount() - t0 <= speed_test_ms_);
+    const std::uint32_t milliseconds = host_.TickCount() - t0;
+    host_.MessageBox(SpeedReport(received, milliseconds), MsgIcon::Information, MsgButtons::Ok);
+  } catch (const Exception&) {
+    if (closed_) return;
+    throw;
+  }
+  host_.MessageBox(kSpeedStopMessage, MsgIcon::Warning, MsgButtons::Ok);
+  if (observer_ != nullptr) observer_->StopConfirmed();
+  if (closed_) return;
+  view_.SetStatusText(kProgressPanel, "");
+  serial_.PurgeInput();
+  Monitor();
+}
+
+void KestrelTerminal::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (Options().target == OutputTarget::File) file_.Close();
+  MonitorStop = true;
+  // A GetByte waiting in a pump ends at its next check.
+  link_.AbortRequested = true;
+  link_.TimeOut = 0;
+  host_.ProcessMessages();
+  if (link_.Cabletype == kCableSerial) link_.ClosePort();
+}
+
+}  // namespace vantora

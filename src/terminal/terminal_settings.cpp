@@ -1,0 +1,58 @@
+#include "terminal/terminal_settings.h"
+
+#include <cstdio>
+
+#include "link/serial_port.h"
+#include "link/tti92.h"
+#include "wizard/ini_store.h"
+
+namespace vantora {
+
+namespace {
+constexpr std::uint16_t kTerminalTimeOut = 10000;
+}  // namespace
+
+TerminalSettings ReadTerminalSettings(const IniStore& store) {
+  TerminalSettings settings;
+  settings.cabletype = store.ReadInteger("Settings", "Cabletype", 1);
+  settings.port = store.ReadInteger("Settings", "Port", 0);
+  settings.serial_device = store.ReadString("Settings", "Serial device", "");
+  return settings;
+}
+
+std::size_t PortIndex(const TerminalSettings& settings) {
+  // An index past the address table would read beyond it.
+  if (settings.port < 0 || settings.port >= static_cast<std::int32_t>(LptAddresses.size())) return 0;
+  return static_cast<std::size_t>(settings.port);
+}
+
+std::string CableStatusText(const TerminalSettings& settings) {
+  const std::size_t port = PortIndex(settings);
+  const std::string number = std::to_string(port + 1);
+  if (settings.cabletype == 0) {
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(LptAddresses[port]));
+    return "$5 - LPT " + number + " - " + address;
+  }
+  if (settings.cabletype == 1) {
+    const std::string where = settings.serial_device.empty() ? "COM " + number : settings.serial_device;
+    return "TI-Graphlink - " + where + " - 9600bps";
+  }
+  return "";
+}
+
+void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings& settings) {
+  const std::size_t port = PortIndex(settings);
+  link.ReleaseLines();
+  link.SerialPort = &serial;
+  serial.SetCommPort(static_cast<TCommPort>(port));
+  serial.SetDevice(settings.serial_device);
+  // Setting + 1; every other setting stays an invalid cable (a wide value must not wrap onto a valid one).
+  const bool known = settings.cabletype == 0 || settings.cabletype == 1;
+  link.Cabletype = known ? static_cast<std::uint8_t>(settings.cabletype + 1) : 0;
+  link.PortAdress = LptAddresses[port];
+  link.TimeOut = kTerminalTimeOut;
+  if (link.Cabletype == kCableSerial) link.OpenPort();
+}
+
+}  // namespace vantora

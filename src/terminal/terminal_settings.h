@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantora {
+
+class IniStore;
+class TSerialPort;
+class TTI92;
+
+// What Kestrel takes from the shared settings file; it never writes the file.
+struct TerminalSettings {
+  std::int32_t cabletype = 1;  // 0 parallel cable, 1 serial cable, anything else: no cable
+  std::int32_t port = 0;       // 0..3
+  std::string serial_device;   // overrides /dev/ttyS<port> when not empty
+};
+
+TerminalSettings ReadTerminalSettings(const IniStore& store);
+
+// Port number the settings stand for; a value outside 0..3 means port 0, as in Vantora.
+std::size_t PortIndex(const TerminalSettings& settings);
+
+// Text of the status bar's cable panel: "$5 - LPT 1 - 0378", "TI-Graphlink - COM 1 - 9600bps",
+// the device path in place of "COM n" when a serial device is set, empty for no cable.
+std::string CableStatusText(const TerminalSettings& settings);
+
+// Start-up of the link as Kestrel does it: release the lines, attach the serial port,
+// choose cable and port, the 10-second byte budget, and open the port on the serial cable.
+void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings& settings);
+
+}  // namespace vantora

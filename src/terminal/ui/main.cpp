@@ -1,0 +1,57 @@
+// kestrel: a byte terminal to the TI-92 over the link cable.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "terminal/ui/kestrel_demo.h"
+#include "terminal/ui/kestrel_form.h"
+#include "terminal/ui/qt_host.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrel [--demo]\n"
+    "\n"
+    "A byte terminal to the TI-92 over the link cable chosen in Vantora's settings.\n"
+    "  --demo  use a virtual TI-92 for this run instead of the cable: it echoes what is\n"
+    "          typed, and runs \"romdump1\" for the speed test\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--demo") == 0) {
+      demo = true;
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "kestrel: unknown argument \"%s\"\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Kestrel"));
+  try {
+    std::unique_ptr<vantora::kestrel::KestrelDemo> calculator;
+    std::optional<vantora::TerminalSettings> settings;
+    if (demo) {
+      calculator = std::make_unique<vantora::kestrel::KestrelDemo>();
+      settings = calculator->Settings();
+    }
+    vantora::kestrel::TForm1 form(settings);
+    if (calculator) form.Session().SetSpeedTestObserver(calculator.get());
+    form.show();
+    return QApplication::exec();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrel"), vantora::kestrel::MessageText(error.what()));
+    return 1;
+  }
+}

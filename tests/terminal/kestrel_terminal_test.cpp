@@ -1,0 +1,375 @@
+#include "terminal/kestrel_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "link/exceptions.h"
+#include "sim/pty_link.h"
+#include "sim/sim_parallel_port.h"
+#include "sim/terminal_calculator.h"
+#include "support/child_process.h"
+#include "support/scripted_host.h"
+#include "terminal/recording_terminal_view.h"
+#include "terminal/speed_report.h"
+
+namespace vantora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+// Only guards against a hang; the pty hands bytes over quickly.
+constexpr auto kArrival = std::chrono::seconds(5);
+
+// Kestrel's terminal on the serial cable, with a terminal calculator behind a pty.
+class TerminalOnPty : public ::testing::Test {
+ protected:
+  TerminalOnPty() {
+    terminal.Start(TerminalSettings{1, 0, pty.SlavePath()});
+  }
+
+  // Runs the monitor until `done` holds (or a hang is evident); true when it held.
+  bool MonitorUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + kArrival;
+    host.on_pump = [&] {
+      if (done() || Clock::now() > deadline) terminal.MonitorStop = true;
+    };
+    terminal.Monitor();
+    host.on_pump = nullptr;
+    return done();
+  }
+
+  // Lets the monitor take what the calculator sent until the line has been quiet a while.
+  void MonitorUntilQuiet() {
+    auto last_change = Clock::now();
+    std::string last_text = view.text;
+    MonitorUntil([&] {
+      if (view.text != last_text || terminal.SerialPort1().WaitingBytes() > 0) {
+        last_text = view.text;
+        last_change = Clock::now();
+      }
+      return Clock::now() - last_change > std::chrono::milliseconds(300);
+    });
+  }
+
+  test::ScriptedHost host;
+  test::RecordingTerminalView view;
+  sim::PtyLink pty;
+  sim::TerminalCalculator calculator{pty};
+  KestrelTerminal terminal{host, view};
+};
+
+TEST_F(TerminalOnPty, StartSetsUpTheLinkAsKestrelDoes) {
+  EXPECT_EQ(terminal.Link().Cabletype, kCableSerial);
+  EXPECT_EQ(terminal.Link().TimeOut, 10000);
+  EXPECT_EQ(terminal.Link().PortAdress, 0x378);
+  EXPECT_TRUE(terminal.SerialPort1().IsOpen());
+  EXPECT_EQ(terminal.SerialPort1().DevicePath(), pty.SlavePath());
+  EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"TI-Graphlink - " + pty.SlavePath() + " - 9600bps"});
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TerminalOnPty, TypedKeyReachesTheCalculatorAndIsEchoedLocally) {
+  calculator.SetEcho(false);
+  terminal.KeyPress('x');
+  ASSERT_TRUE(calculator.WaitForReceived(1, kArrival));
+  EXPECT_EQ(calculator.Received(), Bytes{0x78});
+  EXPECT_EQ(view.text, "x");
+}
+
+TEST_F(TerminalOnPty, WithoutLocalEchoATypedKeyIsOnlySent) {
+  calculator.SetEcho(false);
+  terminal.local_echo = false;
+  terminal.KeyPress('x');
+  ASSERT_TRUE(calculator.WaitForReceived(1, kArrival));
+  EXPECT_EQ(calculator.Received(), Bytes{0x78});
+  EXPECT_EQ(view.text, "");
+}
+
+TEST_F(TerminalOnPty, MonitorShowsReceivedBytesInBothModes) {
+  calculator.SendBytes({'H', 'i', 13});
+  ASSERT_TRUE(MonitorUntil([&] { return view.text == "Hi\n"; })) << view.text;
+  terminal.Options().mode = DisplayMode::Hex;
+  calculator.SendBytes({'A', 13, 'B'});
+  ASSERT_TRUE(MonitorUntil([&] { return view.text == "Hi\n41 \n42 "; })) << view.text;
+}
+
+TEST_F(TerminalOnPty, MonitorShowsWhatTheCalculatorEchoes) {
+  terminal.local_echo = false;
+  terminal.KeyPress('q');
+  ASSERT_TRUE(MonitorUntil([&] { return view.text == "q"; })) << view.text;
+  EXPECT_EQ(calculator.Received(), Bytes{'q'});
+}
+
+TEST_F(TerminalOnPty, SendStringSendsEveryCharacterWithoutEcho) {
+  calculator.SetEcho(false);
+  terminal.SendString("A b\r");
+  ASSERT_TRUE(calculator.WaitForReceived(4, kArrival));
+  EXPECT_EQ(calculator.Received(), (Bytes{'A', ' ', 'b', 13}));
+  EXPECT_EQ(view.text, "");
+}
+
+TEST_F(TerminalOnPty, WithoutWriteIncomingBytesAreTakenButNotShown) {
+  terminal.write_incoming = false;
+  calculator.SendBytes({'a', 'b', 'c'});
+  MonitorUntilQuiet();
+  EXPECT_EQ(view.text, "");
+  EXPECT_EQ(terminal.SerialPort1().WaitingBytes(), 0);
+  // Taken, not left waiting: once shown again, only new bytes appear.
+  terminal.write_incoming = true;
+  calculator.SendBytes({'d'});
+  ASSERT_TRUE(MonitorUntil([&] { return view.text == "d"; })) << view.text;
+}
+
+TEST_F(TerminalOnPty, FileOutputRecordsReceivedBytesWithProgress) {
+  test::ScratchDir scratch;
+  const auto path = std::filesystem::path(scratch.path()) / "dump.txt";
+  terminal.SelectFileOutput();
+  terminal.OpenOutputFile(path);
+  calculator.StartRomdump();
+  ASSERT_TRUE(MonitorUntil([&] { return !view.statuses[kProgressPanel].empty(); }));
+  calculator.StopRomdump();
+  terminal.SelectWindowOutput();
+  EXPECT_EQ(view.statuses[kProgressPanel].front(), "1 kbytes written to file.");
+  std::ifstream in(path, std::ios::binary);
+  const std::string content(std::istreambuf_iterator<char>(in), {});
+  ASSERT_EQ(content.size(), 1024u);
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    ASSERT_EQ(static_cast<std::uint8_t>(content[i]), sim::TerminalCalculator::RomByte(i)) << i;
+  }
+  EXPECT_EQ(view.text, "");
+}
+
+TEST_F(TerminalOnPty, FileChosenWithoutAFileLosesTheBytesQuietly) {
+  terminal.SelectFileOutput();
+  calculator.SendBytes({'a', 'b', 'c'});
+  MonitorUntilQuiet();
+  EXPECT_EQ(view.text, "");
+  EXPECT_EQ(terminal.SerialPort1().WaitingBytes(), 0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+class StartRomdumpOnConfirm : public SpeedTestObserver {
+ public:
+  explicit StartRomdumpOnConfirm(sim::TerminalCalculator& calculator) : calculator_(calculator) {}
+  void StartConfirmed() override {
+    ++starts;
+    calculator_.StartRomdump();
+  }
+  void StopConfirmed() override {
+    ++stops;
+    calculator_.StopRomdump();
+  }
+  int starts = 0;
+  int stops = 0;
+
+ private:
+  sim::TerminalCalculator& calculator_;
+};
+
+TEST_F(TerminalOnPty, SpeedTestReportsTheStreamAndResumesTheMonitor) {
+  StartRomdumpOnConfirm romdump(calculator);
+  terminal.SetSpeedTestObserver(&romdump);
+  terminal.SetSpeedTestDuration(1000);
+  // The monitor that the speed test runs again at its end stops once it has pumped.
+  host.on_pump = [&] {
+    if (host.messages.size() == 3) terminal.MonitorStop = true;
+  };
+  terminal.SpeedTest();
+  ASSERT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(host.messages[0].text, kSpeedStartMessage);
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Information);
+  const std::regex report(
+      "Speed report:\r\rTest time : 1s\rReceived : ([0-9]+)b\rSpeed : [0-9]*(\\.[0-9])? b/s \\(cps\\) ~ "
+      "[0-9]*(\\.[0-9])?bps");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(host.messages[1].text, match, report)) << host.messages[1].text;
+  EXPECT_GT(std::stoul(match[1]), 0u);
+  EXPECT_EQ(host.messages[1].icon, MsgIcon::Information);
+  EXPECT_EQ(host.messages[2].text, kSpeedStopMessage);
+  EXPECT_EQ(host.messages[2].icon, MsgIcon::Warning);
+  EXPECT_EQ(romdump.starts, 1);
+  EXPECT_EQ(romdump.stops, 1);
+  EXPECT_FALSE(calculator.RomdumpRunning());
+  EXPECT_EQ(view.statuses[kProgressPanel],
+            (std::vector<std::string>{kWaitingFirstByteText, kReceivingText, ""}));
+  // The stream's leftovers were purged, not shown.
+  EXPECT_EQ(view.text, "");
+  EXPECT_GT(host.pumps, 0);
+}
+
+TEST_F(TerminalOnPty, SpeedTestOnASilentLineEndsWithTheReceiveTimeout) {
+  // A virtual clock lets the 10-second budget pass at once.
+  host.tick_step = 100;
+  try {
+    terminal.SpeedTest();
+    FAIL() << "no timeout";
+  } catch (const ELinkError& error) {
+    EXPECT_EQ(std::string(error.what()), "Timeout occured when receiving byte.");
+  }
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, kSpeedStartMessage);
+}
+
+TEST_F(TerminalOnPty, ClosingDuringTheSpeedTestEndsItQuietly) {
+  // Virtual time, so that GetByte's pump (after 700 ms of waiting) comes soon.
+  host.tick_step = 50;
+  host.on_pump = [&] { terminal.Close(); };
+  EXPECT_NO_THROW(terminal.SpeedTest());
+  EXPECT_TRUE(terminal.Closed());
+  ASSERT_EQ(host.messages.size(), 1u);  // only the start message: no error box after closing
+  EXPECT_FALSE(terminal.MonitorRunning());
+}
+
+TEST_F(TerminalOnPty, ClosingWhileTheMonitorWaitsEndsItAtOnce) {
+  host.tick_step = 1;
+  const std::uint32_t started = host.TickCount();
+  int pumps_after_close = 0;
+  host.on_pump = [&] {
+    if (terminal.Closed()) {
+      ++pumps_after_close;
+    } else {
+      terminal.Close();
+    }
+  };
+  terminal.Monitor();
+  EXPECT_TRUE(terminal.Closed());
+  EXPECT_FALSE(terminal.MonitorRunning());
+  EXPECT_FALSE(terminal.SerialPort1().IsOpen());
+  EXPECT_EQ(terminal.Link().SerialPort, nullptr);
+  // Close's own pump only; the link's 10-second budget never ran.
+  EXPECT_EQ(pumps_after_close, 1);
+  EXPECT_LT(host.TickCount() - started, 10000u);
+  // Nothing restarts a closed terminal.
+  terminal.Monitor();
+  EXPECT_FALSE(terminal.MonitorRunning());
+}
+
+TEST_F(TerminalOnPty, SpeedTestInsideTheMonitorHandsTheLineBackToIt) {
+  StartRomdumpOnConfirm romdump(calculator);
+  terminal.SetSpeedTestObserver(&romdump);
+  terminal.SetSpeedTestDuration(200);
+  terminal.local_echo = false;
+  bool tested = false;
+  // The button is pressed from the monitor's pump, as in the window.
+  host.on_pump = [&] {
+    if (!tested) {
+      tested = true;
+      terminal.SpeedTest();
+      calculator.SendBytes({'o', 'k'});
+      return;
+    }
+    if (view.text == "ok") terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(view.text, "ok");
+}
+
+TEST(TerminalParallel, ClosingEndsAByteWaitBeforeItsTimeOut) {
+  test::ScriptedHost host;
+  host.tick_step = 1;  // virtual milliseconds, one per clock reading
+  test::RecordingTerminalView view;
+  auto port = std::make_shared<sim::SimParallelPort>(LptAddresses[1]);
+  KestrelTerminal terminal(host, view);
+  terminal.Link().SetPortIO(port);
+  terminal.Start(TerminalSettings{0, 1, ""});
+  EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"$5 - LPT 2 - 0278"});
+  EXPECT_EQ(terminal.Link().PortAdress, 0x278);
+  const std::uint32_t started = host.TickCount();
+  // GetByte pumps only after 700 ms of waiting; the close comes from that pump.
+  host.on_pump = [&] { terminal.Close(); };
+  terminal.Monitor();
+  EXPECT_TRUE(terminal.Closed());
+  EXPECT_LT(host.TickCount() - started, 10000u);
+  EXPECT_EQ(view.text, "");
+}
+
+TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {
+  test::ScriptedHost host;
+  host.real_sleep = false;
+  test::RecordingTerminalView view;
+  KestrelTerminal terminal(host, view);
+  terminal.Start(TerminalSettings{5, 0, ""});
+  EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{""});
+  host.on_pump = [&] {
+    if (host.pumps == 3) terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(host.sleeps.size(), 3u);
+  EXPECT_THROW(terminal.KeyPress('x'), ELinkError);
+  EXPECT_EQ(view.text, "");
+}
+
+TEST(TerminalSerialClosed, APortThatCannotOpenIsReportedAndKestrelGoesOn) {
+  test::ScriptedHost host;
+  host.real_sleep = false;
+  test::RecordingTerminalView view;
+  KestrelTerminal terminal(host, view);
+  terminal.Start(TerminalSettings{1, 0, "/nonexistent/ttyX"});
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind("An error occured while opening the comport!", 0), 0u);
+  const int pumps_before = host.pumps;  // OpenPort pumps once
+  host.on_pump = [&] {
+    if (host.pumps == pumps_before + 3) terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(host.sleeps.size(), 3u);
+}
+
+TEST(TerminalHungUp, MonitorWaitsInsteadOfSpinningOnADeadLine) {
+  test::ScriptedHost host;
+  host.real_sleep = false;
+  test::RecordingTerminalView view;
+  auto pty = std::make_unique<sim::PtyLink>();
+  KestrelTerminal terminal(host, view);
+  terminal.Start(TerminalSettings{1, 0, pty->SlavePath()});
+  ASSERT_TRUE(terminal.SerialPort1().IsOpen());
+  pty.reset();  // the other end is gone: every wait on the line returns at once
+  const int pumps_before = host.pumps;
+  host.on_pump = [&] {
+    if (host.pumps == pumps_before + 5) terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(host.sleeps.size(), 5u);
+  EXPECT_EQ(view.text, "");
+}
+
+TEST(TerminalCalculatorTest, RomdumpStreamsInOrderUntilStopped) {
+  sim::PtyLink pty;
+  sim::TerminalCalculator calculator(pty);
+  TSerialPort serial;
+  serial.SetDevice(pty.SlavePath());
+  ASSERT_TRUE(serial.Open());
+  calculator.StartRomdump();
+  std::vector<std::uint8_t> got;
+  const auto deadline = Clock::now() + kArrival;
+  while (got.size() < 100 && Clock::now() < deadline) {
+    if (serial.WaitForInput(100)) got.push_back(static_cast<std::uint8_t>(serial.ReadByte()));
+  }
+  calculator.StopRomdump();
+  ASSERT_EQ(got.size(), 100u);
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], sim::TerminalCalculator::RomByte(i)) << i;
+  const std::uint64_t sent = calculator.RomdumpBytesSent();
+  serial.PurgeInput();
+  // After StopRomdump returned, nothing more comes.
+  EXPECT_FALSE(serial.WaitForInput(200));
+  EXPECT_EQ(calculator.RomdumpBytesSent(), sent);
+  // And it echoes again.
+  const std::uint8_t key = 'k';
+  serial.SendData(&key, 1);
+  ASSERT_TRUE(serial.WaitForInput(5000));
+  EXPECT_EQ(serial.ReadByte(), 'k');
+}
+
+}  // namespace
+}  // namespace vantora

@@ -1,0 +1,193 @@
+#include "terminal/output_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "terminal/recording_terminal_view.h"
+#include "terminal/speed_report.h"
+#include "terminal/terminal_settings.h"
+#include "wizard/ini_store.h"
+
+namespace vantora {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct WindowCase {
+  const char* name;
+  DisplayMode mode;
+  bool cr_lf;
+  Bytes bytes;
+  std::string shown;
+};
+
+class WindowOutputTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowOutputTest, ShowsBytesAsTheModeSays) {
+  const WindowCase& c = GetParam();
+  test::RecordingTerminalView view;
+  OutputFile file;
+  TerminalOutput output(view, file);
+  output.options.mode = c.mode;
+  output.options.cr_lf = c.cr_lf;
+  for (const std::uint8_t byte : c.bytes) output.OutputByte(byte);
+  EXPECT_EQ(view.text, c.shown);
+  EXPECT_TRUE(view.statuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowOutputTest,
+    ::testing::Values(
+        WindowCase{"HexCrLf", DisplayMode::Hex, true, {0x41, 0x0D, 0x42}, "41 \n42 "},
+        WindowCase{"HexNoCrLf", DisplayMode::Hex, false, {0x41, 0x0D, 0x42}, "41 42 "},
+        // Only CR is special in Hex: LF and zero show their digits.
+        WindowCase{"HexLfAndZero", DisplayMode::Hex, true, {0x0A, 0x00, 0xFF, 0x0D}, "0A 00 FF \n"},
+        WindowCase{"AsciiCrLf", DisplayMode::Ascii, true, {'A', 13, 'B'}, "A\nB"},
+        WindowCase{"AsciiNoCrLf", DisplayMode::Ascii, false, {'A', 13, 'B'}, "AB"},
+        WindowCase{"AsciiLfAlwaysBreaks", DisplayMode::Ascii, false, {'A', 10, 'B'}, "A\nB"},
+        WindowCase{"AsciiCrLfPairIsOneBreak", DisplayMode::Ascii, true, {'A', 13, 10, 'B', 10, 10}, "A\nB\n\n"},
+        WindowCase{"AsciiZeroShowsNothing", DisplayMode::Ascii, true, {'A', 0, 'B', 0xE9}, "AB\xE9"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output.options.target = OutputTarget::File;
+    file.Create(path);
+  }
+
+  test::ScratchDir scratch;
+  std::filesystem::path path = std::filesystem::path(scratch.path()) / "out.txt";
+  test::RecordingTerminalView view;
+  OutputFile file;
+  TerminalOutput output{view, file};
+};
+
+TEST_F(FileOutputTest, AsciiShowsProgressAtEachKilobyte) {
+  for (int i = 0; i < 1023; ++i) output.OutputByte('a');
+  EXPECT_TRUE(view.statuses[kProgressPanel].empty());
+  output.OutputByte('b');
+  EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"1 kbytes written to file."});
+  EXPECT_EQ(ReadFile(path), std::string(1023, 'a') + "b");
+  EXPECT_TRUE(view.text.empty());
+}
+
+TEST_F(FileOutputTest, HexWritesDigitsAndSpaceButCrAsItself) {
+  output.options.mode = DisplayMode::Hex;
+  for (const std::uint8_t byte : Bytes{0x5A, 0x0D, 0x01, 0x0A, 0x00}) output.OutputByte(byte);
+  EXPECT_EQ(ReadFile(path), "5A \r01 0A 00 ");
+  EXPECT_TRUE(view.statuses[kProgressPanel].empty());
+}
+
+TEST_F(FileOutputTest, HexProgressAfter1024ReceivedBytesIs3072Written) {
+  output.options.mode = DisplayMode::Hex;
+  for (int i = 0; i < 1024; ++i) output.OutputByte(0x41);
+  EXPECT_EQ(ReadFile(path).size(), 3072u);
+  EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"3 kbytes written to file."});
+}
+
+TEST_F(FileOutputTest, CrWithoutCrLfWritesNothingButStillChecksProgress) {
+  output.options.cr_lf = false;
+  output.OutputByte(13);
+  // Position 0 is a multiple of 1024.
+  EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"0 kbytes written to file."});
+  EXPECT_EQ(ReadFile(path), "");
+  output.options.cr_lf = true;
+  output.OutputByte(13);
+  EXPECT_EQ(ReadFile(path), "\r");
+}
+
+TEST(FileOutput, WithoutAnOpenFileTheByteIsRefused) {
+  test::RecordingTerminalView view;
+  OutputFile file;
+  TerminalOutput output(view, file);
+  output.options.target = OutputTarget::File;
+  EXPECT_THROW(output.OutputByte('a'), EOutputFileError);
+  EXPECT_THROW(output.OutputByte(13), EOutputFileError);
+}
+
+TEST(FileOutput, CreateFailureNamesTheFile) {
+  OutputFile file;
+  try {
+    file.Create("/nonexistent-folder/out.txt");
+    FAIL() << "created";
+  } catch (const EOutputFileError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot create file \"/nonexistent-folder/out.txt\": No such file or directory");
+  }
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(FileOutput, CreateTruncatesAnExistingFile) {
+  test::ScratchDir scratch;
+  const auto path = std::filesystem::path(scratch.path()) / "old.txt";
+  std::ofstream(path) << "previous content";
+  OutputFile file;
+  file.Create(path);
+  file.Write("x");
+  file.Close();
+  EXPECT_EQ(ReadFile(path), "x");
+}
+
+TEST(SpeedReport, NinetySixHundredBytesInTenSecondsAndOneMillisecond) {
+  EXPECT_EQ(SpeedReport(9600, 10001),
+            "Speed report:\r\rTest time : 10s\rReceived : 9600b\rSpeed : 959.9 b/s (cps) ~ 7679.2bps");
+}
+
+TEST(SpeedReport, PatternRoundsToOneDecimalWithoutPadding) {
+  const std::vector<std::pair<double, std::string>> cases{
+      {959.904, "959.9"}, {7679.232, "7679.2"}, {960.0, "960"},  {959.96, "960"},
+      {0.5, ".5"},        {12345.67, "12345.7"}, {0.04, "0"},    {99.95001, "100"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(FormatOneDecimal(value), text) << value;
+}
+
+struct CableCase {
+  TerminalSettings settings;
+  std::string text;
+};
+
+TEST(CableStatus, NamesCablePortAndDevice) {
+  const std::vector<CableCase> cases{
+      {{0, 0, ""}, "$5 - LPT 1 - 0378"},
+      {{0, 1, ""}, "$5 - LPT 2 - 0278"},
+      {{0, 2, ""}, "$5 - LPT 3 - 03BC"},
+      {{0, 3, "/dev/ttyUSB0"}, "$5 - LPT 4 - 02BC"},  // the device is for the serial cable only
+      {{1, 0, ""}, "TI-Graphlink - COM 1 - 9600bps"},
+      {{1, 3, ""}, "TI-Graphlink - COM 4 - 9600bps"},
+      {{1, 0, "/dev/ttyUSB0"}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
+      {{1, 7, ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
+      {{2, 0, ""}, ""},
+      {{-1, 0, ""}, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CableStatusText(c.settings), c.text) << c.settings.cabletype << " " << c.settings.port;
+  }
+}
+
+TEST(TerminalSettingsTest, ReadsTheSharedStoreWithItsDefaults) {
+  test::ScratchDir scratch;
+  const auto ini = std::filesystem::path(scratch.path()) / "vantora.ini";
+  {
+    const TerminalSettings defaults = ReadTerminalSettings(IniStore(ini));
+    EXPECT_EQ(defaults.cabletype, 1);
+    EXPECT_EQ(defaults.port, 0);
+    EXPECT_EQ(defaults.serial_device, "");
+  }
+  std::ofstream(ini) << "[settings]\ncabletype=0x0\nPORT=2\nSerial device=/dev/ttyUSB1\n";
+  const TerminalSettings read = ReadTerminalSettings(IniStore(ini));
+  EXPECT_EQ(read.cabletype, 0);
+  EXPECT_EQ(read.port, 2);
+  EXPECT_EQ(read.serial_device, "/dev/ttyUSB1");
+}
+
+}  // namespace
+}  // namespace vantora
