@@ -54,6 +54,7 @@ fs::path StandardPackFor(const fs::path& backup_file) {
 }
 
 bool Wizard::FargoReceiveContent() {
+  fargo_content_saved_ = false;
   const std::string rom_version = GetRomVer(context_);
   const auto tag = vantora::FargoVersionTag(rom_version);
   if (!tag) {
@@ -85,12 +86,18 @@ bool Wizard::FargoReceiveContent() {
   if (!SaveAs92g(context_, SaveOptions(), options_.own_folder / kContentFileName, false, kContentComment, false)) {
     return false;
   }
+  fargo_content_saved_ = true;
   ClickNextButton();
   return true;
 }
 
 void Wizard::FargoSendBackup() {
   forwarding_->ClearJobList();
+  if (!fargo_content_saved_) {
+    host_.MessageBox(kContentNotSavedText, MsgIcon::Warning, MsgButtons::Ok);
+    return;
+  }
+  fargo_content_saved_ = false;
   SendFileList(context_, SendSettings(), view_, {fargo_backup_file_});
 }
 

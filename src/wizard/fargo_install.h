@@ -8,6 +8,9 @@ namespace vantora {
 
 inline constexpr const char* kContentFileName = "content.92g";
 inline constexpr const char* kContentComment = "Content of calculator";
+inline constexpr const char* kContentNotSavedText =
+    "The content of the calculator has not been saved, so the Fargo-backup is not sent: it would replace "
+    "everything on the calculator.\rGo back and let Vantora receive the content first.";
 
 // "2.01" gives "2_01": the first character, "_", the text from the third character on.
 // Nothing when the text is too short to make a tag of.

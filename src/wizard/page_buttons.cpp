@@ -58,6 +58,11 @@ void Wizard::FileListClick() {
   view_.ShowInfoPanel(data);
 }
 
+void Wizard::FileListColumnClick(int column) {
+  vantora::FileListColumnClick(file_rows_, column, options_.file_sort_column);
+  view_.ShowFileList(file_rows_);
+}
+
 void Wizard::FolderHistoryPicked(std::size_t index) {
   if (index >= options_.history.size()) return;
   options_.history = ComboBox1Click(options_.history, index);

@@ -82,6 +82,7 @@ class Wizard {
   void ScreenshotSaved(const std::string& file_name);  // after "&Save image" wrote the BMP
   void ListFilesClick();          // "Update!" and every re-listing of the file page
   void FileListClick();           // a selection change in the file list
+  void FileListColumnClick(int column);  // a click on a column header of the file list
   void FolderHistoryPicked(std::size_t index);
   void FolderChosen(const std::string& folder);
   void SetFargoGeneration(bool new_fargo) { new_fargo_ = new_fargo; }
@@ -177,6 +178,8 @@ class Wizard {
   std::string convert_to_;
   std::filesystem::path fargo_backup_file_;
   std::string fargo_version_tag_;
+  // The backup replaces everything on the calculator: it goes only after the content was saved.
+  bool fargo_content_saved_ = false;
 };
 
 }  // namespace vantora

@@ -138,6 +138,23 @@ TEST_F(FargoInstallTest, SerialCableEndsAfterOpeningThePage) {
   EXPECT_EQ(view.end_requests, 1);
 }
 
+TEST_F(FargoInstallTest, BackupIsNotSentWhenTheContentWasNotSaved) {
+  PutBackup(lib2);
+  StartTask();
+  sim::Faults silent;
+  silent.silent = true;
+  calc().SetFaults(silent);
+  wizard->NextBtnClick(StepSender::NextButton);  // the content cannot be received
+  calc().SetFaults({});
+  host.messages.clear();
+  wizard->NextBtnClick(StepSender::NextButton);  // Next anyway
+  EXPECT_EQ(wizard->StepIndex(), 3);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, kContentNotSavedText);
+  EXPECT_EQ(calc().LastRestoredBackup(), std::nullopt) << "the calculator keeps its memory";
+  EXPECT_TRUE(calc().WaitForVariable("main", "keep", milliseconds(100)));
+}
+
 TEST_F(FargoInstallTest, ShortRomVersionIsRefusedClearly) {
   calc().SetRomVersion("2");
   PutBackup(lib2);
