@@ -54,7 +54,7 @@ TForm1::~TForm1() = default;
 void TForm1::BuildControls() {
   setWindowTitle(QStringLiteral("Kestrel"));
   setObjectName(QStringLiteral("Form1"));
-  resize(600, 400);
+  resize(680, 420);
 
   Panel1 = Bar("Panel1");
   TXCheck = Named<QCheckBox>("TXCheck", QStringLiteral("Local echo "));
@@ -128,12 +128,13 @@ void TForm1::BuildControls() {
   StatusBar1 = Named<QStatusBar>("StatusBar1");
   setStatusBar(StatusBar1);
   StatusPanels[kProgressPanel] = Named<QLabel>("StatusPanel0");
-  StatusPanels[kProgressPanel]->setFixedWidth(400);
+  StatusPanels[kProgressPanel]->setMinimumWidth(200);
   StatusPanels[kCablePanel] = Named<QLabel>("StatusPanel1");
   StatusPanels[kCablePanel]->setMinimumWidth(50);
   StatusPanels[kCablePanel]->setAlignment(Qt::AlignCenter);
-  StatusBar1->addWidget(StatusPanels[kProgressPanel]);
-  StatusBar1->addWidget(StatusPanels[kCablePanel], 1);
+  // The cable text (a device path can be long) keeps its whole width; the progress takes the rest.
+  StatusBar1->addWidget(StatusPanels[kProgressPanel], 1);
+  StatusBar1->addPermanentWidget(StatusPanels[kCablePanel]);
 
   SaveDialog1 = Named<QFileDialog>("SaveDialog1", this, QStringLiteral("Save output as..."));
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
