@@ -257,31 +257,6 @@ void PictureViewer::Load(MonoPicture picture, std::string new_status) {
   status = std::move(new_status);
 }
 
-ViewerSettingNames ViewerSettingNamesOf(ViewerWindow window) {
-  if (window == ViewerWindow::kText) {
-    return {"TextForm Height", "TextForm Width", "TextForm Top", "TextForm Left", "TextForm Stayontop"};
-  }
-  return {"PictureForm Height", "PictureForm Width", "PictureForm Top", "PictureForm Left",
-          "PictureForm Stayontop"};
-}
-
-ViewerPlacement DefaultViewerPlacement(ViewerWindow window, const WindowRect& main_window) {
-  ViewerPlacement placement;
-  placement.rect.height = 130;
-  placement.rect.width = 150;
-  placement.rect.top = main_window.top + (window == ViewerWindow::kText ? 130 : 0);
-  placement.rect.left = main_window.left + main_window.width;
-  placement.stay_on_top = true;
-  return placement;
-}
-
-ViewerPlacement KeepViewerOnScreen(ViewerPlacement stored, const ViewerPlacement& defaults, int screen_width,
-                                   int screen_height) {
-  if (stored.rect.top < 0 || stored.rect.top > screen_height) stored.rect.top = defaults.rect.top;
-  if (stored.rect.left < 0 || stored.rect.left > screen_width) stored.rect.left = defaults.rect.left;
-  return stored;
-}
-
 bool ExtractData(const fs::path& file, HostServices& host, TextViewer& text, PictureViewer& picture) {
   try {
     const std::optional<VariableView> view = ReadSingleFileVariable(file);

@@ -88,38 +88,6 @@ struct PictureViewer {
   void Load(MonoPicture picture, std::string new_status);
 };
 
-// Where a viewer window opens. The settings live in section "Last" under the names below,
-// read when the window is made and saved at exit; the caller reads them with the defaults.
-enum class ViewerWindow { kText, kPicture };
-
-struct WindowRect {
-  int left = 0, top = 0, width = 0, height = 0;
-  friend bool operator==(const WindowRect&, const WindowRect&) = default;
-};
-
-struct ViewerPlacement {
-  WindowRect rect;
-  bool stay_on_top = true;
-  friend bool operator==(const ViewerPlacement&, const ViewerPlacement&) = default;
-};
-
-struct ViewerSettingNames {
-  const char* height;
-  const char* width;
-  const char* top;
-  const char* left;
-  const char* stay_on_top;
-};
-
-inline constexpr const char* kViewerSettingsSection = "Last";
-ViewerSettingNames ViewerSettingNamesOf(ViewerWindow window);
-// Beside the main window: the text window 130 lower, the picture window level with it.
-ViewerPlacement DefaultViewerPlacement(ViewerWindow window, const WindowRect& main_window);
-// A stored top or left that is negative or beyond the screen gives way to the default one,
-// so a window never opens off-screen.
-ViewerPlacement KeepViewerOnScreen(ViewerPlacement stored, const ViewerPlacement& defaults, int screen_width,
-                                   int screen_height);
-
 // The "&View" button of the file page for `file`: the refusal for several variables is an
 // information box, any error an error box with the error's message. True when shown.
 bool ExtractData(const std::filesystem::path& file, HostServices& host, TextViewer& text, PictureViewer& picture);

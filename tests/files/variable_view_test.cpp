@@ -425,29 +425,5 @@ TEST_F(Viewers, ReceivedItemsShowOnlyTextAndPictures) {
   EXPECT_EQ(host_.messages[0].icon, MsgIcon::Error);
 }
 
-TEST(ViewerPlacement, OpensBesideTheMainWindowAndNeverOffScreen) {
-  const WindowRect main_window{100, 50, 638, 400};
-  const ViewerPlacement text = DefaultViewerPlacement(ViewerWindow::kText, main_window);
-  const ViewerPlacement picture = DefaultViewerPlacement(ViewerWindow::kPicture, main_window);
-  EXPECT_EQ(text, (ViewerPlacement{{738, 180, 150, 130}, true}));
-  EXPECT_EQ(picture, (ViewerPlacement{{738, 50, 150, 130}, true}));
-  EXPECT_STREQ(ViewerSettingNamesOf(ViewerWindow::kText).left, "TextForm Left");
-  EXPECT_STREQ(ViewerSettingNamesOf(ViewerWindow::kPicture).stay_on_top, "PictureForm Stayontop");
-
-  struct Case {
-    WindowRect stored;
-    WindowRect expected;
-  };
-  const std::vector<Case> cases{
-      {{-20, 300, 200, 100}, {738, 300, 200, 100}},    // a stored left of -20: the main window's right edge
-      {{10, -1, 200, 100}, {10, 180, 200, 100}},
-      {{1025, 769, 200, 100}, {738, 180, 200, 100}},   // beyond a 1024 x 768 screen
-      {{1024, 768, 200, 100}, {1024, 768, 200, 100}},  // at the edge: kept
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(KeepViewerOnScreen({c.stored, false}, text, 1024, 768), (ViewerPlacement{c.expected, false}));
-  }
-}
-
 }  // namespace
 }  // namespace vantora
