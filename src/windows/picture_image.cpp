@@ -1,0 +1,74 @@
+#include "windows/picture_image.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cstring>
+
+namespace vantora {
+namespace {
+
+// Both pictures keep the calculator's layout, which is QImage::Format_Mono's: rows top
+// down, leftmost pixel in a byte's top bit. Only the row stride differs.
+QImage MonoImage(int width, int height, const std::uint8_t* bytes, int bytes_per_row) {
+  if (width <= 0 || height <= 0) return {};
+  QImage image(width, height, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(image.scanLine(y), bytes + static_cast<std::ptrdiff_t>(y) * bytes_per_row,
+                static_cast<std::size_t>(bytes_per_row));
+  }
+  return image;
+}
+
+}  // namespace
+
+QImage ToQImage(const MonoPicture& picture) {
+  return MonoImage(picture.Width(), picture.Height(), picture.Bytes().data(), picture.BytesPerRow());
+}
+
+QImage ToQImage(const ScreenPicture& picture) {
+  const auto bytes = picture.ToBytes();
+  return MonoImage(ScreenPicture::kWidth, ScreenPicture::kHeight, bytes.data(), ScreenPicture::kBytesPerRow);
+}
+
+MonoPicture FromQImage(const QImage& image) {
+  // Callers are event handlers; a picture too large to hold shows as nothing rather than throwing.
+  if (image.isNull() || !MonoPicture::Fits(image.width(), image.height())) return {};
+  MonoPicture picture(image.width(), image.height());
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      const QRgb pixel = row[x];
+      if (qAlpha(pixel) >= 128 && qGray(pixel) < 128) picture.SetBlack(x, y);
+    }
+  }
+  return picture;
+}
+
+namespace {
+
+// Through a file beside the target, so a failed write leaves an existing file as it was.
+bool WriteBmp(const QImage& image, const QString& file) {
+  if (image.isNull()) return false;
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  if (!image.save(&out, "BMP")) {
+    out.cancelWriting();
+    return false;
+  }
+  return out.commit();
+}
+
+}  // namespace
+
+bool SaveBmp(const ScreenPicture& picture, const QString& file) { return WriteBmp(ToQImage(picture), file); }
+
+bool SaveBmp(const MonoPicture& picture, const QString& file) { return WriteBmp(ToQImage(picture), file); }
+
+void CopyToClipboard(const ScreenPicture& picture) { QGuiApplication::clipboard()->setImage(ToQImage(picture)); }
+
+void CopyToClipboard(const MonoPicture& picture) { QGuiApplication::clipboard()->setImage(ToQImage(picture)); }
+
+}  // namespace vantora
