@@ -1,0 +1,128 @@
+#include "wizard/settings_dialog_logic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+
+#include "link/serial_port.h"
+
+namespace vantora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kSerialDevicePrefixes{"ttyS", "ttyUSB", "ttyACM"};
+
+bool IsSerialDeviceName(const std::string& name) {
+  return std::any_of(kSerialDevicePrefixes.begin(), kSerialDevicePrefixes.end(),
+                     [&](std::string_view prefix) { return name.size() > prefix.size() && name.starts_with(prefix); });
+}
+
+// The name split before its trailing digits, so that ttyS10 sorts after ttyS9.
+std::tuple<std::string, std::size_t, std::string> NameOrder(const std::string& name) {
+  std::size_t digits = name.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])) != 0) --digits;
+  const std::string number = name.substr(digits);
+  // Leading zeros aside, a longer number is the larger one.
+  const std::size_t first = std::min(number.find_first_not_of('0'), number.size());
+  const std::string significant = number.substr(first);
+  return {name.substr(0, digits), significant.size(), significant};
+}
+
+bool ValidPortIndex(int index) { return index >= 0 && index < kPortIndexCount; }
+
+std::string EffectiveDevice(const std::string& setting, int port_index) {
+  return setting.empty() ? MappedSerialDevice(port_index) : setting;
+}
+
+}  // namespace
+
+PortList PortListForCable(const PortList& current, int cable_index) {
+  const int remembered = current.index;
+  PortList list = current;
+  if (cable_index == kCableIndexParallel) {
+    list.items.assign(kLptPortItems.begin(), kLptPortItems.end());
+  } else if (cable_index == kCableIndexSerial) {
+    list.items.assign(kComPortItems.begin(), kComPortItems.end());
+  } else {
+    return current;
+  }
+  list.index = remembered >= 0 && remembered < static_cast<int>(list.items.size()) ? remembered : -1;
+  return list;
+}
+
+std::string MappedSerialDevice(int port_index) {
+  return CommPortDevice(static_cast<TCommPort>(std::clamp(port_index, 0, kPortIndexCount - 1)));
+}
+
+std::vector<std::string> ListSerialDevices(const fs::path& dev_folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  fs::directory_iterator entries(dev_folder, error);
+  if (error) return {};
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) break;
+    const std::string name = entries->path().filename().string();
+    if (IsSerialDeviceName(name) && !entries->is_directory(error)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return NameOrder(a) < NameOrder(b); });
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back((dev_folder / name).string());
+  return paths;
+}
+
+SettingsDialogFields FieldsFromSettings(const SettingsRecord& record) {
+  SettingsDialogFields fields;
+  fields.CableIndex = record.CableIndex;
+  fields.PortIndex = record.PortIndex;
+  fields.Lib1 = record.Fargo1LibraryDir;
+  fields.Lib2 = record.Fargo2LibraryDir;
+  fields.Autocollect = record.AutocollectLibraries;
+  fields.Storefolders = record.StoreFolders;
+  fields.SerialDevice = EffectiveDevice(record.SerialDevice, record.PortIndex);
+  return fields;
+}
+
+std::string FinishFolderField(const std::string& text, const std::string& default_folder) {
+  std::string folder = text.empty() ? default_folder : text;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string SerialDeviceSetting(const std::string& field_text, int port_index) {
+  if (field_text.empty() || field_text == MappedSerialDevice(port_index)) return {};
+  return field_text;
+}
+
+bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields) {
+  if (fields.CableIndex != record.CableIndex) return true;
+  if (fields.PortIndex != record.PortIndex) return true;
+  return EffectiveDevice(SerialDeviceSetting(fields.SerialDevice, fields.PortIndex), fields.PortIndex) !=
+         EffectiveDevice(record.SerialDevice, record.PortIndex);
+}
+
+void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields) {
+  record.Fargo1LibraryDir = fields.Lib1;
+  record.Fargo2LibraryDir = fields.Lib2;
+  if (fields.CableIndex == kCableIndexParallel || fields.CableIndex == kCableIndexSerial) {
+    record.CableIndex = static_cast<std::uint8_t>(fields.CableIndex);
+  }
+  if (ValidPortIndex(fields.PortIndex)) record.PortIndex = static_cast<std::uint8_t>(fields.PortIndex);
+  record.StoreFolders = fields.Storefolders;
+  record.AutocollectLibraries = fields.Autocollect;
+  record.SerialDevice = SerialDeviceSetting(fields.SerialDevice, record.PortIndex);
+}
+
+std::string BrowseFolderError(const std::string& field_text) {
+  if (field_text.empty()) return {};
+  std::error_code error;
+  if (fs::is_directory(field_text, error)) return {};
+  return "The folder \"" + field_text + "\" does not exist.";
+}
+
+}  // namespace vantora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "wizard/settings.h"
+
+namespace vantora {
+
+inline constexpr const char* kSettingsCaption = "Settings";
+inline constexpr std::array<const char*, 2> kCableItems{"$5 - cable", "TI - graphlink"};
+inline constexpr std::array<const char*, kPortIndexCount> kLptPortItems{"LPT Port 1", "LPT Port 2", "LPT Port 3",
+                                                                        "LPT Port 4"};
+inline constexpr std::array<const char*, kPortIndexCount> kComPortItems{"COM Port 1", "COM Port 2", "COM Port 3",
+                                                                        "COM Port 4"};
+inline constexpr const char* kRestartMessage =
+    "The new cable-settings will not be active until you restart the program";
+
+// What the dialog's controls hold.
+struct SettingsDialogFields {
+  int CableIndex = kCableIndexSerial;  // the cable list's index
+  int PortIndex = 0;                   // the port list's index
+  std::string Lib1;
+  std::string Lib2;
+  bool Autocollect = true;
+  bool Storefolders = true;
+  std::string SerialDevice;  // the device field's text
+
+  friend bool operator==(const SettingsDialogFields&, const SettingsDialogFields&) = default;
+};
+
+struct PortList {
+  std::vector<std::string> items;
+  int index = -1;
+
+  friend bool operator==(const PortList&, const PortList&) = default;
+};
+
+// The port list after the cable list changed to `cable_index`: the four LPT or COM items
+// with the index it had; any other cable index leaves the list as it is.
+PortList PortListForCable(const PortList& current, int cable_index);
+
+// The device a "COM Port" item stands for: /dev/ttyS<port_index>.
+std::string MappedSerialDevice(int port_index);
+
+// The serial devices in `dev_folder` (ttyS*, ttyUSB*, ttyACM*) as full paths, sorted by name
+// with their numbers compared as numbers (ttyS2 before ttyS10). A folder that cannot be
+// read lists nothing.
+std::vector<std::string> ListSerialDevices(const std::filesystem::path& dev_folder = "/dev");
+
+// The controls as an opening fills them. The device field shows the override, or the device
+// of the port when there is none.
+SettingsDialogFields FieldsFromSettings(const SettingsRecord& record);
+
+// A library folder field as OK leaves it: a trailing '/' is added when missing. The text is
+// otherwise kept as typed, since folder names on Linux are case-sensitive. An empty field
+// stands for `default_folder`, because an empty folder would put libraries in whatever
+// folder the program was started from, and a lone '/' would put them in the root.
+std::string FinishFolderField(const std::string& text, const std::string& default_folder);
+
+// The "Serial device" setting for a device field: empty (no override) when the field is
+// empty or names the port's own device, else the text.
+std::string SerialDeviceSetting(const std::string& field_text, int port_index);
+
+// Whether closing with OK shows the restart message: the cable, the port or the device the
+// serial cable opens changed, all of which the link takes only at start-up.
+bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields);
+
+// Takes the dialog's values into the record. The folder fields are taken as they are
+// (FinishFolderField has run on OK); indexes outside their lists leave the record's value.
+void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields);
+
+// The message for a "&Browse.." whose field names a folder that is not there; empty when
+// the chooser can open. An empty field opens the chooser at its own start.
+std::string BrowseFolderError(const std::string& field_text);
+
+}  // namespace vantora

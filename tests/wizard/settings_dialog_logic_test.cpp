@@ -1,0 +1,182 @@
+// The settings dialog's rules without the window: the port list, the folder fields on OK,
+// the serial device field, the restart message and what OK takes into the settings.
+#include "wizard/settings_dialog_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kLpt{"LPT Port 1", "LPT Port 2", "LPT Port 3", "LPT Port 4"};
+const std::vector<std::string> kCom{"COM Port 1", "COM Port 2", "COM Port 3", "COM Port 4"};
+
+TEST(SettingsDialogPortList, FollowsTheCableAndKeepsTheIndex) {
+  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexSerial), (PortList{kCom, 2}));
+  EXPECT_EQ(PortListForCable({kCom, 3}, kCableIndexParallel), (PortList{kLpt, 3}));
+  // The opening fills a list that was empty, with the index the settings name.
+  EXPECT_EQ(PortListForCable({{}, 1}, kCableIndexParallel), (PortList{kLpt, 1}));
+  EXPECT_EQ(PortListForCable({kCom, 0}, kCableIndexSerial), (PortList{kCom, 0}));
+}
+
+TEST(SettingsDialogPortList, AnyOtherCableIndexLeavesTheListAlone) {
+  EXPECT_EQ(PortListForCable({kLpt, 2}, 2), (PortList{kLpt, 2}));
+  EXPECT_EQ(PortListForCable({kCom, 1}, -1), (PortList{kCom, 1}));
+}
+
+TEST(SettingsDialogFolders, OkAddsOneTrailingSeparatorAndKeepsTheCase) {
+  struct Case {
+    std::string typed;
+    std::string kept;
+  };
+  const std::vector<Case> cases{
+      {"/home/ann/fargo/libs", "/home/ann/fargo/libs/"},
+      {"/home/ann/fargo/libs/", "/home/ann/fargo/libs/"},
+      {"/home/Ann/Libs/", "/home/Ann/Libs/"},  // Libs and libs are two folders here
+      {"/", "/"},
+      {"libs", "libs/"},
+      {"/media/usb//", "/media/usb//"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FinishFolderField(c.typed, "/data/vantora/"), c.kept) << c.typed;
+}
+
+TEST(SettingsDialogFolders, AnEmptyFieldBecomesTheDefaultFolder) {
+  EXPECT_EQ(FinishFolderField("", "/home/ann/.local/share/vantora/"), "/home/ann/.local/share/vantora/");
+  EXPECT_EQ(FinishFolderField("", "/home/ann/.local/share/vantora"), "/home/ann/.local/share/vantora/");
+}
+
+TEST(SettingsDialogFolders, BrowseNeedsAnExistingFolderOrAnEmptyField) {
+  const test::ScratchDir scratch;
+  EXPECT_EQ(BrowseFolderError(scratch.path()), "");
+  EXPECT_EQ(BrowseFolderError(""), "");
+  const std::string missing = scratch.path() + "/nothing";
+  EXPECT_EQ(BrowseFolderError(missing), "The folder \"" + missing + "\" does not exist.");
+  const std::string file = scratch.path() + "/file.92p";
+  std::ofstream(file) << "x";
+  EXPECT_NE(BrowseFolderError(file), "");
+}
+
+TEST(SettingsDialogSerialDevice, EachPortMapsToItsDevice) {
+  EXPECT_EQ(MappedSerialDevice(0), "/dev/ttyS0");
+  EXPECT_EQ(MappedSerialDevice(3), "/dev/ttyS3");
+}
+
+TEST(SettingsDialogSerialDevice, ThePortsOwnDeviceIsNoOverride) {
+  EXPECT_EQ(SerialDeviceSetting("/dev/ttyS2", 2), "");
+  EXPECT_EQ(SerialDeviceSetting("", 1), "");
+  EXPECT_EQ(SerialDeviceSetting("/dev/ttyS2", 0), "/dev/ttyS2");
+  EXPECT_EQ(SerialDeviceSetting("/dev/ttyUSB0", 0), "/dev/ttyUSB0");
+}
+
+TEST(SettingsDialogSerialDevice, ListsTheSerialDevicesInNumberOrder) {
+  const test::ScratchDir scratch;
+  for (const char* name : {"ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "ttyS0", "tty1", "ttyS", "null", "sda"}) {
+    std::ofstream(fs::path(scratch.path()) / name);
+  }
+  fs::create_directory(fs::path(scratch.path()) / "ttyS7");  // a folder is no device
+  const std::string d = scratch.path() + "/";
+  EXPECT_EQ(ListSerialDevices(scratch.path()),
+            (std::vector<std::string>{d + "ttyACM1", d + "ttyS0", d + "ttyS2", d + "ttyS10", d + "ttyUSB0"}));
+  EXPECT_TRUE(ListSerialDevices(d + "missing").empty());
+}
+
+SettingsRecord Record() {
+  SettingsRecord record;
+  record.CableIndex = kCableIndexParallel;
+  record.PortIndex = 2;
+  record.Fargo1LibraryDir = "/home/ann/f1/";
+  record.Fargo2LibraryDir = "/home/ann/f2/";
+  record.StoreFolders = false;
+  record.AutocollectLibraries = true;
+  return record;
+}
+
+TEST(SettingsDialogOpening, FillsTheControlsFromTheSettings) {
+  SettingsRecord record = Record();
+  const SettingsDialogFields fields = FieldsFromSettings(record);
+  EXPECT_EQ(fields, (SettingsDialogFields{0, 2, "/home/ann/f1/", "/home/ann/f2/", true, false, "/dev/ttyS2"}));
+  record.SerialDevice = "/dev/ttyUSB1";
+  EXPECT_EQ(FieldsFromSettings(record).SerialDevice, "/dev/ttyUSB1");
+}
+
+TEST(SettingsDialogRestart, OnlyLinkChangesAskForARestart) {
+  const SettingsRecord record = Record();
+  const SettingsDialogFields same = FieldsFromSettings(record);
+  struct Case {
+    const char* what;
+    void (*change)(SettingsDialogFields&);
+    bool restart;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](SettingsDialogFields&) {}, false},
+      {"folders and options",
+       [](SettingsDialogFields& f) {
+         f.Lib1 = "/x/";
+         f.Lib2 = "/y/";
+         f.Autocollect = !f.Autocollect;
+         f.Storefolders = !f.Storefolders;
+       },
+       false},
+      {"port", [](SettingsDialogFields& f) { f.PortIndex = 0; }, true},
+      {"cable", [](SettingsDialogFields& f) { f.CableIndex = kCableIndexSerial; }, true},
+      {"cable and port",
+       [](SettingsDialogFields& f) {
+         f.CableIndex = kCableIndexSerial;
+         f.PortIndex = 1;
+       },
+       true},
+      {"device", [](SettingsDialogFields& f) { f.SerialDevice = "/dev/ttyUSB0"; }, true},
+      {"device emptied", [](SettingsDialogFields& f) { f.SerialDevice = ""; }, false},
+  };
+  for (const Case& c : cases) {
+    SettingsDialogFields fields = same;
+    c.change(fields);
+    EXPECT_EQ(NeedsRestartMessage(record, fields), c.restart) << c.what;
+  }
+}
+
+TEST(SettingsDialogRestart, AStoredOverrideNamingThePortsOwnDeviceIsNoChange) {
+  SettingsRecord record = Record();
+  record.SerialDevice = "/dev/ttyS2";
+  EXPECT_FALSE(NeedsRestartMessage(record, FieldsFromSettings(record)));
+  SettingsDialogFields fields = FieldsFromSettings(record);
+  fields.SerialDevice = "/dev/ttyS1";
+  EXPECT_TRUE(NeedsRestartMessage(record, fields));
+}
+
+TEST(SettingsDialogApply, TakesEveryControlIntoTheSettings) {
+  SettingsRecord record = Record();
+  SettingsRecord expected = record;
+  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyUSB0"});
+  expected.CableIndex = kCableIndexSerial;
+  expected.PortIndex = 3;
+  expected.Fargo1LibraryDir = "/a/";
+  expected.Fargo2LibraryDir = "/b/";
+  expected.AutocollectLibraries = false;
+  expected.StoreFolders = true;
+  expected.SerialDevice = "/dev/ttyUSB0";
+  EXPECT_EQ(record, expected);
+
+  // Back to the port's own device: the override goes.
+  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyS3"});
+  EXPECT_EQ(record.SerialDevice, "");
+}
+
+TEST(SettingsDialogApply, IndexesOutsideTheirListsKeepTheSettings) {
+  SettingsRecord record = Record();
+  ApplySettingsDialog(record, {-1, -1, "/a/", "/b/", true, true, ""});
+  EXPECT_EQ(record.CableIndex, kCableIndexParallel);
+  EXPECT_EQ(record.PortIndex, 2);
+  EXPECT_EQ(record.Fargo1LibraryDir, "/a/");
+}
+
+}  // namespace
+}  // namespace vantora
