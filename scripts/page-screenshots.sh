@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts Vantora's demo under Xvfb and saves a PNG of each page of the main window into the
+# folder given as argument ("00-Menu.png" ... "10-FargoVer.png").
+#
+# It uses the program's hidden option --page-shots DIR: with the embedded virtual TI-92 of the
+# demo, the window grabs a screenshot, reads the directory, receives every variable, lists a
+# folder and opens the Fargo choice, saving the window after each step, then ends. Questions
+# are answered with No. The run uses scratch settings and data folders, so the stored settings
+# stay as they are. Build first (scripts/run-demo.sh or cmake --build <dir> --target vantora).
+#
+# usage: scripts/page-screenshots.sh DIR     (VANTORA_BUILD_DIR selects the build, default build/)
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: $0 DIR" >&2
+  exit 2
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VANTORA_BUILD_DIR:-$root/build}"
+program="$build/bin/vantora"
+if [ ! -x "$program" ]; then
+  echo "$program is missing; build the vantora target first" >&2
+  exit 1
+fi
+mkdir -p "$1"
+out="$(cd "$1" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/runtime"
+XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" \
+  xvfb-run -a -s "-screen 0 1024x768x24" "$program" --page-shots "$out"

@@ -1,0 +1,272 @@
+#include "wizard/ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <filesystem>
+
+#include "windows/comment_form.h"
+#include "windows/fargo_info.h"
+#include "windows/path_form.h"
+#include "windows/picture_form.h"
+#include "windows/picture_image.h"
+#include "windows/text_form.h"
+#include "wizard/ui/ready_lamp.h"
+
+#ifndef VANTORA_VERSION
+#define VANTORA_VERSION "unknown"
+#endif
+
+namespace vantora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHelpQuestion = "You will be led to the online help-pages. Do you want to continue?";
+constexpr const char* kStepListHint =
+    "This is a taskoverview!\rWhen you have completed these steps, the task is finished!\rThe current step is "
+    "selected";
+constexpr const char* kScreenshotNote =
+    "Note!\rIf you save the screenshot as the same name as a variable the screenshot will be associated with the "
+    "variable and show up everytime you click that variable!";
+
+}  // namespace
+
+TForm1::TForm1(StartupEnvironment environment, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Vantora"));
+  host_.SetParent(this);
+
+  auto* central = new QWidget;
+  auto* outer = new QVBoxLayout(central);
+  outer->setContentsMargins(4, 4, 4, 4);
+  auto* middle = new QHBoxLayout;
+  left_panel_ = BuildLeftPanel();
+  middle->addWidget(left_panel_);
+  auto* right = new QVBoxLayout;
+  top_panel_ = BuildTopPanel();
+  right->addWidget(top_panel_);
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("PageControl1"));
+  pages_->addWidget(BuildMenuPage());
+  pages_->addWidget(BuildScreenShotPage());
+  pages_->addWidget(BuildScreenshotEditPage());
+  pages_->addWidget(BuildReceivePage());
+  pages_->addWidget(BuildFileSelectPage());
+  pages_->addWidget(BuildReceiveProgressPage());
+  pages_->addWidget(BuildReceiveLocalPage());
+  pages_->addWidget(BuildSaveBackupPage());
+  pages_->addWidget(BuildConvertPage());
+  pages_->addWidget(BuildFinishedPage());
+  pages_->addWidget(BuildFargoVerPage());
+  right->addWidget(pages_, 1);
+  middle->addLayout(right, 1);
+  outer->addLayout(middle, 1);
+  outer->addWidget(BuildBottomPanel());
+  setCentralWidget(central);
+  BuildPopupMenu();
+
+  core_ = std::make_unique<MainWindowCore>(host_, *this, std::move(environment));
+  core_->collect_window_settings = [this](WindowSettings& settings) { CollectWindowSettings(settings); };
+  core_->link().CalcReadyIndicator = ready_lamp_;
+  ApplyStoredWindowSettings();
+
+  // The windows that live for the run, in their start-up order.
+  fargo_info_ = new TFargoInfo(this);
+  text_form_ = new TTextForm(core_->window_settings().TextForm, this);
+  picture_form_ = new TPictureForm(core_->window_settings().PictureForm, this);
+  comment_form_ = new TCommentForm(this);
+  path_form_ = new TPathform(this);
+
+  // F1 reaches the window before its controls.
+  qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+  if (core_) core_->link().CalcReadyIndicator = nullptr;
+}
+
+void TForm1::ApplyStoredWindowSettings() {
+  const WindowSettings& stored = core_->window_settings();
+  setGeometry(stored.MainForm.Left, stored.MainForm.Top, stored.MainForm.Width, stored.MainForm.Height);
+  if (stored.MainFormState == kWindowStateMaximized) setWindowState(Qt::WindowMaximized);
+  if (stored.MainFormState == kWindowStateMinimized) setWindowState(Qt::WindowMinimized);
+  for (int column = 0; column < 4; ++column) {
+    file_list_->setColumnWidth(column, stored.ColumnWidths[static_cast<std::size_t>(column)]);
+  }
+  top_menu_->setChecked(stored.ShowTopPanel);
+  left_menu_->setChecked(stored.ShowLeftPanel);
+  top_panel_->setVisible(stored.ShowTopPanel);
+  left_panel_->setVisible(stored.ShowLeftPanel);
+  auto_next_->setChecked(stored.AutoNext);
+}
+
+void TForm1::CollectWindowSettings(WindowSettings& settings) const {
+  settings.ShowTopPanel = top_menu_->isChecked();
+  settings.ShowLeftPanel = left_menu_->isChecked();
+  settings.AutoNext = auto_next_->isChecked();
+  const QRect place = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+  settings.MainForm = WindowGeometry{place.height(), place.width(), place.top(), place.left()};
+  settings.MainFormState = isMaximized()   ? kWindowStateMaximized
+                           : isMinimized() ? kWindowStateMinimized
+                                           : kWindowStateNormal;
+  for (int column = 0; column < 4; ++column) {
+    settings.ColumnWidths[static_cast<std::size_t>(column)] = file_list_->columnWidth(column);
+  }
+  if (text_form_) settings.TextForm = text_form_->CurrentSettings();
+  if (picture_form_) settings.PictureForm = picture_form_->CurrentSettings();
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    host_.MessageBox(error.what(), MsgIcon::Error, MsgButtons::Ok);
+  }
+}
+
+void TForm1::RunFirstPaint() {
+  if (!core_->FirstPaintPending()) return;
+  Guarded([this] { core_->FormPaint(); });
+  task_list_->setToolTip(MessageText(kStepListHint));
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // The first paint's work may run whole transfers, so it runs after the paint, not inside it.
+  if (core_ && core_->FirstPaintPending() && !first_paint_scheduled_) {
+    first_paint_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] { RunFirstPaint(); });
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A transfer still running stops at its next byte instead of writing into deleted files.
+  if (busy_) core_->link().AbortRequested = true;
+  if (!skip_close_query_) Guarded([this] { core_->FormCloseQuery(); });
+  HideViewers();
+  event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (core_) LayoutInfoPanel();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { popup_->popup(event->globalPos()); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      AskForHelp(MsgIcon::Question);
+      return true;
+    }
+  }
+  if (watched == backup_radio_ && event->type() == QEvent::MouseButtonDblClick) {
+    Guarded([this] { wizard().ListDoubleClick(); });
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::TopMenuClick() { top_panel_->setVisible(top_menu_->isChecked()); }
+
+void TForm1::LeftMenuClick() { left_panel_->setVisible(left_menu_->isChecked()); }
+
+void TForm1::AskForHelp(MsgIcon icon) {
+  if (host_.MessageBox(kHelpQuestion, icon, MsgButtons::YesNo) == MsgAnswer::Yes) OpenUrl(wizard().HelpAddress());
+}
+
+void TForm1::StartKestrel() {
+  // Started directly, never through a shell; a missing program is not reported.
+  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel"), {});
+}
+
+void TForm1::AboutClick() {
+  QMessageBox::about(this, QStringLiteral("About Vantora"),
+                     QStringLiteral("Vantora ") + QStringLiteral(VANTORA_VERSION) +
+                         QStringLiteral("\nMoves data between your PC and a TI-92 over the link cable."));
+}
+
+void TForm1::BrowseClick() {
+  const std::string start = wizard().Options().history[0];
+  if (const auto folder = path_form_->ChooseFolder(start)) wizard().FolderChosen(*folder);
+}
+
+void TForm1::ViewBtnClick() {
+  const std::vector<std::size_t> selected = SelectedFileRows();
+  const std::vector<FileListRow>& rows = wizard().FileRows();
+  if (selected.empty() || selected.front() >= rows.size() || rows[selected.front()].Placeholder) return;
+  const fs::path file = fs::path(wizard().Options().history[0]) / rows[selected.front()].DiskName;
+  if (!fs::is_regular_file(file)) return;
+  if (inc_var_list_->topLevelItemCount() == 1) inc_var_list_->setCurrentItem(inc_var_list_->topLevelItem(0));
+  if (ExtractData(file, host_, text_model_, picture_model_)) ShowViewers();
+}
+
+void TForm1::ReceivedViewClick() {
+  std::optional<std::size_t> row;
+  if (QTreeWidgetItem* item = list_view2_->currentItem(); item && item->isSelected()) {
+    row = static_cast<std::size_t>(list_view2_->indexOfTopLevelItem(item));
+  }
+  if (BitBtn3Click(wizard().Options().temp, row, host_, text_model_, picture_model_)) ShowViewers();
+}
+
+void TForm1::ShowViewers() {
+  if (text_form_) text_form_->ShowModel(text_model_);
+  if (picture_form_) picture_form_->ShowModel(picture_model_);
+}
+
+void TForm1::CopyImgBtnClick() {
+  CopyToClipboard(wizard().EditImage());
+  wizard().ScreenshotCopied();
+}
+
+void TForm1::SaveImgBtnClick() {
+  host_.MessageBox(kScreenshotNote, MsgIcon::Information, MsgButtons::Ok);
+  QFileDialog dialog(this, QStringLiteral("Save screenshot as.."));
+  dialog.setObjectName(QStringLiteral("SaveDialog2"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
+  dialog.setDirectory(QString::fromStdString(wizard().Options().history[0]));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().constFirst();
+  if (SaveBmp(wizard().EditImage(), file)) {
+    wizard().ScreenshotSaved(file.toStdString());
+  } else {
+    AddReportLine("An error occured (EFCreateError) when saving the screenshot.");
+    wizard().ClickNextButton();
+  }
+}
+
+void TForm1::SetTransferControlsEnabled(bool enabled) {
+  // Nothing may start a second transfer inside a running one.
+  for (QPushButton* button : task_buttons_) button->setEnabled(enabled);
+  for (QWidget* widget : std::initializer_list<QWidget*>{grab_btn_, update_btn_, save_received_btn_, ready_lamp_}) {
+    widget->setEnabled(enabled);
+  }
+}
+
+}  // namespace vantora

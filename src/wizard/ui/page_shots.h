@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace vantora {
+
+class TForm1;
+
+// Walks the window through its pages against the demo calculator and saves a PNG of each
+// page into `folder` ("00-Menu.png" ... "10-FargoVer.png"). Questions are answered with No.
+// Returns the number of pictures written.
+int SavePageShots(TForm1& form, const QString& folder);
+
+}  // namespace vantora

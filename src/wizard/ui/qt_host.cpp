@@ -1,0 +1,49 @@
+#include "wizard/ui/qt_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace vantora {
+
+QtHost::QtHost() { clock_.start(); }
+
+std::uint32_t QtHost::TickCount() {
+  // Wraps like a 32-bit tick counter; callers subtract.
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(clock_.elapsed()));
+}
+
+void QtHost::Sleep(std::uint32_t milliseconds) { QThread::msleep(milliseconds); }
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+QString Latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+QString MessageText(const std::string& text) {
+  QString result = Latin1(text);
+  result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return result;
+}
+
+MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  if (answerer_) return answerer_(text, icon, buttons);
+  QMessageBox::Icon shown = QMessageBox::NoIcon;
+  switch (icon) {
+    case MsgIcon::None: shown = QMessageBox::NoIcon; break;
+    case MsgIcon::Warning: shown = QMessageBox::Warning; break;
+    case MsgIcon::Error: shown = QMessageBox::Critical; break;
+    case MsgIcon::Information: shown = QMessageBox::Information; break;
+    case MsgIcon::Question: shown = QMessageBox::Question; break;
+  }
+  const auto choice = buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+  QMessageBox box(shown, QStringLiteral("Vantora"), MessageText(text), choice, parent_.data());
+  const int answer = box.exec();
+  if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+  return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+}
+
+}  // namespace vantora

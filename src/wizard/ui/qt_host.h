@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "link/host_services.h"
+
+namespace vantora {
+
+// The clock, sleeps, the event pump and message boxes, the Qt way.
+class QtHost : public HostServices {
+ public:
+  // Answers a message box in place of the person; tests set it.
+  using Answerer = std::function<MsgAnswer(const std::string& text, MsgIcon icon, MsgButtons buttons)>;
+
+  QtHost();
+
+  // Message boxes are centred on this window.
+  void SetParent(QWidget* parent) { parent_ = parent; }
+  void SetAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+
+  std::uint32_t TickCount() override;
+  void Sleep(std::uint32_t milliseconds) override;
+  void ProcessMessages() override;
+  MsgAnswer MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
+
+ private:
+  QElapsedTimer clock_;
+  QPointer<QWidget> parent_;
+  Answerer answerer_;
+};
+
+// The project's texts are single-byte; the calculator's charset is not UTF-8.
+QString Latin1(const std::string& text);
+std::string FromLatin1(const QString& text);
+// Message texts break lines with carriage returns; Qt wants newlines.
+QString MessageText(const std::string& text);
+
+}  // namespace vantora

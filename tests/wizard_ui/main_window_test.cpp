@@ -1,0 +1,714 @@
+// Vantora's main window driven with clicks and keys through every task against the virtual
+// TI-92 on a pseudo-terminal. Transfers run inside the click, as in the program; dialogs that
+// they open are answered by a driver that watches for the active modal window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/classify_fixtures.h"
+#include "sim/demo_content.h"
+#include "sim/pty_link.h"
+#include "sim/virtual_ti92.h"
+#include "windows/picture_form.h"
+#include "windows/text_form.h"
+#include "wizard/ini_store.h"
+#include "wizard/ui/main_window.h"
+#include "wizard/ui/ready_lamp.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Answers modal dialogs in the order they are expected, each once it is the active modal window.
+class DialogDriver {
+ public:
+  using Action = std::function<void(QWidget*)>;
+
+  DialogDriver() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  void Expect(const QString& object_name, Action action) { queue_.push_back({object_name, std::move(action)}); }
+  bool Done() const { return queue_.empty(); }
+
+  // The main window's save dialogs: the file is chosen and confirmed.
+  static Action SaveAs(const fs::path& file) {
+    return [file](QWidget* widget) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      QVERIFY(dialog);
+      dialog->selectFile(QString::fromStdString(file.string()));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      QVERIFY(buttons && buttons->button(QDialogButtonBox::Save));
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    };
+  }
+  static Action Cancel() {
+    return [](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); };
+  }
+  static Action Comment(const QString& text) {
+    return [text](QWidget* widget) {
+      auto* edit = widget->findChild<QLineEdit*>(QStringLiteral("CommentEdit"));
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+      QTest::mouseClick(widget->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+    };
+  }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (queue_.empty() || !modal || !modal->isVisible() || modal->objectName() != queue_.front().first) return;
+    Action action = std::move(queue_.front().second);
+    queue_.pop_front();
+    action(modal);
+  }
+
+  QTimer timer_;
+  std::deque<std::pair<QString, Action>> queue_;
+};
+
+// Catches the addresses the window opens in the browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QString> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url.toString()); }
+};
+
+struct Message {
+  std::string text;
+  MsgIcon icon;
+};
+
+// A scratch home, the demo content on a virtual TI-92 and the window over them.
+class Harness {
+ public:
+  Harness() {
+    const fs::path root = scratch_.path().toStdString();
+    config_ = root / "config";
+    data_ = root / "data";
+    files_ = root / "files";
+    fs::create_directories(files_);
+    fs::create_directories(data_ / "vantora");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.string()));
+    IniStore store(SettingsFile());
+    store.WriteBool("Settings", "Check Registry", false);
+    store.WriteString("Last", "Last directory history item #1", files_.string() + "/");
+    store.Save();
+    sim::LoadDemoContent(calculator);
+    calculator.SetPacketTimeout(std::chrono::milliseconds(500));
+    server_ = std::make_unique<sim::SimCalculator>(pty_, calculator);
+  }
+
+  fs::path SettingsFile() const { return config_ / "vantora" / "vantora.ini"; }
+  fs::path OwnFolder() const { return data_ / "vantora"; }
+  const fs::path& Files() const { return files_; }
+
+  // Creates and shows the window; the first paint's work has run when it returns.
+  void Open(std::vector<std::string> arguments = {}) {
+    StartupEnvironment environment;
+    environment.arguments = std::move(arguments);
+    environment.settings_file = SettingsFile();
+    environment.own_folder = (data_ / "vantora").string() + "/";
+    environment.associations = {data_, config_};
+    environment.program_path = "/usr/bin/vantora";
+    environment.default_website = "http://vantora.test";
+    environment.serial_device_for_run = pty_.SlavePath();
+    form = std::make_unique<TForm1>(environment);
+    form->SetQuitOnEnd(false);
+    form->Host().SetAnswerer([this](const std::string& text, MsgIcon icon, MsgButtons buttons) {
+      messages.push_back({text, icon});
+      if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+      if (answers.empty()) return MsgAnswer::No;
+      const MsgAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(!form->Core().FirstPaintPending());
+  }
+
+  template <class T>
+  T* Find(const char* name) const {
+    T* widget = form->centralWidget()->findChild<T*>(QLatin1String(name));
+    if (!widget) qWarning("no control %s", name);
+    return widget;
+  }
+  QString Text(const char* name) const {
+    QWidget* widget = form->centralWidget()->findChild<QWidget*>(QLatin1String(name));
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    qWarning("no text control %s", name);
+    return {};
+  }
+  QString Page() const { return Find<QStackedWidget>("PageControl1")->currentWidget()->objectName(); }
+  QString Report() const { return Find<QPlainTextEdit>("StatusMemo")->toPlainText(); }
+  bool Said(const std::string& part) const {
+    for (const Message& message : messages) {
+      if (message.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void Click(const char* name) {
+    auto* button = Find<QAbstractButton>(name);
+    QVERIFY2(button && button->isEnabled(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Ctrl-clicks the rows of a list whose first column reads as given.
+  void SelectRows(const char* list_name, const QStringList& rows) {
+    auto* list = Find<QTreeWidget>(list_name);
+    QVERIFY(list);
+    for (const QString& row : rows) {
+      const auto items = list->findItems(row, Qt::MatchExactly, 0);
+      QVERIFY2(items.size() == 1, qPrintable(row));
+      list->scrollToItem(items.front());
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                        list->visualItemRect(items.front()).center());
+    }
+  }
+
+  sim::VirtualTi92 calculator;
+  std::unique_ptr<TForm1> form;
+  std::vector<Message> messages;
+  std::deque<MsgAnswer> answers;
+
+ private:
+  // Beside the test, not under /tmp: a command-line file in a temporary folder starts a question
+  // before the window can be answered for.
+  QTemporaryDir scratch_{QDir::currentPath() + QStringLiteral("/scratch-XXXXXX")};
+  fs::path config_, data_, files_;
+  sim::PtyLink pty_;
+  std::unique_ptr<sim::SimCalculator> server_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void StartsOnTheMenuWithIdleControls();
+  void ReceivesVariablesSavesAndViewsThem();
+  void ReceivesAndSavesABackup();
+  void SendsTheSelectedFiles();
+  void FilePageShowsInformationCompanionsAndViews();
+  void FolderHistoryPickListsThatFolder();
+  void GrabsCopiesAndSavesAScreenshot();
+  void AbortStopsARunningTransferAndNothingElseStarts();
+  void ReadyLampShowsTheCheck();
+  void HelpQuestionOnF1AndTheHelpFlag();
+  void PopupItemsAndGeometryPersistAcrossARestart();
+  void CommandLineSendRunsAtTheFirstPaintAndExits();
+  void CommandLineConvertAsksForTheTarget();
+  void FargoTaskSendsTheBackupAndTheContentBack();
+  void CreditsListWhenTheStoreAsksForIt();
+  void DemoWalksEveryPageForTheScreenshotScript();
+};
+
+void MainWindowTest::StartsOnTheMenuWithIdleControls() {
+  Harness h;
+  h.Open();
+  QCOMPARE(h.Page(), QStringLiteral("Menu"));
+  QCOMPARE(h.Text("CancelBtn"), QStringLiteral("E&xit!"));
+  QCOMPARE(h.Text("Statuslbl"), QStringLiteral("(none)"));
+  QCOMPARE(h.Text("hlpLine"), QStringLiteral("Welcome to Vantora! Please select what you want to do!"));
+  QVERIFY(!h.Find<QPushButton>("NextBtn")->isEnabled());
+  QVERIFY(!h.Find<QPushButton>("PreviousBtn")->isEnabled());
+  auto* steps = h.Find<QListWidget>("TaskListbox");
+  QCOMPARE(steps->count(), 1);
+  QCOMPARE(steps->item(0)->text(), QStringLiteral("Choose what to do"));
+  QVERIFY(steps->toolTip().startsWith(QStringLiteral("This is a taskoverview!\n")));
+  QCOMPARE(h.Find<TReadyLamp>("ReadyLamp")->Color(), QColor(Qt::gray));
+
+  // A task button arms its task; a second click raises it again and disarms it.
+  h.Click("SpeedButton4");
+  QCOMPARE(steps->count(), 4);
+  QCOMPARE(h.Text("TaskCaption"), QStringLiteral("Wizard is helping you sending a file:"));
+  QVERIFY(h.Find<QPushButton>("NextBtn")->isEnabled());
+  h.Click("SpeedButton4");
+  QVERIFY(!h.Find<QPushButton>("SpeedButton4")->isChecked());
+  QVERIFY(!h.Find<QPushButton>("NextBtn")->isEnabled());
+
+  // With "&Autoclick on Next when possible." the chosen task goes to its first step by itself.
+  h.Click("AutoNext");
+  QVERIFY(h.Find<QCheckBox>("AutoNext")->isChecked());
+  h.Click("SpeedButton1");
+  QCOMPARE(h.Page(), QStringLiteral("ScreenShot"));
+  QCOMPARE(h.Find<QListWidget>("TaskListbox")->currentRow(), 1);
+}
+
+void MainWindowTest::ReceivesVariablesSavesAndViewsThem() {
+  Harness h;
+  h.Open();
+  DialogDriver dialogs;
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Receive"));
+  QCOMPARE(h.Find<QTreeWidget>("ListView1")->topLevelItemCount(), 7);
+  h.SelectRows("ListView1", {QStringLiteral("main\\hello"), QStringLiteral("main\\smiley")});
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("ReceiveProgress"));
+  QCOMPARE(h.Find<QListWidget>("varList")->count(), 2);
+  QCOMPARE(h.Text("trLabel"), QStringLiteral("Transfer completed.. (#2)"));
+  QVERIFY(h.Report().contains(QStringLiteral("2 of 2 item(s) were received.")));
+  QCOMPARE(h.Text("CancelBtn"), QStringLiteral("E&xit!"));
+
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Receivelocal"));
+  QCOMPARE(h.Text("NextBtn"), QStringLiteral("&Finish!"));
+  QCOMPARE(h.Find<QTreeWidget>("ListView2")->topLevelItemCount(), 2);
+
+  const fs::path saved = h.Files() / "two.92g";
+  dialogs.Expect(QStringLiteral("SaveDialog1"), DialogDriver::SaveAs(saved));
+  dialogs.Expect(QStringLiteral("CommentForm"), DialogDriver::Comment(QStringLiteral("from the test")));
+  h.Click("BitBtn2");
+  QVERIFY(dialogs.Done());
+  const std::string bytes = ReadFile(saved);
+  QVERIFY(bytes.rfind("**TI92**", 0) == 0);
+  QVERIFY(bytes.find("from the test") != std::string::npos);
+  QVERIFY(bytes.find("hello") != std::string::npos && bytes.find("smiley") != std::string::npos);
+  QVERIFY(h.Report().contains(QStringLiteral("The received variable(s) was saved into \"two.92g\".")));
+
+  // "&View" on the received text, then on the received picture.
+  h.SelectRows("ListView2", {QStringLiteral("main\\hello")});
+  h.Click("BitBtn3");
+  auto* text = h.form->findChild<TTextForm*>();
+  QVERIFY(text && text->isVisible());
+  QVERIFY(text->findChild<QPlainTextEdit*>()->toPlainText().contains(QStringLiteral(" Hello from the demo TI-92!")));
+  h.SelectRows("ListView2", {QStringLiteral("main\\smiley")});
+  h.Click("BitBtn3");
+  auto* picture = h.form->findChild<TPictureForm*>();
+  QVERIFY(picture && picture->isVisible());
+  bool status_seen = false;
+  for (QLabel* label : picture->findChildren<QLabel*>()) {
+    status_seen = status_seen || label->text().startsWith(QStringLiteral("Viewing main\\smiley"));
+  }
+  QVERIFY(status_seen);
+
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Finished"));
+  QVERIFY(!text->isVisible());
+  QCOMPARE(h.Text("NextBtn"), QStringLiteral("&Restart"));
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Menu"));
+  QVERIFY(!h.Find<QPushButton>("SpeedButton3")->isChecked());
+}
+
+void MainWindowTest::ReceivesAndSavesABackup() {
+  Harness h;
+  h.Open();
+  DialogDriver dialogs;
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  h.Click("BackupRadio");
+  QVERIFY(!h.Find<QTreeWidget>("ListView1")->isEnabled());
+  QCOMPARE(h.Find<QListWidget>("TaskListbox")->item(2)->text(), QStringLiteral("Receive backup"));
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("ReceiveProgress"));
+  QVERIFY2(h.Text("trLabel").startsWith(QStringLiteral("Backup is successfully received.")),
+           qPrintable(h.Text("trLabel")));
+
+  const fs::path saved = h.Files() / "calc.92b";
+  dialogs.Expect(QStringLiteral("SaveDialog1"), DialogDriver::SaveAs(saved));
+  dialogs.Expect(QStringLiteral("CommentForm"), DialogDriver::Comment(QStringLiteral("backup")));
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("SaveBackup"));
+  QVERIFY(dialogs.Done());
+  const std::string bytes = ReadFile(saved);
+  QVERIFY(bytes.rfind("**TI92**", 0) == 0);
+  const sim::Bytes image = sim::DemoMemoryImage();
+  QVERIFY(bytes.find(std::string(image.begin(), image.begin() + 64)) != std::string::npos);
+  QVERIFY(h.Report().contains(QStringLiteral("saved into \"calc.92b\"")));
+}
+
+void MainWindowTest::SendsTheSelectedFiles() {
+  Harness h;
+  test::WriteBytes(h.Files() / "note.92t",
+                   test::Ti92File({{"note", 0x0B}}, {0x00, 0x01, 0x20, 'H', 'I', 0x00, 0xE0}, "a note", "texts"));
+  test::WriteBytes(h.Files() / "seven.92e", test::Ti92File({{"seven", 0x00}}, {0x07, 0x01, 0x1F}, "", "main"));
+  h.Open();
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("FileSelect"));
+  QCOMPARE(h.Find<QTreeWidget>("FileList")->topLevelItemCount(), 2);
+  // A click on the "Size" header sorts by size: the three-byte expression comes first.
+  auto* header = h.Find<QTreeWidget>("FileList")->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+  QCOMPARE(h.Find<QTreeWidget>("FileList")->topLevelItem(0)->text(0), QStringLiteral("seven.92e"));
+  h.SelectRows("FileList", {QStringLiteral("note.92t")});
+  QCOMPARE(h.Find<QLabel>("FileInfoLbl")->text(), QStringLiteral("File info of note.92t"));
+  QCOMPARE(h.Find<QLabel>("FileTypeLbl")->text(), QStringLiteral("Single (text)"));
+  h.SelectRows("FileList", {QStringLiteral("seven.92e")});
+  QCOMPARE(h.Text("TotSize").right(4), QStringLiteral("(#2)"));
+
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("ReceiveProgress"));
+  QStringList names;
+  for (const sim::SimVariable& variable : h.calculator.Variables()) names << QString::fromStdString(variable.name);
+  QVERIFY2(names.contains(QStringLiteral("note")) && names.contains(QStringLiteral("seven")),
+           qPrintable(names.join(QLatin1Char(' '))));
+  QCOMPARE(h.Text("trLabel"), QStringLiteral("2 files were sent successfully!"));
+}
+
+void MainWindowTest::FilePageShowsInformationCompanionsAndViews() {
+  Harness h;
+  test::WriteBytes(h.Files() / "note.92t",
+                   test::Ti92File({{"note", 0x0B}}, {0x00, 0x01, 0x20, 'H', 'I', 0x00, 0xE0}, "a note", "texts"));
+  test::WriteBytes(h.Files() / "pair.92g",
+                   test::Ti92File({{"one", 0x0B}, {"two", 0x0B}}, {0x00, 0x01, 0x20, 'X', 0x00, 0xE0}, "two"));
+  QImage companion(16, 8, QImage::Format_RGB32);
+  companion.fill(Qt::white);
+  companion.setPixel(3, 2, qRgb(0, 0, 0));
+  QVERIFY(companion.save(QString::fromStdString((h.Files() / "note.bmp").string()), "BMP"));
+  h.Open();
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  QCOMPARE(h.Find<QTreeWidget>("FileList")->topLevelItemCount(), 2);
+
+  h.SelectRows("FileList", {QStringLiteral("note.92t")});
+  QCOMPARE(h.Find<QLabel>("FileInfoLbl")->text(), QStringLiteral("File info of note.92t"));
+  QCOMPARE(h.Find<QPlainTextEdit>("CommentMemo")->toPlainText(), QStringLiteral("a note"));
+  auto* variables = h.Find<QTreeWidget>("IncVarList");
+  QCOMPARE(variables->topLevelItemCount(), 1);
+  QCOMPARE(variables->topLevelItem(0)->text(0), QStringLiteral("texts\\note"));
+  QVERIFY(h.Find<QPushButton>("ScrBtn")->isEnabled());
+  QVERIFY(!h.Find<QPushButton>("TxtBtn")->isEnabled());
+  auto* picture = h.form->findChild<TPictureForm*>();
+  QVERIFY(picture->isVisible());
+  QVERIFY(h.form->findChild<TTextForm*>()->isHidden());
+
+  h.Click("ViewBtn");
+  auto* text = h.form->findChild<TTextForm*>();
+  QVERIFY(text->isVisible());
+  QCOMPARE(text->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral(" HI"));
+
+  // A group file is refused; another selection hides the viewers.
+  QTest::mouseClick(h.Find<QTreeWidget>("FileList")->viewport(), Qt::LeftButton, {},
+                    h.Find<QTreeWidget>("FileList")->visualItemRect(
+                        h.Find<QTreeWidget>("FileList")->findItems(QStringLiteral("pair.92g"), Qt::MatchExactly)[0])
+                        .center());
+  QVERIFY(!text->isVisible() && !picture->isVisible());
+  QCOMPARE(h.Find<QLabel>("FileTypeLbl")->text(), QStringLiteral("Groupfile"));
+  QCOMPARE(variables->topLevelItemCount(), 2);
+  h.Click("ViewBtn");
+  QVERIFY(h.Said("You can only view single-text- or single-imagefiles!"));
+  QVERIFY(!text->isVisible());
+}
+
+void MainWindowTest::FolderHistoryPickListsThatFolder() {
+  Harness h;
+  const fs::path other = h.Files() / "other";
+  fs::create_directories(other);
+  test::WriteBytes(other / "seven.92e", test::Ti92File({{"seven", 0x00}}, {0x07, 0x01, 0x1F}));
+  {
+    IniStore store(h.SettingsFile());
+    store.WriteString("Last", "Last directory history item #2", other.string() + "/");
+    store.Save();
+  }
+  h.Open();
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  auto* list = h.Find<QTreeWidget>("FileList");
+  QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("(no files to show)"));
+  auto* combo = h.Find<QComboBox>("ComboBox1");
+  QTest::keyClick(combo, Qt::Key_Down);
+  QCOMPARE(combo->currentIndex(), 0);
+  QCOMPARE(combo->itemText(0), QString::fromStdString(other.string() + "/"));
+  QCOMPARE(combo->itemText(1), QString::fromStdString(h.Files().string() + "/"));
+  QCOMPARE(combo->toolTip(), combo->itemText(0));
+  QCOMPARE(list->topLevelItemCount(), 1);
+  QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("seven.92e"));
+}
+
+void MainWindowTest::GrabsCopiesAndSavesAScreenshot() {
+  Harness h;
+  h.Open();
+  DialogDriver dialogs;
+  h.Click("SpeedButton1");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("ScreenShot"));
+  h.Click("GrabBtn");
+  QVERIFY(h.Report().contains(QStringLiteral("A screenshot was grabbed.")));
+  const QImage grabbed = h.Find<QLabel>("ScrShot")->pixmap().toImage();
+  QCOMPARE(grabbed.size(), QSize(240, 128));
+  const sim::Screen screen = sim::DemoScreen();
+  for (int y = 0; y < 128; y += 7) {
+    for (int x = 0; x < 240; x += 5) {
+      const bool dark = (screen[static_cast<std::size_t>(y * 30 + x / 8)] >> (7 - x % 8)) & 1;
+      QCOMPARE(qGray(grabbed.pixel(x, y)) < 128, dark);
+    }
+  }
+
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Screenshotedit"));
+  QCOMPARE(h.Find<QLabel>("ScrShot2")->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+           grabbed.convertToFormat(QImage::Format_RGB32));
+  h.Click("CopyImgBtn");
+  QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(240, 128));
+  QVERIFY(h.Report().contains(QStringLiteral("The screenshot was successfully copied into windows clipboard.")));
+
+  const fs::path saved = h.Files() / "screen.bmp";
+  dialogs.Expect(QStringLiteral("SaveDialog2"), DialogDriver::SaveAs(saved));
+  h.Click("SaveImgBtn");
+  QVERIFY(dialogs.Done());
+  QVERIFY(h.Said("Note!\rIf you save the screenshot"));
+  const QImage written(QString::fromStdString(saved.string()));
+  QCOMPARE(written.convertToFormat(QImage::Format_RGB32), grabbed.convertToFormat(QImage::Format_RGB32));
+  QVERIFY(h.Report().contains(QStringLiteral("The screenshot was successfully saved into ")));
+}
+
+void MainWindowTest::AbortStopsARunningTransferAndNothingElseStarts() {
+  Harness h;
+  h.Open();
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  h.Click("BackupRadio");
+  h.calculator.SetBaud(9600);  // six seconds of backup
+
+  QStringList enabled_during;
+  bool aborted = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (aborted || h.Text("CancelBtn") != QStringLiteral("&Abort!") ||
+        !h.Text("trLabel").startsWith(QStringLiteral("Getting memory-backup"))) {
+      return;
+    }
+    for (const char* name : {"NextBtn", "PreviousBtn", "SettingsBtn", "UpdateBtn", "GrabBtn", "SpeedButton1",
+                             "SpeedButton3", "BitBtn2"}) {
+      if (h.Find<QWidget>(name)->isEnabled()) enabled_during << QLatin1String(name);
+    }
+    aborted = true;
+    QTest::mouseClick(h.Find<QPushButton>("CancelBtn"), Qt::LeftButton);
+  });
+  watcher.start();
+  h.Click("NextBtn");
+  watcher.stop();
+
+  QVERIFY(aborted);
+  QVERIFY2(enabled_during.isEmpty(), qPrintable(enabled_during.join(QLatin1Char(' '))));
+  QVERIFY(h.Said("Operation aborted."));
+  QVERIFY(!h.form->EndRequested());
+  QCOMPARE(h.Text("CancelBtn"), QStringLiteral("E&xit!"));
+  QCOMPARE(h.Page(), QStringLiteral("ReceiveProgress"));
+  QVERIFY(h.Find<QPushButton>("NextBtn")->isEnabled());
+  QVERIFY(h.Find<QPushButton>("UpdateBtn")->isEnabled());
+}
+
+void MainWindowTest::ReadyLampShowsTheCheck() {
+  Harness h;
+  h.Open();
+  auto* lamp = h.Find<TReadyLamp>("ReadyLamp");
+  QTest::mouseClick(lamp, Qt::LeftButton);
+  QCOMPARE(lamp->Color(), QColor(0, 128, 0));
+  sim::Faults faults;
+  faults.silent = true;
+  h.calculator.SetFaults(faults);
+  QTest::mouseClick(lamp, Qt::LeftButton);
+  QCOMPARE(lamp->Color(), QColor(255, 0, 0));
+  QVERIFY(!h.messages.empty());
+  QCOMPARE(h.messages.back().icon, MsgIcon::Error);
+}
+
+void MainWindowTest::HelpQuestionOnF1AndTheHelpFlag() {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+  Harness h;
+  h.Open();
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Receive"));
+
+  h.answers = {MsgAnswer::Yes};
+  QTest::keyClick(h.Find<QTreeWidget>("ListView1"), Qt::Key_F1);
+  QCOMPARE(h.messages.size(), std::size_t{1});
+  QCOMPARE(h.messages[0].text, std::string("You will be led to the online help-pages. Do you want to continue?"));
+  QCOMPARE(h.messages[0].icon, MsgIcon::Question);
+  QCOMPARE(catcher.urls, std::vector<QString>{QStringLiteral("http://vantora.test/Vantora/help/helpdirect.html?3")});
+
+  h.answers = {MsgAnswer::No};
+  h.Click("hlpImage");
+  QCOMPARE(h.messages.size(), std::size_t{2});
+  QCOMPARE(h.messages[1].icon, MsgIcon::Information);
+  QCOMPARE(catcher.urls.size(), std::size_t{1});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {
+  Harness h;
+  h.Open();
+  auto click_popup_item = [&](const char* item) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 200), h.form->mapToGlobal(QPoint(200, 200)));
+    QApplication::sendEvent(h.form.get(), &event);
+    auto* menu = h.form->findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    QTRY_VERIFY(menu->isVisible());
+    auto* action = menu->findChild<QAction*>(QLatin1String(item));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!menu->isVisible());
+  };
+  click_popup_item("TopMenu");
+  QVERIFY(h.Find<QWidget>("Panel16")->isHidden());
+  click_popup_item("LeftMenu");
+  QVERIFY(h.Find<QWidget>("Panel1")->isHidden());
+  h.form->resize(700, 520);
+  const QSize size_at_exit = h.form->size();
+  h.Find<QTreeWidget>("FileList")->setColumnWidth(1, 123);
+  h.Click("CancelBtn");
+  QVERIFY(h.form->EndRequested());
+  QTRY_VERIFY(!h.form->isVisible());
+  IniStore stored(h.SettingsFile());
+  QCOMPARE(stored.ReadString("Settings", "Show topline-information", ""), std::string("0"));
+  QCOMPARE(stored.ReadString("Settings", "Show leftside-information", ""), std::string("0"));
+  h.form.reset();
+
+  h.Open();
+  QVERIFY(h.Find<QWidget>("Panel16")->isHidden());
+  QVERIFY(h.Find<QWidget>("Panel1")->isHidden());
+  QVERIFY(!h.form->findChild<QAction*>(QStringLiteral("TopMenu"))->isChecked());
+  QVERIFY(!h.form->findChild<QAction*>(QStringLiteral("LeftMenu"))->isChecked());
+  QCOMPARE(h.form->size(), size_at_exit);
+  QCOMPARE(h.form->width(), 700);
+  QCOMPARE(h.Find<QTreeWidget>("FileList")->columnWidth(1), 123);
+  click_popup_item("TopMenu");
+  QVERIFY(!h.Find<QWidget>("Panel16")->isHidden());
+}
+
+void MainWindowTest::CommandLineSendRunsAtTheFirstPaintAndExits() {
+  Harness h;
+  const fs::path file = h.Files() / "seven.92e";
+  test::WriteBytes(file, test::Ti92File({{"seven", 0x00}}, {0x07, 0x01, 0x1F}, "", "main"));
+  h.Open({"SEND", file.string(), "EXIT"});
+  QVERIFY(h.form->EndRequested());
+  QTRY_VERIFY(!h.form->isVisible());
+  bool sent = false;
+  for (const sim::SimVariable& variable : h.calculator.Variables()) sent = sent || variable.name == "seven";
+  QVERIFY(sent);
+  QVERIFY(h.messages.empty());
+}
+
+void MainWindowTest::CommandLineConvertAsksForTheTarget() {
+  Harness h;
+  const fs::path source = h.Files() / "poem.txt";
+  test::WriteText(source, "Roses are red\nthe link is slow\n");
+  const fs::path target = h.Files() / "poem.92t";
+  DialogDriver dialogs;
+  dialogs.Expect(QStringLiteral("SaveDialog1"), DialogDriver::SaveAs(target));
+  dialogs.Expect(QStringLiteral("CommentForm"), DialogDriver::Comment(QStringLiteral("a poem")));
+  h.Open({"CONVERT", source.string()});
+  QTRY_VERIFY(dialogs.Done());
+  QTRY_COMPARE(h.Page(), QStringLiteral("Finished"));
+  QCOMPARE(h.Find<QLineEdit>("ConvertTo")->text(), QString::fromStdString(target.string()).toLower());
+  const std::string bytes = ReadFile(target);
+  QVERIFY(bytes.rfind("**TI92**", 0) == 0);
+  QVERIFY(bytes.find("a poem") != std::string::npos);
+  QVERIFY(bytes.find("Roses are red") != std::string::npos);
+}
+
+void MainWindowTest::FargoTaskSendsTheBackupAndTheContentBack() {
+  Harness h;
+  const test::FileBytes image(3000, 0x5A);
+  test::WriteBytes(h.OwnFolder() / "fargo2-2_01.92b", test::BackupFile(image));
+  h.Open();
+  h.Click("SpeedButton5");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("FargoVer"));
+  QVERIFY(h.Find<QRadioButton>("NewFargo")->isChecked());
+  h.Click("NextBtn");  // reads the ROM version and saves what the calculator holds
+  QCOMPARE(h.Find<QListWidget>("TaskListbox")->currentRow(), 2);
+  QVERIFY(fs::exists(h.OwnFolder() / "content.92g"));
+  h.Click("NextBtn");  // the preinstalled backup
+  QTRY_VERIFY(h.calculator.LastRestoredBackup().has_value());
+  QVERIFY(h.calculator.LastRestoredBackup()->size() == image.size());
+  QVERIFY(h.calculator.Variables().empty());
+  h.Click("NextBtn");  // the content goes back
+  bool hello_back = false;
+  for (const sim::SimVariable& variable : h.calculator.Variables()) hello_back = hello_back || variable.name == "hello";
+  QVERIFY(hello_back);
+  QVERIFY(h.Said("You have now got Fargo on your calculator!"));
+  QVERIFY(!h.form->EndRequested());
+}
+
+void MainWindowTest::CreditsListWhenTheStoreAsksForIt() {
+  Harness h;
+  IniStore store(h.SettingsFile());
+  store.WriteString("EasterEgg", "I want an easteregg", "yay!");
+  store.Save();
+  h.Open();
+  QVERIFY(h.Said("Thank you guys!"));
+  QCOMPARE(h.form->pos(), QPoint(520, 10));
+  QVERIFY(!h.form->findChild<QWidget*>(QStringLiteral("CreditsList")));
+}
+
+void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
+  QTemporaryDir home;
+  QTemporaryDir shots;
+  QProcess demo;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  demo.setProcessEnvironment(environment);
+  demo.start(QStringLiteral(VANTORA_PATH), {QStringLiteral("--page-shots"), shots.path()});
+  QVERIFY(demo.waitForFinished(120000));
+  QCOMPARE(demo.exitCode(), 0);
+  const QStringList pictures = QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  QCOMPARE(pictures.size(), 11);
+  QCOMPARE(pictures.front(), QStringLiteral("00-Menu.png"));
+  QCOMPARE(pictures.back(), QStringLiteral("10-FargoVer.png"));
+  // The demo's calculator is for the run only: nothing of it reaches the stored settings.
+  QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora/vantora.ini"))) ||
+          !QString::fromStdString(ReadFile(home.filePath(QStringLiteral("config/vantora/vantora.ini")).toStdString()))
+               .contains(QStringLiteral("/dev/pts")));
+}
+
+}  // namespace vantora
+
+QTEST_MAIN(vantora::MainWindowTest)
+#include "main_window_test.moc"
