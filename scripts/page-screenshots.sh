@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Starts Vantora's demo under Xvfb and saves a PNG of each page of the main window into the
-# folder given as argument ("00-Menu.png" ... "10-FargoVer.png").
+# folder given as argument ("00-Menu.png" ... "10-FargoVer.png"), and one of every dialog and
+# window ("dialog-SettingsForm.png", "dialog-AboutForm.png", "dialog-AboutForm-splash.png",
+# "dialog-ShowForm.png" and its advanced size, "dialog-Remote.png", "dialog-TextForm.png",
+# "dialog-PictureForm.png", "dialog-CommentForm.png", "dialog-FargoInfo.png" and its advanced
+# size, "dialog-Pathform.png").
 #
 # It uses the program's hidden option --page-shots DIR: with the embedded virtual TI-92 of the
-# demo, the window grabs a screenshot, reads the directory, receives every variable, lists a
-# folder and opens the Fargo choice, saving the window after each step, then ends. Questions
-# are answered with No. The run uses scratch settings and data folders, so the stored settings
+# demo, the window grabs a screenshot, reads the directory, receives every variable, views the
+# received text and picture, lists a folder, opens the Fargo choice and each dialog, saving the
+# window after each step, then ends. Dialogs are cancelled; questions are answered with No. The run uses scratch settings and data folders, so the stored settings
 # stay as they are. Build first (scripts/run-demo.sh or cmake --build <dir> --target vantora).
 #
 # usage: scripts/page-screenshots.sh DIR     (VANTORA_BUILD_DIR selects the build, default build/)

@@ -85,7 +85,8 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   tip_->setReadOnly(true);
   tip_->setPlainText(Text(kNoTipText));
   tip_->setToolTip(Text(kNoTipText));
-  tip_->setMinimumWidth(300);
+  // Wide enough for the shipped tips to fit their two lines.
+  tip_->setMinimumWidth(tip_->fontMetrics().averageCharWidth() * 90);
   // Two lines of text.
   tip_->setFixedHeight(tip_->fontMetrics().lineSpacing() * 2 + 2 * tip_->frameWidth() +
                        static_cast<int>(2 * tip_->document()->documentMargin()));
@@ -93,6 +94,7 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   next_tip->setObjectName(QStringLiteral("NextTipBtn"));
   next_tip->setToolTip(QStringLiteral("Next tip!"));
   next_tip->setAutoDefault(false);
+  next_tip->setFixedWidth(next_tip->fontMetrics().horizontalAdvance(QStringLiteral(">>")) * 3);
   connect(next_tip, &QPushButton::clicked, this, &TAboutForm::LoadTip);
   auto* tip_layout = new QHBoxLayout(tip_panel);
   tip_layout->addWidget(tip_image);
@@ -119,7 +121,9 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   top->addWidget(logo, 0, Qt::AlignTop);
   top->addLayout(words, 1);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(notice_, 1);
+  bottom->addWidget(notice_);
+  // Keeps "&Close" at its size when the notice is hidden.
+  bottom->addStretch(1);
   bottom->addWidget(close_);
   auto* inner = new QVBoxLayout(outline);
   inner->addLayout(top);

@@ -122,7 +122,12 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   memo->setReadOnly(true);
   // The window, not the text, takes the keys.
   memo->setFocusPolicy(Qt::NoFocus);
-  memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The window's size is fixed and small: long lines wrap instead of being cut off.
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // A size smaller, so that most instruction lines fit the fixed width unwrapped.
+  QFont small = memo->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  memo->setFont(small);
   memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
   QStringList lines;
   for (const char* line : kRemoteInstructions) lines.append(QString::fromLatin1(line));

@@ -67,6 +67,8 @@ TShowForm::TShowForm(const FileListSettings& stored, QWidget* parent) : QDialog(
   fargo1_->setChecked(stored.ShowFargo1);
   fargo2_->setChecked(stored.ShowFargo2);
   ext_text_->setText(Text(stored.ShowExtensions));
+  // The list is longer than the field: its start shows.
+  ext_text_->setCursorPosition(0);
 }
 
 FileListSettings TShowForm::Execute() {
@@ -88,6 +90,7 @@ void TShowForm::TypeBoxClick() {
   fargo1_->setEnabled(ti92_->isChecked());
   fargo2_->setEnabled(ti92_->isChecked());
   ext_text_->setText(Text(ShowExtensionsFor(ti92_->isChecked(), text_->isChecked())));
+  ext_text_->setCursorPosition(0);
 }
 
 void TShowForm::AdvancedBtnClick() {

@@ -25,7 +25,7 @@ TTextForm::TTextForm(const ViewerSettings& stored, QWidget* parent)
   memo_->setReadOnly(true);
   // Read-only, but the keyboard still moves through the text and selects it for copying.
   memo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setCentralWidget(memo_);
   SetStatus(TextViewer{}.status);

@@ -62,7 +62,7 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
   link_.TimeOut = kMainWindowTimeout;
   link_.ReleaseLines();
   link_.SerialPort = &serial_port_;
-  ApplyLinkSettings();
+  SetUpLink();
   loaded_.record.StoreFolders = true;
   if (link_.Cabletype == kSerialCable) link_.OpenPort();
   wizard_->Start();
@@ -70,7 +70,7 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
 
 MainWindowCore::~MainWindowCore() = default;
 
-void MainWindowCore::ApplyLinkSettings() {
+void MainWindowCore::SetUpLink() {
   const SettingsRecord& record = loaded_.record;
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
   serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
@@ -78,6 +78,10 @@ void MainWindowCore::ApplyLinkSettings() {
   link_.Cabletype = environment_.serial_device_for_run ? kSerialCable
                                                        : static_cast<std::uint8_t>(record.CableIndex + 1);
   link_.PortAdress = LptAddresses.at(record.PortIndex);
+}
+
+void MainWindowCore::ApplyDialogSettings() {
+  const SettingsRecord& record = loaded_.record;
   WizardOptions& options = wizard_->Options();
   options.store_folders = record.StoreFolders;
   options.autocollect_libraries = record.AutocollectLibraries;

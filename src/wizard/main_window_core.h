@@ -62,10 +62,13 @@ class MainWindowCore {
   WindowSettings& window_settings() { return loaded_.window; }
   const ParamCommandsType& params() const { return params_; }
   const StartupEnvironment& environment() const { return environment_; }
-  // The link as the settings choose it (after the settings dialog changed them).
-  void ApplyLinkSettings();
+  // The settings dialog's library folders and its two options go to the wizard. The link
+  // keeps the cable, port and device it was set up with: those count from the next start.
+  void ApplyDialogSettings();
 
  private:
+  // The cable, port and device of the settings, once at start-up.
+  void SetUpLink();
   void SyncSettingsFromWizard();
   void ClosePortOnSerial();
 

@@ -162,6 +162,52 @@ TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
   EXPECT_FALSE(store.ValueExists("Settings", "Serial device")) << "the demo's device is not stored";
 }
 
+TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarted) {
+  // The store's own serial device, not the demo's override: the link is set up from the store.
+  {
+    IniStore store(settings_file);
+    store.WriteBool("Settings", "Check Registry", false);
+    store.WriteString("Settings", "Serial device", pty.SlavePath());
+    store.Save();
+  }
+  StartupEnvironment environment = Environment();
+  environment.serial_device_for_run.reset();
+  MainWindowCore core(host, view, environment);
+  ASSERT_TRUE(core.serial_port().IsOpen());
+
+  // What the settings dialog leaves in the record on OK: another cable, port and device.
+  SettingsRecord& record = core.settings();
+  record.CableIndex = 0;
+  record.PortIndex = 2;
+  record.SerialDevice = "/dev/ttyUSB7";
+  record.Fargo1LibraryDir = "/libs/one/";
+  record.Fargo2LibraryDir = "/libs/two/";
+  record.AutocollectLibraries = false;
+  record.StoreFolders = false;
+  core.ApplyDialogSettings();
+
+  const WizardOptions& options = core.wizard().Options();
+  EXPECT_EQ(options.fargo1_library_dir, "/libs/one/");
+  EXPECT_EQ(options.fargo2_library_dir, "/libs/two/");
+  EXPECT_FALSE(options.autocollect_libraries);
+  EXPECT_FALSE(options.store_folders);
+  // The cable settings count from the next start; this run keeps its port open and working.
+  EXPECT_EQ(core.link().Cabletype, 2);
+  EXPECT_EQ(core.link().PortAdress, 0x378);
+  EXPECT_EQ(core.serial_port().CommPort(), TCommPort::cpCOM1);
+  EXPECT_EQ(core.serial_port().Device(), pty.SlavePath());
+  EXPECT_TRUE(core.serial_port().IsOpen());
+  EXPECT_TRUE(core.link().CheckReady());
+
+  core.FormCloseQuery();
+  EXPECT_FALSE(core.serial_port().IsOpen()) << "the serial port opened at start is closed at the end";
+  const IniStore store(settings_file);
+  EXPECT_EQ(store.ReadInteger("Settings", "Cabletype", -1), 0);
+  EXPECT_EQ(store.ReadInteger("Settings", "Port", -1), 2);
+  EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), "/dev/ttyUSB7");
+  EXPECT_EQ(store.ReadString("Settings", "Fargo2 Librarydir", ""), "/libs/two/");
+}
+
 TEST_F(MainWindowCoreTest, ExitButtonSavesAndKeepsTheTemporaryFiles) {
   QuietStore();
   MainWindowCore core(host, view, Environment());

@@ -149,7 +149,7 @@ class Harness {
   const fs::path& Files() const { return files_; }
 
   // Creates and shows the window; the first paint's work has run when it returns.
-  void Open(std::vector<std::string> arguments = {}) {
+  void Open(std::vector<std::string> arguments = {}, StartupSplash splash = StartupSplash::Skip) {
     StartupEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.settings_file = SettingsFile();
@@ -158,7 +158,7 @@ class Harness {
     environment.program_path = "/usr/bin/vantora";
     environment.default_website = "http://vantora.test";
     environment.serial_device_for_run = pty_.SlavePath();
-    form = std::make_unique<TForm1>(environment);
+    form = std::make_unique<TForm1>(environment, splash);
     form->SetQuitOnEnd(false);
     form->Host().SetAnswerer([this](const std::string& text, MsgIcon icon, MsgButtons buttons) {
       messages.push_back({text, icon});
@@ -248,6 +248,12 @@ class MainWindowTest : public QObject {
   void CommandLineConvertAsksForTheTarget();
   void FargoTaskSendsTheBackupAndTheContentBack();
   void CreditsListWhenTheStoreAsksForIt();
+  void SplashComesBeforeTheOtherWindows();
+  void AboutShowsTheAboutBoxWithoutCountdown();
+  void SettingsDialogChangesTheLibraryFoldersOfTheSend();
+  void ShowFilesDialogChangesWhatTheFilePageLists();
+  void RemoteKeypadSendsTypedKeysToTheCalculator();
+  void ClosedViewerStaysClosed();
   void DemoWalksEveryPageForTheScreenshotScript();
 };
 
@@ -686,6 +692,208 @@ void MainWindowTest::CreditsListWhenTheStoreAsksForIt() {
   QVERIFY(!h.form->findChild<QWidget*>(QStringLiteral("CreditsList")));
 }
 
+void MainWindowTest::SplashComesBeforeTheOtherWindows() {
+  Harness h;
+  auto window_named = [](const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == name) return window;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  bool splash_seen = false;
+  bool counting_down = false;
+  bool main_window_hidden = false;
+  QStringList early;
+  DialogDriver dialogs;
+  dialogs.Expect(QStringLiteral("AboutForm"), [&](QWidget* about) {
+    splash_seen = true;
+    counting_down = about->findChild<QWidget*>(QStringLiteral("CloseNotice"))->isVisible() &&
+                    about->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
+    // The main window exists but is not shown; the other windows come after the splash.
+    QWidget* main_window = window_named(QStringLiteral("Form1"));
+    main_window_hidden = main_window && !main_window->isVisible();
+    for (const char* later : {"ShowForm", "FargoInfo", "SettingsForm", "TextForm", "Remote", "Pathform"}) {
+      if (window_named(QLatin1String(later))) early << QLatin1String(later);
+    }
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("CloseBtn")), Qt::LeftButton);
+  });
+  h.Open({}, StartupSplash::Show);
+  QVERIFY(splash_seen);
+  QVERIFY(counting_down);
+  QVERIFY(main_window_hidden);
+  QVERIFY2(early.isEmpty(), qPrintable(early.join(QLatin1Char(' '))));
+  for (const char* window : {"ShowForm", "FargoInfo", "SettingsForm", "TextForm", "PictureForm", "CommentForm",
+                             "Remote", "Pathform"}) {
+    QVERIFY2(window_named(QLatin1String(window)), window);
+  }
+}
+
+void MainWindowTest::AboutShowsTheAboutBoxWithoutCountdown() {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  Harness h;
+  {
+    IniStore store(h.SettingsFile());
+    store.WriteString("Settings", "Website", "file:///srv/vantora-site");
+    store.Save();
+  }
+  h.Open();
+  bool seen = false;
+  bool modal = false;
+  bool counting_down = true;
+  DialogDriver dialogs;
+  dialogs.Expect(QStringLiteral("AboutForm"), [&](QWidget* about) {
+    seen = true;
+    modal = about->isModal();
+    counting_down = about->findChild<QWidget*>(QStringLiteral("CloseNotice"))->isVisible() ||
+                    about->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("GetThereBtn")), Qt::LeftButton);
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("CloseBtn")), Qt::LeftButton);
+  });
+  h.Click("AboutBtn");
+  QVERIFY(seen);
+  QVERIFY(modal);
+  QVERIFY(!counting_down);
+  // A local site's folder goes to the browser as its index page.
+  QCOMPARE(catcher.urls, std::vector<QString>{QStringLiteral("file:///srv/vantora-site/Vantora/index.html")});
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
+  Harness h;
+  const fs::path libraries = h.Files() / "fargo2libs";
+  fs::create_directories(libraries);
+  test::WriteBytes(libraries / "mylib.92p", test::Ti92File({{"mylib", 0x12}}, {0, 2, 7, 7}));
+  test::WriteBytes(h.Files() / "game.92p",
+                   test::Ti92File({{"game", 0x12}}, test::Fargo2Program({"mylib"}, "a game").bytes));
+  h.Open();
+
+  DialogDriver dialogs;
+  dialogs.Expect(QStringLiteral("SettingsForm"), [&](QWidget* settings) {
+    auto* lib2 = settings->findChild<QLineEdit*>(QStringLiteral("Lib2"));
+    lib2->selectAll();
+    QTest::keyClicks(lib2, QString::fromStdString(libraries.string()));
+    // Another port too: it counts from the next start, so this run's link must keep working.
+    auto* port = settings->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    QTest::keyClick(port, Qt::Key_Down);
+    QTest::keyClick(port, Qt::Key_Down);
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+  });
+  h.Click("SettingsBtn");
+  QVERIFY(dialogs.Done());
+  QCOMPARE(h.messages.size(), std::size_t{1});  // the restart message, once
+  QCOMPARE(h.messages[0].text, std::string("The new cable-settings will not be active until you restart the program"));
+
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  h.SelectRows("FileList", {QStringLiteral("game.92p")});
+  dialogs.Expect(QStringLiteral("FargoInfo"), [](QWidget* question) {
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("YesBtn")), Qt::LeftButton);
+  });
+  h.Click("NextBtn");
+  QVERIFY(dialogs.Done());
+  QStringList names;
+  for (const sim::SimVariable& variable : h.calculator.Variables()) names << QString::fromStdString(variable.name);
+  QVERIFY2(names.contains(QStringLiteral("game")) && names.contains(QStringLiteral("mylib")),
+           qPrintable(names.join(QLatin1Char(' '))));
+  QVERIFY(!h.Said("Cannot find the required library"));
+
+  h.Click("CancelBtn");
+  QTRY_VERIFY(!h.form->isVisible());
+  const IniStore stored(h.SettingsFile());
+  QCOMPARE(stored.ReadString("Settings", "Fargo2 Librarydir", ""), libraries.string() + "/");
+  QCOMPARE(stored.ReadInteger("Settings", "Port", -1), 2);
+}
+
+void MainWindowTest::ShowFilesDialogChangesWhatTheFilePageLists() {
+  Harness h;
+  test::WriteBytes(h.Files() / "note.92t",
+                   test::Ti92File({{"note", 0x0B}}, {0x00, 0x01, 0x20, 'H', 'I', 0x00, 0xE0}, "a note", "texts"));
+  test::WriteText(h.Files() / "readme.txt", "plain text\n");
+  h.Open();
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  auto* list = h.Find<QTreeWidget>("FileList");
+  auto listed = [list] {
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+    return names;
+  };
+  QCOMPARE(listed(), QStringList{QStringLiteral("note.92t")});
+
+  DialogDriver dialogs;
+  QString extensions;
+  dialogs.Expect(QStringLiteral("ShowForm"), [&](QWidget* show) {
+    // Without the TI-92 files only the text files remain.
+    auto* ti92 = show->findChild<QCheckBox*>(QStringLiteral("ShowTI92"));
+    QTest::mouseClick(ti92, Qt::LeftButton, {}, QPoint(8, ti92->height() / 2));
+    extensions = show->findChild<QLineEdit*>(QStringLiteral("ExtText"))->text();
+    QTest::mouseClick(show->findChild<QPushButton*>(QStringLiteral("OkBtn")), Qt::LeftButton);
+  });
+  h.Click("Button3");
+  QVERIFY(dialogs.Done());
+  QCOMPARE(extensions, QStringLiteral(".TXT;"));
+  // The list follows at the next listing.
+  QCOMPARE(listed(), QStringList{QStringLiteral("note.92t")});
+  h.Click("Button4");
+  QCOMPARE(listed(), QStringList{QStringLiteral("readme.txt")});
+
+  h.Click("CancelBtn");
+  QTRY_VERIFY(!h.form->isVisible());
+  const IniStore stored(h.SettingsFile());
+  QCOMPARE(stored.ReadString("Settings", "Show Extenstionsstring", ""), std::string(".TXT;"));
+  QVERIFY(!stored.ReadBool("Settings", "Show TI92-files", true));
+}
+
+void MainWindowTest::RemoteKeypadSendsTypedKeysToTheCalculator() {
+  Harness h;
+  h.Open();
+  h.Click("RemoteBtn");
+  auto* remote = h.form->findChild<QWidget*>(QStringLiteral("Remote"));
+  QVERIFY(remote && remote->isVisible());
+  QVERIFY(remote->isWindow());
+  QVERIFY(remote->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(!QApplication::activeModalWidget());
+  QTest::keyClick(remote, Qt::Key_A);
+  QTest::keyClick(remote, Qt::Key_F1);
+  QTRY_COMPARE(h.calculator.ReceivedKeys(), (std::vector<std::uint16_t>{0x61, 0x10C}));
+  QCOMPARE(remote->findChild<QLabel*>(QStringLiteral("statuslabel"))->text(), QStringLiteral("(idle)"));
+  // Not modal: the main window goes on working beside it.
+  h.Click("SpeedButton4");
+  QVERIFY(h.Find<QPushButton>("NextBtn")->isEnabled());
+  QTest::keyClick(remote, Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(!remote->isVisible());
+  QCOMPARE(h.calculator.ReceivedKeys().size(), std::size_t{2});
+}
+
+void MainWindowTest::ClosedViewerStaysClosed() {
+  Harness h;
+  h.Open();
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  h.SelectRows("ListView1", {QStringLiteral("main\\hello"), QStringLiteral("main\\smiley")});
+  h.Click("NextBtn");
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Receivelocal"));
+  auto* text = h.form->findChild<TTextForm*>();
+  auto* picture = h.form->findChild<TPictureForm*>();
+  h.SelectRows("ListView2", {QStringLiteral("main\\hello")});
+  h.Click("BitBtn3");
+  QVERIFY(text->isVisible());
+  text->close();  // the close box
+  QVERIFY(!text->isVisible());
+
+  // Showing the picture shows both viewers as their models say: the closed text stays closed.
+  h.SelectRows("ListView2", {QStringLiteral("main\\smiley")});
+  h.Click("BitBtn3");
+  QVERIFY(picture->isVisible());
+  QVERIFY(!text->isVisible());
+  // Viewing the text again brings it back.
+  h.SelectRows("ListView2", {QStringLiteral("main\\hello")});
+  h.Click("BitBtn3");
+  QVERIFY(text->isVisible());
+}
+
 void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   QTemporaryDir home;
   QTemporaryDir shots;
@@ -698,10 +906,23 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   demo.start(QStringLiteral(VANTORA_PATH), {QStringLiteral("--page-shots"), shots.path()});
   QVERIFY(demo.waitForFinished(120000));
   QCOMPARE(demo.exitCode(), 0);
-  const QStringList pictures = QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  QCOMPARE(pictures.size(), 11);
-  QCOMPARE(pictures.front(), QStringLiteral("00-Menu.png"));
-  QCOMPARE(pictures.back(), QStringLiteral("10-FargoVer.png"));
+  const QStringList pages = QDir(shots.path()).entryList({QStringLiteral("[0-9]*.png")}, QDir::Files, QDir::Name);
+  QCOMPARE(pages.size(), 11);
+  QCOMPARE(pages.front(), QStringLiteral("00-Menu.png"));
+  QCOMPARE(pages.back(), QStringLiteral("10-FargoVer.png"));
+  // Every dialog and window, each a picture with something on it.
+  const QStringList dialogs = QDir(shots.path()).entryList({QStringLiteral("dialog-*.png")}, QDir::Files, QDir::Name);
+  const QStringList expected = {
+      QStringLiteral("dialog-AboutForm-splash.png"), QStringLiteral("dialog-AboutForm.png"),
+      QStringLiteral("dialog-CommentForm.png"),      QStringLiteral("dialog-FargoInfo-advanced.png"),
+      QStringLiteral("dialog-FargoInfo.png"),        QStringLiteral("dialog-Pathform.png"),
+      QStringLiteral("dialog-PictureForm.png"),      QStringLiteral("dialog-Remote.png"),
+      QStringLiteral("dialog-SettingsForm.png"),     QStringLiteral("dialog-ShowForm-advanced.png"),
+      QStringLiteral("dialog-ShowForm.png"),         QStringLiteral("dialog-TextForm.png")};
+  QCOMPARE(dialogs, expected);
+  const QImage easy(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm.png")));
+  const QImage advanced(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm-advanced.png")));
+  QVERIFY(!easy.isNull() && advanced.height() > easy.height());
   // The demo's calculator is for the run only: nothing of it reaches the stored settings.
   QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora/vantora.ini"))) ||
           !QString::fromStdString(ReadFile(home.filePath(QStringLiteral("config/vantora/vantora.ini")).toStdString()))

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
     environment.default_website = vantora::LocalWebsite(vantora::SharedDataFolder(environment.program_path));
     if (demo) environment.serial_device_for_run = demo->pty.SlavePath();
 
-    vantora::TForm1 form(std::move(environment));
+    // The page shots run unattended, so they go without the splash.
+    vantora::TForm1 form(std::move(environment),
+                         page_shots.isEmpty() ? vantora::StartupSplash::Show : vantora::StartupSplash::Skip);
     if (demo) form.setWindowTitle(QStringLiteral("Vantora - demo with a virtual TI-92"));
     form.show();
     if (!page_shots.isEmpty()) {

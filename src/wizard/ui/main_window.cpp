@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,17 +23,19 @@
 #include <exception>
 #include <filesystem>
 
+#include "windows/about_form.h"
 #include "windows/comment_form.h"
 #include "windows/fargo_info.h"
 #include "windows/path_form.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"
+#include "windows/remote_form.h"
+#include "windows/settings_form.h"
+#include "windows/show_form.h"
 #include "windows/text_form.h"
+#include "wizard/tips.h"
 #include "wizard/ui/ready_lamp.h"
-
-#ifndef VANTORA_VERSION
-#define VANTORA_VERSION "unknown"
-#endif
+#include "wizard/web_address.h"
 
 namespace vantora {
 
@@ -50,9 +51,16 @@ constexpr const char* kScreenshotNote =
     "Note!\rIf you save the screenshot as the same name as a variable the screenshot will be associated with the "
     "variable and show up everytime you click that variable!";
 
+// The about box counts down only as the splash; without one, "&About" must not find the
+// countdown running or its notice shown.
+void EndSplashCountdown(TAboutForm& about) {
+  if (auto* timer = about.findChild<QTimer*>(QStringLiteral("Timer1"))) timer->stop();
+  if (auto* notice = about.findChild<QWidget*>(QStringLiteral("CloseNotice"))) notice->hide();
+}
+
 }  // namespace
 
-TForm1::TForm1(StartupEnvironment environment, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vantora"));
   host_.SetParent(this);
@@ -91,12 +99,29 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent) : QMainWindow(pa
   core_->link().CalcReadyIndicator = ready_lamp_;
   ApplyStoredWindowSettings();
 
-  // The windows that live for the run, in their start-up order.
+  // The windows that live for the run, in their start-up order. The start-up waits for the
+  // splash.
+  about_form_ = new TAboutForm(
+      SharedDataFolder(core_->environment().program_path) / kTipsFileName,
+      [this](const std::string& page) { OpenUrl(wizard().Options().website + page); }, ClockSeededTipRandom(), this);
+  if (splash == StartupSplash::Show) {
+    about_form_->exec();
+  } else {
+    EndSplashCountdown(*about_form_);
+  }
+  show_form_ = new TShowForm(wizard().Options().file_list, this);
   fargo_info_ = new TFargoInfo(this);
+  // Ahead of its place in the order: the settings dialog browses with it.
+  path_form_ = new TPathform(this);
+  settings_form_ = new TSettingsForm(core_->settings(), host_, path_form_, core_->environment().own_folder.string(),
+                                     "/dev", this);
   text_form_ = new TTextForm(core_->window_settings().TextForm, this);
   picture_form_ = new TPictureForm(core_->window_settings().PictureForm, this);
+  // A viewer the person closed stays closed until something is shown in it again.
+  connect(text_form_, &TViewerForm::Closed, this, [this] { text_model_.Hide(); });
+  connect(picture_form_, &TViewerForm::Closed, this, [this] { picture_model_.Hide(); });
   comment_form_ = new TCommentForm(this);
-  path_form_ = new TPathform(this);
+  remote_ = new TRemote(core_->link(), host_, this);
 
   // F1 reaches the window before its controls.
   qApp->installEventFilter(this);
@@ -203,10 +228,22 @@ void TForm1::StartKestrel() {
   QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel"), {});
 }
 
-void TForm1::AboutClick() {
-  QMessageBox::about(this, QStringLiteral("About Vantora"),
-                     QStringLiteral("Vantora ") + QStringLiteral(VANTORA_VERSION) +
-                         QStringLiteral("\nMoves data between your PC and a TI-92 over the link cable."));
+void TForm1::AboutClick() { about_form_->exec(); }
+
+void TForm1::RemoteClick() {
+  remote_->show();
+  remote_->raise();
+  remote_->activateWindow();
+}
+
+void TForm1::SettingsBtnClick() {
+  // The record takes the values on OK; the cable's change waits for the next start.
+  if (settings_form_->Execute()) core_->ApplyDialogSettings();
+}
+
+void TForm1::Button3Click() {
+  // However the dialog closes, its values are the filter; the list follows at the next listing.
+  wizard().Options().file_list = show_form_->Execute();
 }
 
 void TForm1::BrowseClick() {

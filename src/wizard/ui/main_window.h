@@ -34,21 +34,30 @@ class QWidget;
 
 namespace vantora {
 
+class TAboutForm;
 class TCommentForm;
 class TFargoInfo;
 class TPathform;
 class TPictureForm;
 class TReadyLamp;
+class TRemote;
+class TSettingsForm;
+class TShowForm;
 class TTextForm;
+
+// Whether start-up shows the about box as a splash; tests and the page shots go without.
+enum class StartupSplash { Skip, Show };
 
 // Vantora's main window: renders what the wizard says and forwards the person's clicks.
 class TForm1 : public QMainWindow, public WizardView {
   Q_OBJECT
 
  public:
-  // FormCreate: the controls, then the settings, command line and link through the core,
-  // then the windows that read the settings.
-  explicit TForm1(StartupEnvironment environment, QWidget* parent = nullptr);
+  // FormCreate: the controls, then the settings, command line and link through the core;
+  // then the about box (the splash, modal, when asked for) and the other windows that live
+  // for the run.
+  explicit TForm1(StartupEnvironment environment, StartupSplash splash = StartupSplash::Skip,
+                  QWidget* parent = nullptr);
   ~TForm1() override;
 
   MainWindowCore& Core() { return *core_; }
@@ -144,6 +153,9 @@ class TForm1 : public QMainWindow, public WizardView {
   void AskForHelp(MsgIcon icon);
   void StartKestrel();
   void AboutClick();
+  void RemoteClick();
+  void SettingsBtnClick();
+  void Button3Click();
   void BrowseClick();
   void ViewBtnClick();
   void ReceivedViewClick();
@@ -235,6 +247,10 @@ class TForm1 : public QMainWindow, public WizardView {
   QWidget* credits_ = nullptr;
 
   // The windows created after the main window.
+  TAboutForm* about_form_ = nullptr;
+  TShowForm* show_form_ = nullptr;
+  TSettingsForm* settings_form_ = nullptr;
+  TRemote* remote_ = nullptr;
   TFargoInfo* fargo_info_ = nullptr;
   TTextForm* text_form_ = nullptr;
   TPictureForm* picture_form_ = nullptr;

@@ -95,8 +95,8 @@ QWidget* TForm1::BuildLeftPanel() {
   layout->addWidget(about);
   layout->addWidget(remote);
   layout->addWidget(kestrel);
-  connect(about, &QPushButton::clicked, this, [this] { AboutClick(); });
-  // The remote keypad window arrives with the settings dialog.
+  connect(about, &QPushButton::clicked, this, [this] { Guarded([this] { AboutClick(); }); });
+  connect(remote, &QPushButton::clicked, this, [this] { Guarded([this] { RemoteClick(); }); });
   connect(kestrel, &QPushButton::clicked, this, [this] { StartKestrel(); });
   task_caption_ = Named(new QLabel(QStringLiteral("Vantora will help you do something!")), "TaskCaption");
   task_caption_->setWordWrap(true);
@@ -128,7 +128,7 @@ QWidget* TForm1::BuildBottomPanel() {
   auto* panel = Named(new QFrame, "Panel3");
   auto* layout = new QHBoxLayout(panel);
   settings_btn_ = Named(new QPushButton(QStringLiteral("&Settings")), "SettingsBtn");
-  // The settings dialog arrives in a later version; the button stays for its place.
+  connect(settings_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { SettingsBtnClick(); }); });
   layout->addWidget(settings_btn_);
   ready_lamp_ = Named(new TReadyLamp, "ReadyLamp");
   ready_lamp_->setToolTip(QStringLiteral(
@@ -300,7 +300,7 @@ QWidget* TForm1::BuildFileSelectPage() {
   left->addWidget(file_list_, 1);
   auto* buttons = new QHBoxLayout;
   show_files_btn_ = Named(new QPushButton(QStringLiteral("Show &files..")), "Button3");
-  // The show-files dialog arrives in a later version; the button stays for its place.
+  connect(show_files_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
   list_update_btn_ = Named(new QPushButton(QStringLiteral("Update!")), "Button4");
   connect(list_update_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { wizard().ListFilesClick(); }); });
   buttons->addWidget(show_files_btn_);
