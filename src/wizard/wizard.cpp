@@ -12,7 +12,6 @@ namespace vantora {
 namespace {
 
 constexpr const char* kWelcomeHelp = "Welcome to Vantora! Please select what you want to do!";
-constexpr const char* kPreviousCaption = "&Previous";
 constexpr const char* kNextCaption = "&Next";
 constexpr const char* kFinishCaption = "&Finish!";
 constexpr const char* kRestartCaption = "&Restart";
