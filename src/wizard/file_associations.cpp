@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -16,6 +19,7 @@
 #include "link/host_services.h"
 #include "wizard/ini_store.h"
 #include "wizard/user_paths.h"
+#include "wizard/web_address.h"
 
 extern char** environ;
 
@@ -69,6 +73,7 @@ std::string ProgramEntry(const fs::path& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Vantora\n"
+         "Icon=vantora\n"
          "Exec=" + Exec(program, "SEND") + "\n"
          "Terminal=false\n"
          "MimeType=" + mime_types + "\n"
@@ -83,6 +88,7 @@ std::string TextEntry(const fs::path& program, const char* name, const char* ver
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + std::string(name) + "\n"
+         "Icon=vantora\n"
          "Exec=" + Exec(program, verb) + "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
@@ -155,6 +161,15 @@ void WriteFileAssociations(const AssociationPaths& paths, const fs::path& progra
                 TextEntry(program, "Send to calculator", "SEND"));
   WriteTextFile(ApplicationsFolder(paths) / kTextConvertDesktopFileName,
                 TextEntry(program, "Convert to TI92-file", "CONVERT"));
+
+  // The icon the entries name, from the data shipped beside the program, when it is there.
+  const fs::path icon = SharedDataFolder(program) / kIconPath;
+  std::error_code missing;
+  if (fs::is_regular_file(icon, missing)) {
+    std::ifstream in(icon, std::ios::binary);
+    const std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    WriteTextFile(paths.data_home / kIconPath, svg);
+  }
 
   IniStore mimeapps(MimeAppsFile(paths));
   for (const Ti92FileType& type : kTi92FileTypes) {

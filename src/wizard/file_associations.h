@@ -41,6 +41,8 @@ inline constexpr std::array<Ti92FileType, 14> kTi92FileTypes{{
 
 inline constexpr const char* kProgramMimeType = "application/x-ti92-program";
 inline constexpr const char* kDesktopFileName = "vantora.desktop";
+// Below the shipped data folder and below $XDG_DATA_HOME alike.
+inline constexpr const char* kIconPath = "icons/hicolor/scalable/apps/vantora.svg";
 inline constexpr const char* kTextSendDesktopFileName = "vantora-text-send.desktop";
 inline constexpr const char* kTextConvertDesktopFileName = "vantora-text-convert.desktop";
 inline constexpr const char* kAssociationQuestion =

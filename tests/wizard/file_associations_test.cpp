@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_override.h"
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/env_override.h"
 #include "support/child_process.h"
 #include "support/scripted_host.h"
 
@@ -227,6 +226,29 @@ TEST_F(AssociationsTest, MimeDatabaseUpdate) {
   const std::string globs = Content(paths_.data_home / "mime" / "globs2");
   EXPECT_NE(globs.find("application/x-ti92-program:*.92p"), std::string::npos) << globs;
   EXPECT_NE(globs.find("application/x-ti92-backup:*.92B"), std::string::npos) << globs;
+}
+
+}  // namespace
+}  // namespace vantora
+
+namespace vantora {
+namespace {
+
+TEST(AssociationIcon, ShippedIconGoesWhereTheEntriesFindIt) {
+  test::ScratchDir scratch;
+  const fs::path root = scratch.path();
+  const fs::path program = root / "prefix" / "bin" / "vantora";
+  const fs::path shipped = root / "prefix" / "share" / "vantora" / kIconPath;
+  fs::create_directories(shipped.parent_path());
+  std::ofstream(shipped) << "<svg/>";
+  const AssociationPaths paths{root / "data", root / "config"};
+  WriteFileAssociations(paths, program);
+  std::ifstream icon(paths.data_home / kIconPath);
+  const std::string copied{std::istreambuf_iterator<char>(icon), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(copied, "<svg/>");
+  std::ifstream entry(paths.data_home / "applications" / kDesktopFileName);
+  const std::string text{std::istreambuf_iterator<char>(entry), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("\nIcon=vantora\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/env_override.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "support/env_override.h"
 #include "support/child_process.h"
 #include "wizard/ini_store.h"
 #include "wizard/user_paths.h"

@@ -1,8 +1,6 @@
 #include "wizard/user_paths.h"
 
 #include <gtest/gtest.h>
-
-#include "support/env_override.h"
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "support/env_override.h"
 
 namespace vantora {
 namespace {
