@@ -146,10 +146,11 @@ bool TemporaryFolderCheck(const ParamCommandsType& params, HostServices& host, S
 }
 
 void StartupFileChecks(ParamCommandsType& params, HostServices& host, SaveFileQuestion& save_question,
-                       const fs::path& own_folder, const std::string& history_folder) noexcept {
+                       const fs::path& own_folder, const std::string& history_folder,
+                       const std::vector<fs::path>& temporary_folders) noexcept {
   try {
     FargoBackupUpdate(params, host, own_folder);
-    TemporaryFolderCheck(params, host, save_question, history_folder);
+    TemporaryFolderCheck(params, host, save_question, history_folder, temporary_folders);
   } catch (...) {
     // A failed check must not keep the program from starting.
   }

@@ -50,7 +50,8 @@ bool TemporaryFolderCheck(const ParamCommandsType& params, HostServices& host, S
 
 // Both of the above in order at start-up; any error in them is ignored so the program starts anyway.
 void StartupFileChecks(ParamCommandsType& params, HostServices& host, SaveFileQuestion& save_question,
-                       const std::filesystem::path& own_folder, const std::string& history_folder) noexcept;
+                       const std::filesystem::path& own_folder, const std::string& history_folder,
+                       const std::vector<std::filesystem::path>& temporary_folders = SystemTemporaryFolders()) noexcept;
 
 // Copies `source` onto `target` with its modification time, replacing the target only once
 // the copy is complete. Throws the file errors.

@@ -49,7 +49,8 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
     : host_(host), view_(view), environment_(std::move(environment)), link_(host) {
   loaded_ = LoadFrom(environment_, host_);
   params_ = ReadCommandLine(environment_.arguments, host_);
-  StartupFileChecks(params_, host_, view_, environment_.own_folder, loaded_.window.History[0]);
+  StartupFileChecks(params_, host_, view_, environment_.own_folder, loaded_.window.History[0],
+                    environment_.temporary_folders);
 
   wizard_ = std::make_unique<Wizard>(link_, host_, view_, OptionsFrom(loaded_, environment_));
   wizard_->SetCommandLine({params_.CommandLineMode, params_.commands.Contains(cmdExit), params_.first_file});

@@ -10,6 +10,7 @@
 #include "link/serial_port.h"
 #include "link/tti92.h"
 #include "wizard/command_line.h"
+#include "wizard/fargo_backup_update.h"
 #include "wizard/file_associations.h"
 #include "wizard/settings.h"
 #include "wizard/wizard.h"
@@ -31,6 +32,8 @@ struct StartupEnvironment {
   std::string default_website;         // used when the store has no "Website"
   // The demo's virtual calculator: the serial cable on this device for this run, settings unchanged.
   std::optional<std::string> serial_device_for_run;
+  // Folders whose files the temporary-folder question asks about (besides names holding "temp").
+  std::vector<std::filesystem::path> temporary_folders = SystemTemporaryFolders();
   // The printer port's registers; the parport devices when not set.
   std::shared_ptr<PortIO> port_io;
 };

@@ -39,6 +39,7 @@ class MainWindowCoreTest : public ::testing::Test {
     environment.program_path = "/opt/vantora/bin/vantora";
     environment.default_website = "file:///site";
     environment.serial_device_for_run = pty.SlavePath();
+    environment.temporary_folders = {};  // the scratch folder lies under /tmp
     return environment;
   }
 

@@ -158,9 +158,11 @@ class Harness {
     environment.program_path = "/usr/bin/vantora";
     environment.default_website = "http://vantora.test";
     environment.serial_device_for_run = pty_.SlavePath();
-    form = std::make_unique<TForm1>(environment, splash);
-    form->SetQuitOnEnd(false);
-    form->Host().SetAnswerer([this](const std::string& text, MsgIcon icon, MsgButtons buttons) {
+    // The build tree may lie under /tmp; the question about temporary folders has its own tests.
+    environment.temporary_folders = {};
+    // Answered from the start: a command-line file in a temporary folder is asked about while
+    // the window is being built (and the build tree itself may lie under /tmp).
+    QtHost::SetStartAnswerer([this](const std::string& text, MsgIcon icon, MsgButtons buttons) {
       messages.push_back({text, icon});
       if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
       if (answers.empty()) return MsgAnswer::No;
@@ -168,6 +170,9 @@ class Harness {
       answers.pop_front();
       return answer;
     });
+    form = std::make_unique<TForm1>(environment, splash);
+    QtHost::SetStartAnswerer(nullptr);
+    form->SetQuitOnEnd(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTRY_VERIFY(!form->Core().FirstPaintPending());

@@ -6,7 +6,18 @@
 
 namespace vantora {
 
-QtHost::QtHost() { clock_.start(); }
+namespace {
+
+QtHost::Answerer& StartAnswerer() {
+  static QtHost::Answerer answerer;
+  return answerer;
+}
+
+}  // namespace
+
+QtHost::QtHost() : answerer_(StartAnswerer()) { clock_.start(); }
+
+void QtHost::SetStartAnswerer(Answerer answerer) { StartAnswerer() = std::move(answerer); }
 
 std::uint32_t QtHost::TickCount() {
   // Wraps like a 32-bit tick counter; callers subtract.

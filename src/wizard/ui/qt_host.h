@@ -23,6 +23,9 @@ class QtHost : public HostServices {
   // Message boxes are centred on this window.
   void SetParent(QWidget* parent) { parent_ = parent; }
   void SetAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+  // The answerer every host made from now on starts with: a window asks its first questions
+  // while it is being built, before a test could reach its host.
+  static void SetStartAnswerer(Answerer answerer);
 
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t milliseconds) override;
