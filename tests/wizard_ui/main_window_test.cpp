@@ -76,10 +76,10 @@ class DialogDriver {
     return [file](QWidget* widget) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       QVERIFY(dialog);
+      // Qt's own dialog: its Save button waits for the folder listing, which may still be
+      // loading; accepting the selected file does not.
       dialog->selectFile(QString::fromStdString(file.string()));
-      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      QVERIFY(buttons && buttons->button(QDialogButtonBox::Save));
-      QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     };
   }
   static Action Cancel() {
