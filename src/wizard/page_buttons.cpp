@@ -40,9 +40,9 @@ void Wizard::ListFilesClick() {
   view_.ShowFolderHistory(options_.history);
   try {
     file_rows_ = ListFiles(CurrentFolder(), options_.file_list, link_.TypeNames, options_.file_sort_column,
-                           [this](const std::string& text) { ShowStatusLine(text); });
+                           [this](const std::string& text) { ShowStatus(context_, text); });
   } catch (const std::exception&) {
-    ShowStatusLine(kIdleStatus);
+    ShowStatus(context_, kIdleStatus);
     file_rows_.clear();
     view_.ShowFileList(file_rows_);
     throw ESoftwareError("Error while listing directory!");
@@ -54,7 +54,7 @@ void Wizard::FileListClick() {
   const std::vector<std::size_t> selected = view_.SelectedFileRows();
   view_.HideViewers();
   const InfoPanelData data = vantora::FileListClick(CurrentFolder(), file_rows_, selected, link_.TypeNames,
-                                                    [this](const std::string& text) { ShowStatusLine(text); });
+                                                    [this](const std::string& text) { ShowStatus(context_, text); });
   view_.ShowInfoPanel(data);
 }
 

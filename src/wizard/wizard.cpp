@@ -62,7 +62,7 @@ void Wizard::Start() {
   view_.SetStepList({StepTitle(tkNone, 0)});
   view_.SelectStep(0);
   view_.SetHelpLine(kWelcomeHelp);
-  ShowStatusLine(kIdleStatus);
+  ShowStatus(context_, kIdleStatus);
   WizardButtons buttons;
   buttons.next_enabled = false;
   buttons.previous_enabled = false;
@@ -135,13 +135,13 @@ void Wizard::UpdateCaptions() {
 void Wizard::ClickNextButton() {
   const WizardPage remembered = visible_;
   if (!options_.auto_next && !command_line_.mode) return;
-  ShowStatusLine(kGoingOn);
+  ShowStatus(context_, kGoingOn);
   const std::uint32_t start = host_.TickCount();
   do {
     host_.ProcessMessages();
   } while (!command_line_.mode && visible_ == remembered &&
            static_cast<std::uint32_t>(host_.TickCount() - start) <= kAutoNextGrace);
-  ShowStatusLine(kIdleStatus);
+  ShowStatus(context_, kIdleStatus);
   if (visible_ == remembered) NextBtnClick(StepSender::NextButton);
 }
 
@@ -247,11 +247,6 @@ void Wizard::OnTransferMode(bool on) {
 void Wizard::ShowPage(WizardPage page) {
   visible_ = page;
   view_.ShowPage(page);
-}
-
-void Wizard::ShowStatusLine(const std::string& text) {
-  view_.SetStatusText(text);
-  host_.ProcessMessages();
 }
 
 void Wizard::SetConvertFields(const std::string& convert_file, const std::string& convert_to) {

@@ -134,7 +134,6 @@ class Wizard {
   void SetButtons(const WizardButtons& buttons);
   void OnTransferMode(bool on);
   void ShowPage(WizardPage page);
-  void ShowStatusLine(const std::string& text);
 
   // Entry actions.
   void FetchDirectory();
