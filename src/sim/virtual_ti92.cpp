@@ -137,9 +137,16 @@ void VirtualTi92::QueueUnsolicited(Bytes bytes) {
   unsolicited_.push_back(std::move(bytes));
 }
 
-void VirtualTi92::FailAt(int step, StepFault fault) {
+void VirtualTi92::FailAt(int step, StepFault fault) { FailAt(FaultPlan{0, step, fault, {}}); }
+
+void VirtualTi92::FailAt(const FaultPlan& plan) {
   std::lock_guard lock(mutex_);
-  armed_fault_ = ArmedFault{step, fault};
+  armed_fault_ = plan;
+}
+
+bool VirtualTi92::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return idle_changed_.wait_for(lock, timeout, [&] { return !in_exchange_; });
 }
 
 void VirtualTi92::SetMemoryFull(bool full) {
@@ -613,13 +620,25 @@ void VirtualTi92::Answer(Session& session, const Packet& packet) {
     return;
   }
   // Every exchange of the PC opens with a ready check; the fault is meant for the exchange itself.
-  if (packet.command != kRdy) {
+  {
     std::lock_guard lock(mutex_);
-    session.fault = std::exchange(armed_fault_, std::nullopt);
+    in_exchange_ = true;
+    if (packet.command != kRdy && armed_fault_) {
+      if (armed_fault_->exchange > 0) {
+        --armed_fault_->exchange;
+      } else {
+        session.fault = std::exchange(armed_fault_, std::nullopt);
+      }
+    }
   }
   session.step = 0;
   (this->*handler)(session, packet);
   session.fault.reset();
+  {
+    std::lock_guard lock(mutex_);
+    in_exchange_ = false;
+  }
+  idle_changed_.notify_all();
 }
 
 std::chrono::nanoseconds VirtualTi92::ByteTime(const Faults& faults) const {
@@ -660,15 +679,24 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
 
   Bytes out;
   bool goes_on = true;
+  std::optional<std::size_t> pause_at;
+  std::chrono::milliseconds pause{0};
   for (const OutPacket& packet : reply) {
     const int step = session.step++;
     if (!session.fault || session.fault->step != step) {
       AppendPacket(out, packet, faults.ack_command);
       continue;
     }
+    faults_applied_.fetch_add(1);
     Bytes bytes;
     AppendPacket(bytes, packet, faults.ack_command);
     switch (session.fault->fault) {
+      case StepFault::Stall:
+      case StepFault::Hold:
+        pause_at = out.size() + (session.fault->fault == StepFault::Stall ? bytes.size() / 2 : 0);
+        pause = session.fault->pause;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        break;
       case StepFault::Silence:
         goes_on = false;
         break;
@@ -710,6 +738,16 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
   if (faults.junk_reply_ms > 0) {
     SendJunk(session.link, std::chrono::milliseconds(faults.junk_reply_ms), session.stop);
     return false;
+  }
+
+  if (pause_at) {
+    const auto split = out.begin() + static_cast<std::ptrdiff_t>(*pause_at);
+    if (!SendPaced(session.link, Bytes(out.begin(), split), *pause_at, byte_time, session.stop)) return false;
+    pausing_.store(true);
+    const bool paused = PauseUntil(Clock::now() + pause, session.stop);
+    pausing_.store(false);
+    if (!paused) return false;
+    out.erase(out.begin(), split);
   }
 
   std::size_t whole = out.size();

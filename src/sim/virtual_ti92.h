@@ -50,6 +50,16 @@ enum class StepFault {
   GarbledChecksum,  // this packet's checksum + 1 (a packet without data goes out unchanged)
   CutMidPacket,     // the first half of this packet's bytes, then nothing
   Refuse,           // an ACK with status 1 in place of this packet, then nothing
+  Stall,            // the first half of this packet, a pause, then the rest; carries on
+  Hold,             // a pause before this packet, then it; carries on
+};
+
+// Where and how one exchange goes wrong.
+struct FaultPlan {
+  int exchange = 0;  // exchanges to let pass first (ready checks not counted)
+  int step = 0;
+  StepFault fault = StepFault::Silence;
+  std::chrono::milliseconds pause{0};  // Stall and Hold
 };
 
 inline constexpr std::uint8_t kWrongCommand = 0x36;
@@ -93,6 +103,13 @@ class VirtualTi92 {
   // the block's VAR, 2+3k CTS, 3+3k ACK of the DATA. A key: 0 its ACK. An ERR asking for a
   // packet again counts as a step too.
   void FailAt(int step, StepFault fault);
+  void FailAt(const FaultPlan& plan);
+  // How many armed faults have been applied so far; a plan whose packet never came does not count.
+  int FaultsApplied() const { return faults_applied_.load(); }
+  // True during the pause of a Stall or Hold.
+  bool Pausing() const { return pausing_.load(); }
+  // Waits until no exchange is in progress (the calculator has given up on a failed one).
+  bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
   // Key codes of the KEY packets taken, in order; recorded on arrival, whatever the reply.
   std::vector<std::uint16_t> ReceivedKeys() const;
@@ -161,10 +178,7 @@ class VirtualTi92 {
  private:
   using Clock = std::chrono::steady_clock;
 
-  struct ArmedFault {
-    int step = 0;
-    StepFault fault = StepFault::Silence;
-  };
+  using ArmedFault = FaultPlan;
 
   // One run of Serve: the reader's state and the exchange in progress.
   struct Session {
@@ -235,6 +249,10 @@ class VirtualTi92 {
   std::deque<Bytes> unsolicited_;
   std::vector<ReceivedPacket> received_;
   std::atomic<std::uint64_t> received_bytes_{0};
+  std::atomic<int> faults_applied_{0};
+  std::atomic<bool> pausing_{false};
+  bool in_exchange_ = false;
+  mutable std::condition_variable idle_changed_;
   std::atomic<std::chrono::milliseconds> packet_timeout_{std::chrono::milliseconds(2000)};
 };
 
