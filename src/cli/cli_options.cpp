@@ -36,6 +36,7 @@ std::string CliUsage() {
          "  --port N           port number 0 to 3 (serial: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
          "  --timeout MS       time budget for one byte in milliseconds (default 2000)\n"
          "  --help             show this text\n"
+         "  --version          show the version\n"
          "\n"
          "Commands:\n"
          "  ready              check that the calculator answers (exit 0 when it does)\n"
@@ -68,6 +69,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--device") {
       options.device = value_of(arg);
       if (options.device.empty()) throw CliUsageError{"--device needs a device path."};
@@ -95,7 +98,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   if (!options.device.empty() && options.cable == CliCable::Parallel) {
     throw CliUsageError{"--device names a serial device; it cannot be used with --cable parallel."};
   }
-  if (!options.help && options.command.empty()) throw CliUsageError{"No command given."};
+  if (!options.help && !options.version && options.command.empty()) throw CliUsageError{"No command given."};
   return options;
 }
 

@@ -10,6 +10,7 @@ enum class CliCable { FromSettings, Serial, Parallel };
 
 struct CliOptions {
   bool help = false;
+  bool version = false;               // --version: the program prints its version
   std::string device;                 // --device PATH: serial cable on this device
   CliCable cable = CliCable::FromSettings;
   std::optional<int> port;            // --port N

@@ -76,6 +76,9 @@ std::string ProgramEntry(const fs::path& program) {
          "Icon=vantora\n"
          "Exec=" + Exec(program, "SEND") + "\n"
          "Terminal=false\n"
+         // Started from a menu, "SEND" would come without a file and be refused: the menu
+         // shows a launcher of its own instead.
+         "NoDisplay=true\n"
          "MimeType=" + mime_types + "\n"
          "Actions=Send;\n"
          "\n"

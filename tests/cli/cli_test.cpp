@@ -2,6 +2,7 @@
 // against vti92 on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "cli/cli_app.h"
@@ -51,6 +52,27 @@ TEST(CliOptions, HelpPrintsUsageAndSucceeds) {
   const CliRun run = RunInProcess({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("Usage: vantora-cli", 0), 0u);
+}
+
+TEST(CliOptions, VersionPrintsNameAndVersionUnlessHelpOrAnErrorComesFirst) {
+  const std::regex version_line("vantora-cli [0-9]+\\.[0-9]+\\.[0-9]+\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--device", "/dev/null", "--version"}, {"--version", "ready"}}) {
+    const auto run = test::RunProgram(VANTORA_CLI_PATH, args);
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(args);
+    EXPECT_TRUE(std::regex_match(run.out, version_line)) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+
+  const auto help = test::RunProgram(VANTORA_CLI_PATH, {"--version", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vantora-cli", 0), 0u);
+  EXPECT_NE(help.out.find("  --version "), std::string::npos);
+
+  const auto bad = test::RunProgram(VANTORA_CLI_PATH, {"--version", "--port", "9"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("--port wants a whole number from 0 to 3"), std::string::npos) << bad.err;
 }
 
 class CableChoiceTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,8 +175,22 @@ TEST_F(Vti92Tool, HelpPrintsUsage) {
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
   const std::string usage = vti92.RestOfOutput();
   EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
-  for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N"}) {
+  for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(Vti92Tool, VersionPrintsNameAndVersionAndServesNothing) {
+  const fs::path link = scratch_ / "ti92";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--link", link.string(), "--version"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Vti92Process vti92(args);
+    EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+    const std::string out = vti92.RestOfOutput();
+    EXPECT_TRUE(std::regex_match(out, std::regex("vti92 [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+    EXPECT_EQ(vti92.Errors(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   }
 }
 

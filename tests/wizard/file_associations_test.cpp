@@ -117,6 +117,8 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
   const std::string entry = Content(Applications() / "vantora.desktop");
   EXPECT_TRUE(HasLine(entry, "[Desktop Entry]"));
   EXPECT_TRUE(HasLine(entry, "Name=Vantora"));
+  // A file handler only: from a menu it would start without a file to send.
+  EXPECT_TRUE(HasLine(entry, "NoDisplay=true"));
   EXPECT_TRUE(HasLine(entry, Exec("SEND"))) << entry;
   EXPECT_TRUE(HasLine(entry, "Name=Send to calculator"));
   std::string mime_types = "MimeType=";

@@ -18,12 +18,16 @@
 #include "sim/sim_files.h"
 #include "sim/virtual_ti92.h"
 
+#ifndef VANTORA_VERSION
+#define VANTORA_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
     "             [--backup FILE] [--baud N] [--dump-dir DIR]\n"
-    "       vti92 --help\n"
+    "       vti92 --help | --version\n"
     "\n"
     "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
     "so a program can open PATH as its serial device. Serves until SIGINT or SIGTERM,\n"
@@ -42,7 +46,8 @@ constexpr const char* kUsage =
     "  --dump-dir DIR at start and whenever a variable or a backup arrives, write every\n"
     "                 variable held as DIR/folder/name.92x (.92g for a type without an\n"
     "                 extension of its own) and the last backup received as DIR/backup.92b\n"
-    "  --help         show this text\n";
+    "  --help         show this text\n"
+    "  --version      show the version\n";
 
 constexpr long kMaxBaud = 10'000'000;
 
@@ -50,6 +55,7 @@ struct Options {
   std::string link;
   bool silent = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> loads;
   std::optional<std::string> rom;
   std::optional<std::string> screen;
@@ -101,6 +107,8 @@ std::optional<Options> Parse(int argc, char** argv) {
     value.reset();
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--silent") {
       options.silent = true;
     } else if (take(arg, "--link")) {
@@ -126,7 +134,7 @@ std::optional<Options> Parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (!have_link || options.link.empty()) return std::nullopt;
   return options;
 }
@@ -158,6 +166,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("vti92 %s\n", VANTORA_VERSION);
     return 0;
   }
 

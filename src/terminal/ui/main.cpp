@@ -12,14 +12,20 @@
 #include "terminal/ui/kestrel_form.h"
 #include "terminal/ui/qt_host.h"
 
+#ifndef VANTORA_VERSION
+#define VANTORA_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrel [--demo]\n"
+    "usage: kestrel [--demo] [--help] [--version]\n"
     "\n"
     "A byte terminal to the TI-92 over the link cable chosen in Vantora's settings.\n"
-    "  --demo  use a virtual TI-92 for this run instead of the cable: it echoes what is\n"
-    "          typed, and runs \"romdump1\" for the speed test\n";
+    "  --demo     use a virtual TI-92 for this run instead of the cable: it echoes what\n"
+    "             is typed, and runs \"romdump1\" for the speed test\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
 }  // namespace
 
@@ -30,6 +36,9 @@ int main(int argc, char** argv) {
       demo = true;
     } else if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kestrel %s\n", VANTORA_VERSION);
       return 0;
     } else {
       std::fprintf(stderr, "kestrel: unknown argument \"%s\"\n%s", argv[i], kUsage);
