@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench_report.h"
 #include "files/classify_fixtures.h"
 #include "files/file_info.h"
 #include "files/file_list.h"
@@ -45,7 +46,9 @@ Folder& TheFolder() {
 void BM_ReadFileInfo(benchmark::State& state) {
   const auto& files = TheFolder().files;
   std::size_t fargo = 0;
+  vantora::bench::Stopwatch watch;
   for (auto _ : state) {
+    watch.Start();
     for (const auto& file : files) {
       vantora::VariableFileType info;
       info.FileName = file;
@@ -53,11 +56,11 @@ void BM_ReadFileInfo(benchmark::State& state) {
       fargo += info.LibraryCount;
       benchmark::DoNotOptimize(info.Kind);
     }
+    watch.Stop();
   }
+  vantora::bench::Label(state, "files classified, ReadFileInfo on each of 10 000 files", "", "");
   if (fargo == 0) state.SkipWithError("no Fargo program was recognized");
-  state.SetItemsProcessed(state.iterations() * kFiles);
-  state.counters["files_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+  vantora::bench::ReportFiles(state, static_cast<double>(state.iterations()) * kFiles, watch);
 }
 
 void BM_ListFiles(benchmark::State& state) {
@@ -67,13 +70,15 @@ void BM_ListFiles(benchmark::State& state) {
   vantora::FileListSettings settings;
   settings.ShowExtensions = vantora::ShowExtensionsFor(true, true);
   std::size_t rows = 0;
+  vantora::bench::Stopwatch watch;
   for (auto _ : state) {
+    watch.Start();
     rows = vantora::ListFiles(folder.dir.path(), settings, names).size();
+    watch.Stop();
   }
+  vantora::bench::Label(state, "files classified, ListFiles of a 10 000-file folder (filter, rows, sort)", "", "");
   if (rows != static_cast<std::size_t>(kFiles)) state.SkipWithError("not every file was listed");
-  state.SetItemsProcessed(state.iterations() * kFiles);
-  state.counters["files_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
+  vantora::bench::ReportFiles(state, static_cast<double>(state.iterations()) * kFiles, watch);
 }
 
 BENCHMARK(BM_ReadFileInfo)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,11 +2,11 @@
 // nothing arriving, CPU time of the monitor's thread against the wall time.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <memory>
+#include <string>
 
+#include "bench_report.h"
 #include "sim/pty_link.h"
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
@@ -19,30 +19,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSilence = std::chrono::seconds(10);
 
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Runs the monitor for kSilence and reports its CPU time; the pump is where the window
 // would handle its events, so the pump count is how often the monitor wakes up.
-void MonitorSilence(benchmark::State& state, vantora::test::ScriptedHost& host, vantora::KestrelTerminal& terminal) {
+void MonitorSilence(benchmark::State& state, vantora::test::ScriptedHost& host, vantora::KestrelTerminal& terminal,
+                    const std::string& cable) {
+  vantora::bench::Stopwatch watch;
+  int pumps = 0;
   for (auto _ : state) {
     const int pumps_before = host.pumps;
     const auto wall_before = Clock::now();
-    const double cpu_before = ThreadCpuSeconds();
     host.on_pump = [&] {
       if (Clock::now() - wall_before >= kSilence) terminal.MonitorStop = true;
     };
+    watch.Start();
     terminal.Monitor();
-    const double cpu = ThreadCpuSeconds() - cpu_before;
-    const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
-    state.counters["wall_s"] = wall;
-    state.counters["cpu_s"] = cpu;
-    state.counters["cpu_fraction"] = cpu / wall;
-    state.counters["pumps_per_s"] = static_cast<double>(host.pumps - pumps_before) / wall;
+    watch.Stop();
+    pumps += host.pumps - pumps_before;
   }
+  vantora::bench::Label(state, "10 s wait on a silent line, Kestrel (monitor)", cable, "silent");
+  vantora::bench::ReportWait(state, watch);
+  state.counters["pumps_per_s"] = static_cast<double>(pumps) / watch.wall();
 }
 
 // The serial cable, with the demo's calculator behind a pty, waiting to be typed at.
@@ -53,7 +49,7 @@ void BM_MonitorSilence_Serial(benchmark::State& state) {
   vantora::sim::TerminalCalculator calculator(pty);
   vantora::KestrelTerminal terminal(host, view);
   terminal.Start(vantora::TerminalSettings{1, 0, pty.SlavePath()});
-  MonitorSilence(state, host, terminal);
+  MonitorSilence(state, host, terminal, "serial");
 }
 
 // The parallel cable, where the wait is the link's own byte wait; for comparison.
@@ -64,7 +60,7 @@ void BM_MonitorSilence_Parallel(benchmark::State& state) {
   vantora::KestrelTerminal terminal(host, view);
   terminal.Link().SetPortIO(port);
   terminal.Start(vantora::TerminalSettings{0, 0, ""});
-  MonitorSilence(state, host, terminal);
+  MonitorSilence(state, host, terminal, "parallel");
 }
 
 BENCHMARK(BM_MonitorSilence_Serial)->Iterations(1)->Unit(benchmark::kSecond);

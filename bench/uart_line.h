@@ -36,7 +36,8 @@ namespace vantora::bench {
 // no longer than a second past the clock; a real line would have sent the bytes anyway.
 //
 // The PC's side is reached through the process's write and tcdrain (see Installed), which
-// TSerialPort::SendData calls for every byte.
+// TSerialPort::SendData calls for every byte; uart_line.cpp puts them there, so a program
+// using this line links it.
 class UartLine final : public sim::CalcLink {
  public:
   using Clock = std::chrono::steady_clock;
@@ -159,6 +160,7 @@ class UartCable {
   UartCable& operator=(const UartCable&) = delete;
 
   TTI92& link() { return link_; }
+  sim::VirtualTi92& calculator() { return calculator_; }
 
  private:
   sim::PtyLink pty_;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/host_services.h"
+#include "link/tti92.h"
+#include "sim/virtual_ti92.h"
+#include "support/sim_cable.h"
+#include "uart_line.h"
+
+namespace vantora::bench {
+
+// The virtual TI-92 on either cable, unpaced (baud 0) or paced. A paced serial line is the
+// UART model in both directions (link uart_line.cpp). The parallel cable has no baud rate:
+// its bytes go at the handshake's pace, so there only the calculator's own sends are paced.
+class BenchCable {
+ public:
+  BenchCable(test::Cable cable, int baud, HostServices& host) {
+    if (cable == test::Cable::Serial && baud > 0) {
+      paced_ = std::make_unique<UartCable>(host, baud);
+    } else {
+      plain_ = std::make_unique<test::SimCable>(cable, host);
+      plain_->calculator().SetBaud(baud);
+    }
+  }
+
+  TTI92& link() { return plain_ ? plain_->link() : paced_->link(); }
+  sim::VirtualTi92& calculator() { return plain_ ? plain_->calculator() : paced_->calculator(); }
+
+ private:
+  std::unique_ptr<test::SimCable> plain_;
+  std::unique_ptr<UartCable> paced_;
+};
+
+inline std::string CableText(test::Cable cable) { return cable == test::Cable::Serial ? "serial" : "parallel"; }
+
+inline std::string LineText(test::Cable cable, int baud) {
+  if (baud <= 0) return "unpaced";
+  const std::string rate = std::to_string(baud) + " baud";
+  return cable == test::Cable::Serial ? rate : "calculator at " + rate;
+}
+
+}  // namespace vantora::bench

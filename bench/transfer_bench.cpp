@@ -1,0 +1,135 @@
+// Receiving and sending a variable and a backup with the virtual TI-92 on both cables,
+// unpaced and at 9600 baud: throughput against the line's byte rate and the PC's CPU per byte.
+#include <benchmark/benchmark.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "bench_cable.h"
+#include "bench_files.h"
+#include "bench_report.h"
+#include "files/temp_receive_files.h"
+#include "protocol/backup_receive.h"
+#include "protocol/backup_send.h"
+#include "protocol/transfer.h"
+#include "protocol/variable_receive.h"
+#include "protocol/variable_send.h"
+#include "support/child_process.h"
+#include "support/recording_view.h"
+#include "support/scripted_host.h"
+
+namespace {
+
+using vantora::test::Cable;
+
+enum class Kind { ReceiveVariable, ReceiveBackup, SendVariable, SendBackup };
+
+struct Run {
+  Kind kind;
+  Cable cable;
+  int baud;  // 0: unpaced
+  std::size_t bytes;
+  int iterations;
+};
+
+const char* KindText(Kind kind) {
+  switch (kind) {
+    case Kind::ReceiveVariable: return "receive variable";
+    case Kind::ReceiveBackup: return "receive backup";
+    case Kind::SendVariable: return "send variable";
+    case Kind::SendBackup: return "send backup";
+  }
+  return "";
+}
+
+std::string Thousands(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
+  return digits;
+}
+
+// The error the transfer showed (they report their own), or the fallback when it showed none.
+std::string Failure(const vantora::test::ScriptedHost& host, const char* fallback) {
+  return host.messages.empty() ? fallback : host.messages.back().text;
+}
+
+// The directory request is not part of it: the variable is asked for by name.
+void BM_Transfer(benchmark::State& state, Run run) {
+  vantora::test::ScriptedHost host;
+  host.real_sleep = false;
+  vantora::bench::BenchCable line(run.cable, run.baud, host);
+  vantora::test::RecordingView view;
+  vantora::TransferContext context{line.link(), view, host};
+  vantora::test::ScratchDir dir;
+  const auto temp = vantora::TempFilesIn(dir.path());
+  const std::vector<vantora::VariableRow> job{{"main\\big", "text", std::to_string(run.bytes + 2), 0x0B}};
+  std::string file;
+  switch (run.kind) {
+    case Kind::ReceiveVariable:
+      line.calculator().AddVariable({"main", "big", 0x0B, vantora::bench::Pattern(run.bytes)});
+      break;
+    case Kind::ReceiveBackup: line.calculator().SetMemoryImage(vantora::bench::Pattern(run.bytes)); break;
+    case Kind::SendVariable:
+    case Kind::SendBackup:
+      file = vantora::bench::MakeSendFile(context, dir.path(), run.kind == Kind::SendBackup, run.bytes);
+      break;
+  }
+
+  vantora::bench::Stopwatch watch;
+  for (auto _ : state) {
+    std::string failure;
+    watch.Start();
+    try {
+      switch (run.kind) {
+        case Kind::ReceiveVariable:
+          if (!vantora::ReceiveAll(context, temp, job, false)) failure = Failure(host, "the variable did not arrive");
+          break;
+        case Kind::ReceiveBackup:
+          if (!vantora::ReceiveBackup(context, temp)) failure = Failure(host, "the backup did not arrive");
+          break;
+        case Kind::SendVariable:
+          if (!vantora::Send92g(context, file, 0)) failure = "the calculator did not take the variable";
+          break;
+        case Kind::SendBackup:
+          if (!vantora::SendBackup(context, file, 0)) failure = Failure(host, "the calculator did not take the backup");
+          break;
+      }
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    watch.Stop();
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+  }
+  vantora::bench::Label(state, std::string(KindText(run.kind)) + ", " + Thousands(run.bytes) + " bytes",
+                        vantora::bench::CableText(run.cable), vantora::bench::LineText(run.cable, run.baud));
+  vantora::bench::ReportBytes(state, static_cast<double>(run.bytes) * static_cast<double>(state.iterations()),
+                              watch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // A paced run of 9 000 bytes takes about ten seconds; an unpaced one of 60 000 a few at most.
+  for (const Kind kind : {Kind::ReceiveVariable, Kind::ReceiveBackup, Kind::SendVariable, Kind::SendBackup}) {
+    for (const Cable cable : {Cable::Serial, Cable::Parallel}) {
+      for (const int baud : {0, 9600}) {
+        const Run run{kind, cable, baud, baud == 0 ? std::size_t{60000} : std::size_t{9000},
+                      baud == 0 && cable == Cable::Serial ? 3 : 1};
+        std::string name = KindText(kind);
+        for (char& c : name) c = c == ' ' ? '_' : c;
+        name += "/" + vantora::bench::CableText(cable) + "/" + (baud == 0 ? "unpaced" : std::to_string(baud));
+        benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)
+            ->Iterations(run.iterations)
+            ->Unit(benchmark::kSecond);
+      }
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
