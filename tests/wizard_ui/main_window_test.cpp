@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,9 +99,12 @@ class DialogDriver {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (queue_.empty() || !modal || !modal->isVisible() || modal->objectName() != queue_.front().first) return;
-    Action action = std::move(queue_.front().second);
-    queue_.pop_front();
+    // Qt's file dialog may let an accept pass while it is still loading its folder; a dialog
+    // still open afterwards gets the same answer again at the next poll.
+    const QPointer<QWidget> dialog(modal);
+    const Action action = queue_.front().second;
     action(modal);
+    if (!dialog || !dialog->isVisible()) queue_.pop_front();
   }
 
   QTimer timer_;
