@@ -6,7 +6,7 @@ namespace vantora {
 
 namespace {
 constexpr auto kSpinPhase = std::chrono::microseconds(50);
-constexpr auto kYieldPhase = std::chrono::milliseconds(1);
+constexpr auto kYieldPhase = std::chrono::microseconds(200);
 constexpr auto kShortSleepPhase = std::chrono::milliseconds(20);
 constexpr auto kShortSleep = std::chrono::microseconds(100);
 constexpr auto kLongSleep = std::chrono::microseconds(500);
