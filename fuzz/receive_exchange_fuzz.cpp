@@ -54,53 +54,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t abort_pump = input.Byte();
   const auto job = exchange == 1 ? ReadJob(input) : std::nullopt;
 
-  fuzz::VirtualHost host;
-  host.yes_no_answer = (flags & 1) ? MsgAnswer::Yes : MsgAnswer::No;
-  fuzz::NullView view;
-  TTI92 link(host);
-  const auto port = fuzz::AttachCalculator(link, host, input.Rest(), abort_pump);
-  TransferContext context{link, view, host};
+  fuzz::ExchangeRig rig(input.Rest(), (flags & 1) != 0, abort_pump);
+  TransferContext& context = rig.context;
   const TempFilePaths temp = TempFilesIn(fuzz::ScratchFolder());
-  std::string outcome = "false";
-  try {
+  const std::string outcome = rig.Outcome([&]() -> std::string {
     switch (exchange) {
       case 0:
-        outcome = Text(FetchDirectoryList(context));
-        break;
+        return Text(FetchDirectoryList(context));
       case 1:
-        outcome = Text(ReceiveAll(context, temp, job, (flags & 2) != 0));
-        break;
+        return Text(ReceiveAll(context, temp, job, (flags & 2) != 0));
       case 2: {
         ReceiveJobProgress progress;
-        outcome = Text(ReceiveVariable(context, temp, true, (flags & 2) ? "main\\kept" : "", progress));
-        break;
+        return Text(ReceiveVariable(context, temp, true, (flags & 2) ? "main\\kept" : "", progress));
       }
       case 3:
-        outcome = "ROM " + GetRomVer(context);
-        break;
+        return "ROM " + GetRomVer(context);
       case 4:
-        outcome = Text(ReceiveBackup(context, temp));
-        break;
+        return Text(ReceiveBackup(context, temp));
       case 5: {
         ScreenPicture picture;
-        outcome = Text(ReceiveScreenshot(context, picture));
-        break;
+        return Text(ReceiveScreenshot(context, picture));
       }
-      case 6: {
-        TtiKeyLink keys(link);
+      default: {
+        TtiKeyLink keys(rig.link);
         NullKeypadView keypad_view;
-        RemoteKeypad keypad(keys, host, keypad_view);
+        RemoteKeypad keypad(keys, rig.host, keypad_view);
         keypad.Show();
         for (int i = 0; i < 1 + (flags & 15); ++i) {
           (void)keypad.AddKey(static_cast<std::uint16_t>(0x100 + i));
         }
-        break;
+        return "false";
       }
     }
-  } catch (const Exception& error) {
-    outcome = std::string(error.ClassName()) + ": " + error.what();
-  }
-  fuzz::Trace(exchange, outcome, port->BytesSent(), size);
+  });
+  fuzz::Trace(exchange, outcome, rig.port->BytesSent(), size);
   // Whatever the calculator sent, the received items still read as records.
   const auto records = ReadTempIndex(temp);
   const auto bytes = ReadTempData(temp);

@@ -40,26 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = fuzz::FileNameFor(input.Byte());
   const auto file = fuzz::WriteScratchFile(name, input.Take(input.Word()));
 
-  fuzz::VirtualHost host;
-  host.yes_no_answer = (flags & 1) ? MsgAnswer::Yes : MsgAnswer::No;
-  fuzz::NullView view;
-  TTI92 link(host);
-  const auto port = fuzz::AttachCalculator(link, host, input.Rest(), abort_pump);
-  TransferContext context{link, view, host};
-  std::string outcome = "false";
-  try {
+  fuzz::ExchangeRig rig(input.Rest(), (flags & 1) != 0, abort_pump);
+  TransferContext& context = rig.context;
+  const std::string outcome = rig.Outcome([&]() -> std::string {
     switch (exchange) {
       case 0: {
         TransferModeScope busy(context);
-        outcome = Text(Send92g(context, file, 0));
-        break;
+        return Text(Send92g(context, file, 0));
       }
       case 1: {
         TransferModeScope busy(context);
-        outcome = Text(SendBackup(context, file, 0));
-        break;
+        return Text(SendBackup(context, file, 0));
       }
-      case 2: {
+      default: {
         static constexpr int kAnswers[] = {1, 2, 11, 12, 21, 22};
         FixedLibraryQuestion question(kAnswers[(flags >> 1) % 6]);
         SendJobSettings settings;
@@ -69,13 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.fargo2_library_dir = settings.fargo1_library_dir;
         settings.temp_folder = fuzz::ScratchFolder();
         settings.save.temp = TempFilesIn(fuzz::ScratchFolder());
-        outcome = Text(SendFileList(context, settings, question, {file}));
-        break;
+        return Text(SendFileList(context, settings, question, {file}));
       }
     }
-  } catch (const Exception& error) {
-    outcome = std::string(error.ClassName()) + ": " + error.what();
-  }
-  fuzz::Trace(exchange, outcome, port->BytesSent(), size);
+  });
+  fuzz::Trace(exchange, outcome, rig.port->BytesSent(), size);
   return 0;
 }
