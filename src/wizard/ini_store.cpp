@@ -143,8 +143,10 @@ IniStore::IniStore(fs::path file) : file_(std::move(file)) {
 }
 
 void IniStore::Parse(std::string_view content) {
-  // A byte-order mark left by an editor would hide the first section header.
-  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
+  // Byte-order marks left by editors would hide the first section header. All of them go:
+  // a mark kept behind the first would only be dropped by the next save and change what
+  // the file says.
+  while (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   while (!content.empty()) {
     const auto end = content.find('\n');
     std::string_view text = content.substr(0, end);

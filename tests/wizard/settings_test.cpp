@@ -264,6 +264,34 @@ TEST_F(SettingsTest, LoadSaveLoadKeepsEveryValue) {
   ExpectSameWindow(reloaded.window, window);
 }
 
+// Whatever a file loads as, it saves as: a second load after a save gives the same values.
+TEST_F(SettingsTest, HandWrittenFilesLoadTheSameAfterASave) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::pair<const char*, std::string> files[] = {
+      {"plain", "[Settings]\nPort=2\nCabletype=0\n"},
+      {"byte-order mark", bom + "[Settings]\nPort=2\nCabletype=0\n"},
+      {"two byte-order marks", bom + bom + "[Settings]\nPort=2\nCabletype=0\n"},
+      {"mark before a later header", "[Last]\nMainForm Top=5\n" + bom + "[Settings]\nPort=2\n"},
+      {"CR LF and a mark", bom + "[Settings]\r\nPort=2\r\nCabletype=0\r\n"},
+      {"value before any section", "Port=3\n[Settings]\nCabletype=0\n"},
+      {"repeated header", "[Settings]\nPort=1\n[Last]\n[settings]\nCabletype=0\nPort=3\n"},
+      {"empty header ends the section", "[Settings]\n[]\nPort=2\n"},
+      {"no line end at the end", "[Settings]\nPort=2"},
+  };
+  for (const auto& [label, text] : files) {
+    SCOPED_TRACE(label);
+    IniStore store = StoreWith(text);
+    const LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+    SaveSettings(store, loaded.record, loaded.window);
+    store.Save();
+    const LoadedSettings again = LoadSettings(IniStore(File()), kScreen, kOwnFolder);
+    EXPECT_EQ(again.record, loaded.record);
+    ExpectSameWindow(again.window, loaded.window);
+  }
+  // The marks hide nothing: the header behind them counts.
+  EXPECT_EQ(Load(bom + bom + "[Settings]\nPort=2\n").record.PortIndex, 2);
+}
+
 TEST_F(SettingsTest, HandWrittenValuesSurviveASave) {
   IniStore store = StoreWith(
       "; edited by hand\n[Settings]\nWebsite=https://example.org/vantora\nSerial device=/dev/ttyUSB1\n"
