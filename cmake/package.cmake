@@ -25,4 +25,5 @@ if(VANTORA_BUILD_UI)
 endif()
 # update-mime-database, run when a user lets Vantora take the TI-92 file types.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)

@@ -49,6 +49,14 @@ namespace {
 class Scratch {
  public:
   Scratch() {
+    // A fixed folder keeps a seeded run repeatable: the paths that reach the code under test
+    // (and the comparisons the fuzzer learns from) are the same every time.
+    if (const char* fixed = std::getenv("VANTORA_FUZZ_SCRATCH"); fixed != nullptr && *fixed != '\0') {
+      path_ = fixed;
+      std::filesystem::remove_all(path_);
+      std::filesystem::create_directories(path_);
+      return;
+    }
     std::string pattern = (std::filesystem::temp_directory_path() / "vantora-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
     path_ = pattern;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12 (as root, or through sudo).
 set -euo pipefail
-# clang and its runtimes build the fuzz targets; desktop-file-utils and shared-mime-info check
-# the installed desktop entries and MIME package.
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+# Ninja and lld keep the build short; clang and its runtimes build the sanitizer tests and the
+# fuzz targets; desktop-file-utils and shared-mime-info check the installed desktop entries and
+# MIME package.
+packages=(build-essential cmake ninja-build lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
           qt6-base-dev xvfb xauth clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive

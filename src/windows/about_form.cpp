@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "version.h"
+
 namespace vantora {
 namespace {
 
@@ -63,7 +65,7 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 2);
   title->setFont(big);
-  auto* version = new QLabel(QStringLiteral("v1.0"), outline);
+  auto* version = new QLabel(QStringLiteral("v") + QLatin1String(kVersion), outline);
   version->setObjectName(QStringLiteral("Version"));
   auto* get_there = new QPushButton(Text("&Get there!"), outline);
   get_there->setObjectName(QStringLiteral("GetThereBtn"));

@@ -65,6 +65,10 @@ SplitCommandLine TakeProgramOptions(const std::vector<std::string>& args) {
         split.options.version = true;
         continue;
       }
+      if (arg.size() > 1 && arg.front() == '-') {
+        split.unknown_options.push_back(arg);
+        continue;
+      }
     }
     split.arguments.push_back(arg);
   }

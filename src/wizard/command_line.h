@@ -54,12 +54,14 @@ struct ProgramOptions {
 
 struct SplitCommandLine {
   ProgramOptions options;
-  // Everything else, in order; unknown "--x" options stay here.
+  // Everything else, in order.
   std::vector<std::string> arguments;
+  // Other words that begin with "-" ahead of "--": a usage error.
+  std::vector<std::string> unknown_options;
 };
 
 // Takes out "--demo", "--help" and "--version" wherever they stand. A lone "--" ends the
-// options: it is dropped and everything after it is an argument.
+// options: it is dropped and everything after it is an argument (a file named "-x" goes there).
 SplitCommandLine TakeProgramOptions(const std::vector<std::string>& args);
 
 // Reads the command words and file names (arguments without the program's name). Shows

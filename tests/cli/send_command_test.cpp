@@ -81,7 +81,7 @@ TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
 
   EXPECT_EQ(RunSend(session_, {prog.string(), text.string(), "--libs", "yes"}), 0) << err_.str();
   for (const char* name : {"prog", "flib", "memo"}) {
-    EXPECT_TRUE(cable_.calculator().WaitForVariable("main", name, std::chrono::milliseconds(3000))) << name;
+    EXPECT_TRUE(cable_.calculator().WaitForVariable("main", name, std::chrono::seconds(60))) << name;
   }
   EXPECT_NE(err_.str().find("Totally 2 of 2 selected file(s) + 1 libraries were sent."), std::string::npos)
       << err_.str();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialog_helpers.h"
+#include "version.h"
 #include "windows/about_form.h"
 
 namespace vantora {
@@ -106,7 +107,7 @@ void AboutFormTest::window_look() {
   QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
   QVERIFY(about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   QCOMPARE(Child<QLabel>(&about, "Title")->text(), QStringLiteral("Vantora"));
-  QCOMPARE(Child<QLabel>(&about, "Version")->text(), QStringLiteral("v1.0"));
+  QCOMPARE(Child<QLabel>(&about, "Version")->text(), QStringLiteral("v") + QLatin1String(kVersion));
   auto* notice = Child<QLabel>(&about, "CloseNotice");
   QCOMPARE(notice->text(), QStringLiteral("This window will close in 4 seconds."));
   QVERIFY(notice->font().italic());

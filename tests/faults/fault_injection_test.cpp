@@ -32,6 +32,7 @@
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -309,21 +310,21 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         break;
       }
       case Exchange::VariableSend:
-        EXPECT_TRUE(calc().WaitForVariable("main", "sent", milliseconds(3000)));
+        EXPECT_TRUE(calc().WaitForVariable("main", "sent", std::chrono::seconds(60)));
         break;
       case Exchange::BackupSend: {
         // The calculator takes the new memory once the closing EOT is in, which nothing answers.
         // A restore also wipes the variables that each run starts with.
-        for (int i = 0; i < 300 && !calc().Variables().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(test::Eventually([&] { return calc().Variables().empty(); }));
         EXPECT_TRUE(calc().Variables().empty());
         EXPECT_EQ(calc().LastRestoredBackup(), std::optional<sim::Bytes>(Pattern(1500, 6)));
         break;
       }
       case Exchange::SendJob:
-        EXPECT_TRUE(calc().WaitForVariable("main", "sent", milliseconds(3000)));
+        EXPECT_TRUE(calc().WaitForVariable("main", "sent", std::chrono::seconds(60)));
         break;
       case Exchange::Keys:
-        EXPECT_TRUE(calc().WaitForKeys(keys_before_ + 2, milliseconds(3000)));
+        EXPECT_TRUE(calc().WaitForKeys(keys_before_ + 2, std::chrono::seconds(60)));
         break;
     }
   }
@@ -483,13 +484,13 @@ TEST_P(FaultInjection, EveryPacketBoundary) {
     if (!outcome.ok) ExpectOnlyWholeRecords(at);
 
     // The calculator gives up on its side, then behaves: the same run goes through.
-    ASSERT_TRUE(calc().WaitUntilIdle(milliseconds(5000)));
+    ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60)));
     Prepare();
     cable_.link().TimeOut = kTimeOut;
     const Outcome healthy = Run();
     ASSERT_TRUE(healthy.ok) << "after the fault: " << healthy;
     ExpectDone();
-    ASSERT_TRUE(calc().WaitUntilIdle(milliseconds(5000)));
+    ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60)));
   }
 }
 

@@ -34,7 +34,7 @@ class LinkOnCable : public ::testing::TestWithParam<Cable> {
   }
   // The packets the calculator took, as bytes.
   std::vector<Bytes> Received(std::size_t count) {
-    EXPECT_TRUE(calc().WaitForPackets(count, std::chrono::seconds(5)));
+    EXPECT_TRUE(calc().WaitForPackets(count, std::chrono::seconds(60)));
     std::vector<Bytes> packets;
     for (const auto& packet : calc().ReceivedPackets()) packets.push_back(packet.bytes);
     return packets;

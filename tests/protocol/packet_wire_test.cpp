@@ -13,7 +13,7 @@ using test::Cable;
 class PacketsOnTheWire : public ::testing::TestWithParam<Cable> {
  protected:
   std::vector<Bytes> Received(std::size_t count) {
-    EXPECT_TRUE(cable_.calculator().WaitForPackets(count, std::chrono::seconds(5)));
+    EXPECT_TRUE(cable_.calculator().WaitForPackets(count, std::chrono::seconds(60)));
     std::vector<Bytes> packets;
     for (const auto& packet : cable_.calculator().ReceivedPackets()) packets.push_back(packet.bytes);
     return packets;

@@ -50,7 +50,7 @@ class Receive : public ::testing::TestWithParam<Cable> {
   }
 
   // After a failed exchange the calculator goes on with its side until it gives up.
-  static void LetTheCalculatorGiveUp() { std::this_thread::sleep_for(std::chrono::milliseconds(900)); }
+  void LetTheCalculatorGiveUp() { ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60))); }
 
   sim::VirtualTi92& calc() { return cable_.calculator(); }
   TransferContext& context() { return context_; }
@@ -299,7 +299,7 @@ TEST_P(Receive, RomVersionComesFromTheFirstBackupHeader) {
   EXPECT_EQ(host_.sleeps.back(), 5000u);
   EXPECT_EQ(view_.statuses.back(), kIdleStatus);
   // The calculator was left waiting; once it gives up it serves the next exchange.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  LetTheCalculatorGiveUp();
   EXPECT_TRUE(ReceiveBackup(context(), temp_));
   EXPECT_EQ(ReadTempIndex(temp_).at(0).name, "2.01 of a very l");
 

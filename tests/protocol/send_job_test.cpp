@@ -18,6 +18,7 @@
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -100,7 +101,7 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
   }
 
   bool Holds(const std::string& folder, const std::string& name) {
-    return calc().WaitForVariable(folder, name, milliseconds(3000));
+    return calc().WaitForVariable(folder, name, std::chrono::seconds(60));
   }
 
   test::ScriptedHost host_;
@@ -130,7 +131,7 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
 
   EXPECT_TRUE(Run({backup, text, single, group, prog}));
 
-  for (int i = 0; i < 100 && !calc().LastRestoredBackup(); ++i) std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_TRUE(test::Eventually([&] { return calc().LastRestoredBackup().has_value(); }));
   EXPECT_EQ(calc().LastRestoredBackup(), std::optional<Bytes>(image));
   for (const auto& [folder, name] : std::vector<std::pair<std::string, std::string>>{
            {"main", "notes"}, {"main", "abc"}, {"f1", "ga"}, {"f1", "gb"}, {"main", "prog"}, {"main", "mylib"}}) {

@@ -371,7 +371,7 @@ namespace {
 
 // The file's bytes once it exists and holds what is wanted; a hang guard, not a timing check.
 bool WaitForFile(const fs::path& path, const Bytes& wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(path, std::ios::binary);
     if (in) {

@@ -135,16 +135,18 @@ TEST_F(CommandLineTest, ThirdFileReplacesTheSecond) {
 }
 
 TEST_F(CommandLineTest, ProgramOptionsAreTakenOut) {
-  const SplitCommandLine split = TakeProgramOptions({"--demo", "SEND", "--x", "f.92p", "--version"});
+  const SplitCommandLine split = TakeProgramOptions({"--demo", "SEND", "--x", "f.92p", "-v", "-", "--version"});
   EXPECT_TRUE(split.options.demo);
   EXPECT_TRUE(split.options.version);
   EXPECT_FALSE(split.options.help);
-  EXPECT_EQ(split.arguments, (std::vector<std::string>{"SEND", "--x", "f.92p"}));
+  EXPECT_EQ(split.arguments, (std::vector<std::string>{"SEND", "f.92p", "-"}));
+  EXPECT_EQ(split.unknown_options, (std::vector<std::string>{"--x", "-v"}));
 
-  const SplitCommandLine ended = TakeProgramOptions({"--help", "--", "--demo"});
+  const SplitCommandLine ended = TakeProgramOptions({"--help", "--", "--demo", "-file.92p"});
   EXPECT_TRUE(ended.options.help);
   EXPECT_FALSE(ended.options.demo);
-  EXPECT_EQ(ended.arguments, (std::vector<std::string>{"--demo"}));
+  EXPECT_EQ(ended.arguments, (std::vector<std::string>{"--demo", "-file.92p"}));
+  EXPECT_TRUE(ended.unknown_options.empty());
 
   // With only an option there are no arguments left, so no message.
   const ParamCommandsType params = ReadCommandLine(TakeProgramOptions({"--demo"}).arguments, host_);

@@ -8,6 +8,7 @@
 #include "files/classify_fixtures.h"
 #include "link/tti92.h"
 #include "wizard/wizard_fixture.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -99,10 +100,10 @@ TEST_F(FargoInstallTest, WholeTaskWithAutoAdvance) {
   wizard->NextBtnClick(StepSender::NextButton);
 
   EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
-  for (int i = 0; i < 100 && !calc().LastRestoredBackup(); ++i) std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_TRUE(test::Eventually([&] { return calc().LastRestoredBackup().has_value(); }));
   EXPECT_EQ(calc().LastRestoredBackup(), std::optional<sim::Bytes>(image_));
-  EXPECT_TRUE(calc().WaitForVariable("main", "keep", milliseconds(3000))) << "the content went back";
-  EXPECT_TRUE(calc().WaitForVariable("main", "also", milliseconds(3000)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "keep", std::chrono::seconds(60))) << "the content went back";
+  EXPECT_TRUE(calc().WaitForVariable("main", "also", std::chrono::seconds(60)));
   EXPECT_TRUE(fs::exists(own / "content.92g"));
   EXPECT_NE(std::find(host.sleeps.begin(), host.sleeps.end(), 2000u), host.sleeps.end());
   ASSERT_FALSE(host.messages.empty());
@@ -124,7 +125,7 @@ TEST_F(FargoInstallTest, StandardPackIsOffered) {
   wizard->NextBtnClick(StepSender::NextButton);
   ASSERT_FALSE(host.messages.empty());
   EXPECT_EQ(host.messages.back().text, "Do you want to send some necessary files to? (Standardpack)");
-  EXPECT_TRUE(calc().WaitForVariable("main", "stdlib", milliseconds(3000)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "stdlib", std::chrono::seconds(60)));
 }
 
 TEST_F(FargoInstallTest, SerialCableEndsAfterOpeningThePage) {

@@ -106,7 +106,7 @@ TEST_P(TaskFlowTest, SendSelectedFiles) {
   ASSERT_NE(prog, view.file_rows.end());
   view.file_selection = {static_cast<std::size_t>(prog - view.file_rows.begin())};
   w().NextBtnClick(StepSender::NextButton);
-  EXPECT_TRUE(calc().WaitForVariable("main", "prog", milliseconds(3000)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "prog", std::chrono::seconds(60)));
   EXPECT_EQ(view.job_lines, std::vector<std::string>{"prog.92p"});
   EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
   EXPECT_TRUE(HasLine(view.report, "Totally 1 of 1 selected file(s) were sent."));

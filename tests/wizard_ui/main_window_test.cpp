@@ -77,9 +77,13 @@ class DialogDriver {
     return [file](QWidget* widget) {
       auto* dialog = qobject_cast<QFileDialog*>(widget);
       QVERIFY(dialog);
-      // Qt's own dialog: its Save button waits for the folder listing, which may still be
-      // loading; accepting the selected file does not.
-      dialog->selectFile(QString::fromStdString(file.string()));
+      // The whole path typed into the name field, as a user may: what the dialog accepts then
+      // depends neither on its folder listing, which may still be loading, nor on where the
+      // focus is (selectFile may leave a focused name field as it is). Its Save button waits
+      // for the listing; accept does not.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(QString::fromStdString(file.string()));
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     };
   }
@@ -98,7 +102,16 @@ class DialogDriver {
  private:
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (queue_.empty() || !modal || !modal->isVisible() || modal->objectName() != queue_.front().first) return;
+    if (queue_.empty() || !modal || !modal->isVisible()) return;
+    if (modal->objectName() != queue_.front().first) {
+      // Said once per window, so that a test stuck behind an unexpected question shows which.
+      if (modal != reported_) {
+        reported_ = modal;
+        qWarning("DialogDriver: waiting for %s, but the open modal window is %s \"%s\"", qPrintable(queue_.front().first),
+                 modal->metaObject()->className(), qPrintable(modal->objectName()));
+      }
+      return;
+    }
     // Qt's file dialog may let an accept pass while it is still loading its folder; a dialog
     // still open afterwards gets the same answer again at the next poll.
     const QPointer<QWidget> dialog(modal);
@@ -109,6 +122,7 @@ class DialogDriver {
 
   QTimer timer_;
   std::deque<std::pair<QString, Action>> queue_;
+  QPointer<QWidget> reported_;
 };
 
 // Catches the addresses the window opens in the browser.
@@ -264,6 +278,7 @@ class MainWindowTest : public QObject {
   void RemoteKeypadSendsTypedKeysToTheCalculator();
   void ClosedViewerStaysClosed();
   void DemoWalksEveryPageForTheScreenshotScript();
+  void UnknownOptionIsAUsageErrorWithoutAWindow();
 };
 
 void MainWindowTest::StartsOnTheMenuWithIdleControls() {
@@ -936,6 +951,24 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora/vantora.ini"))) ||
           !QString::fromStdString(ReadFile(home.filePath(QStringLiteral("config/vantora/vantora.ini")).toStdString()))
                .contains(QStringLiteral("/dev/pts")));
+}
+
+void MainWindowTest::UnknownOptionIsAUsageErrorWithoutAWindow() {
+  QTemporaryDir home;
+  QProcess vantora;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  vantora.setProcessEnvironment(environment);
+  // A window would wait for the user: the hang guard below would then fail the test.
+  vantora.start(QStringLiteral(VANTORA_PATH), {QStringLiteral("SEND"), QStringLiteral("--bogus")});
+  QVERIFY(vantora.waitForFinished(120000));
+  QCOMPARE(vantora.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(vantora.exitCode(), 2);
+  const QString error = QString::fromLocal8Bit(vantora.readAllStandardError());
+  QVERIFY2(error.startsWith(QStringLiteral("vantora: unknown option \"--bogus\"\nusage: vantora ")), qPrintable(error));
+  QVERIFY(vantora.readAllStandardOutput().isEmpty());
 }
 
 }  // namespace vantora

@@ -4,10 +4,8 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
+#include "version.h"
 
-#ifndef VANTORA_VERSION
-#define VANTORA_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -27,7 +25,7 @@ bool VersionWanted(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (VersionWanted(args)) {
-    std::cout << "vantora-cli " << VANTORA_VERSION << "\n";
+    std::cout << "vantora-cli " << vantora::kVersion << "\n";
     return 0;
   }
   return vantora::RunCli(args, std::cout, std::cerr);

@@ -17,10 +17,8 @@
 #include "sim/sim_dump.h"
 #include "sim/sim_files.h"
 #include "sim/virtual_ti92.h"
+#include "version.h"
 
-#ifndef VANTORA_VERSION
-#define VANTORA_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -169,7 +167,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::printf("vti92 %s\n", VANTORA_VERSION);
+    std::printf("vti92 %s\n", vantora::kVersion);
     return 0;
   }
 

@@ -11,10 +11,8 @@
 #include "terminal/ui/kestrel_demo.h"
 #include "terminal/ui/kestrel_form.h"
 #include "terminal/ui/qt_host.h"
+#include "version.h"
 
-#ifndef VANTORA_VERSION
-#define VANTORA_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -38,7 +36,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kestrel %s\n", VANTORA_VERSION);
+      std::printf("kestrel %s\n", vantora::kVersion);
       return 0;
     } else {
       std::fprintf(stderr, "kestrel: unknown argument \"%s\"\n%s", argv[i], kUsage);

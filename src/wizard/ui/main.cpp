@@ -18,15 +18,13 @@
 #include "wizard/ui/page_shots.h"
 #include "wizard/user_paths.h"
 #include "wizard/web_address.h"
+#include "version.h"
 
-#ifndef VANTORA_VERSION
-#define VANTORA_VERSION "unknown"
-#endif
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantora [--demo] [--help] [--version] [SEND|CONVERT|EXIT|VIEW] [FILE...]\n"
+    "usage: vantora [--demo] [--help] [--version] [--] [SEND|CONVERT|EXIT|VIEW] [FILE...]\n"
     "\n"
     "Moves data between this computer and a TI-92 over the link cable chosen in the settings.\n"
     "  --demo     use a virtual TI-92 for this run instead of the cable; the stored settings\n"
@@ -35,7 +33,9 @@ constexpr const char* kUsage =
     "  --version  show the version\n"
     "  SEND FILE      send FILE to the calculator\n"
     "  CONVERT FILE [TARGET]  convert a text file into a TI-92 text variable file\n"
-    "  EXIT           end the program after the task\n";
+    "  EXIT           end the program after the task\n"
+    "  VIEW [FILE]    start without a task: FILE is not sent\n"
+    "  --             ends the options: a file named \"-x\" comes after it\n";
 
 // The virtual TI-92 of a demo run, on a pseudo-terminal, serving until the program ends.
 struct DemoCalculator {
@@ -59,12 +59,16 @@ int main(int argc, char** argv) {
     }
   }
   const vantora::SplitCommandLine split = vantora::TakeProgramOptions(args);
+  if (!split.unknown_options.empty()) {
+    std::fprintf(stderr, "vantora: unknown option \"%s\"\n%s", split.unknown_options.front().c_str(), kUsage);
+    return 2;
+  }
   if (split.options.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   if (split.options.version) {
-    std::printf("vantora %s\n", VANTORA_VERSION);
+    std::printf("vantora %s\n", vantora::kVersion);
     return 0;
   }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace vantora::test {
+
+// Polls `done` until it holds or `limit` has passed. The limit is a hang guard for a loaded
+// machine, never a speed check: tests wait for the event, not for a time.
+template <class Predicate>
+bool Eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace vantora::test
