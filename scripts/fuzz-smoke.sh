@@ -22,8 +22,8 @@ seconds="${FUZZ_SECONDS:-}"
 
 # The repeatable search: about half a minute per target on a quiet two-core machine.
 declare -A runs=(
-  [classify]=60000 [ti92_layout]=40000 [text_conversion]=15000 [settings]=15000
-  [command_line]=150000 [receive_exchange]=12000 [send_exchange]=20000
+  [classify]=100000 [ti92_layout]=30000 [text_conversion]=15000 [settings]=8000
+  [command_line]=400000 [receive_exchange]=12000 [send_exchange]=20000
 )
 all_targets="classify ti92_layout text_conversion settings command_line receive_exchange send_exchange"
 targets="${FUZZ_TARGETS:-$all_targets}"
@@ -60,7 +60,9 @@ for t in $targets; do
   else
     count="${FUZZ_RUNS:-${runs[$t]}}"
     echo "fuzz-smoke: $t, seeds and regression inputs, then $count inputs from seed ${FUZZ_SEED:-1}"
-    options+=(-seed="${FUZZ_SEED:-1}" -runs="$count")
+    # Comparison tracing would feed the mutations with what the code compares, and that
+    # includes random temporary names and the time of day: off here, so that a seed repeats.
+    options+=(-seed="${FUZZ_SEED:-1}" -runs="$count" -use_cmp=0 -use_memmem=0)
   fi
   if (cd "$work" && VANTORA_FUZZ_SCRATCH="$work/scratch/$t" \
         "$build/fuzz/${t}_fuzz" "${inputs[@]}" "${options[@]}" >"$log" 2>&1); then

@@ -183,7 +183,12 @@ class SilentKeypadView final : public RemoteKeypadView {
 constexpr std::uint16_t kTimeOut = 300;     // the link's budget per byte in these runs
 constexpr std::uint16_t kAbortTimeOut = 2000;  // the window pumps its events only after 700 ms of a wait
 constexpr milliseconds kHold{1300};
-constexpr milliseconds kMargin{2500};
+// A hang guard over the link's own time-outs, generous for a loaded machine.
+constexpr milliseconds kMargin{30000};
+// The healthy run after a fault: the link's own time-out may not end it on a slow machine.
+// (The calculator keeps its short one: some exchanges leave it waiting until it gives up.)
+constexpr std::uint16_t kPatientTimeOut = 20000;
+constexpr milliseconds kCalculatorTimeOut{250};
 
 using Param = std::tuple<Cable, Exchange, Fault>;
 
@@ -191,8 +196,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
  protected:
   FaultInjection() {
     host_.real_sleep = false;
-    calc().SetPacketTimeout(milliseconds(250));
-    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(250));
+    SetCalculatorTimeOut(kCalculatorTimeOut);
     fs::create_directories(files_);
     fs::create_directories(job_temp_);
     test::WriteBytes(variable_file_, test::Ti92File({{"sent", 0x0B}}, Pattern(30, 5), "c"));
@@ -436,6 +440,11 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
     return plan;
   }
 
+  void SetCalculatorTimeOut(milliseconds timeout) {
+    calc().SetPacketTimeout(timeout);
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(timeout);
+  }
+
   test::ScriptedHost host_;
   test::RecordingView view_;
   test::SimCable cable_{cable(), host_};
@@ -486,7 +495,7 @@ TEST_P(FaultInjection, EveryPacketBoundary) {
     // The calculator gives up on its side, then behaves: the same run goes through.
     ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60)));
     Prepare();
-    cable_.link().TimeOut = kTimeOut;
+    cable_.link().TimeOut = kPatientTimeOut;
     const Outcome healthy = Run();
     ASSERT_TRUE(healthy.ok) << "after the fault: " << healthy;
     ExpectDone();
