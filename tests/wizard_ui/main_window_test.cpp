@@ -125,6 +125,15 @@ class DialogDriver {
   QPointer<QWidget> reported_;
 };
 
+// The environment of a vantora process: its settings and data in `home`, no screen needed.
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return environment;
+}
+
 // Catches the addresses the window opens in the browser.
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -922,11 +931,7 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   QTemporaryDir home;
   QTemporaryDir shots;
   QProcess demo;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  demo.setProcessEnvironment(environment);
+  demo.setProcessEnvironment(ProgramEnvironment(home));
   demo.start(QStringLiteral(VANTORA_PATH), {QStringLiteral("--page-shots"), shots.path()});
   QVERIFY(demo.waitForFinished(120000));
   QCOMPARE(demo.exitCode(), 0);
@@ -956,11 +961,7 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
 void MainWindowTest::UnknownOptionIsAUsageErrorWithoutAWindow() {
   QTemporaryDir home;
   QProcess vantora;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  vantora.setProcessEnvironment(environment);
+  vantora.setProcessEnvironment(ProgramEnvironment(home));
   // A window would wait for the user: the hang guard below would then fail the test.
   vantora.start(QStringLiteral(VANTORA_PATH), {QStringLiteral("SEND"), QStringLiteral("--bogus")});
   QVERIFY(vantora.waitForFinished(120000));
