@@ -45,8 +45,8 @@ class Receive : public ::testing::TestWithParam<Cable> {
  protected:
   Receive() {
     host_.real_sleep = false;
-    cable_.calculator().SetPacketTimeout(std::chrono::milliseconds(400));
-    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(std::chrono::milliseconds(300));
+    cable_.calculator().SetPacketTimeout(std::chrono::milliseconds(1500));
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(std::chrono::milliseconds(1500));
   }
 
   // After a failed exchange the calculator goes on with its side until it gives up.

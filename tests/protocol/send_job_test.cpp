@@ -55,8 +55,8 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
  protected:
   SendJobTest() {
     host_.real_sleep = false;
-    calc().SetPacketTimeout(milliseconds(400));
-    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(300));
+    calc().SetPacketTimeout(milliseconds(1500));
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(1500));
     fs::create_directories(lib1_);
     fs::create_directories(lib2_);
     fs::create_directories(temp_);

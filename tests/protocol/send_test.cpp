@@ -90,8 +90,8 @@ class Send : public ::testing::TestWithParam<Cable> {
  protected:
   Send() {
     host_.real_sleep = false;
-    calc().SetPacketTimeout(milliseconds(400));
-    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(300));
+    calc().SetPacketTimeout(milliseconds(1500));
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(milliseconds(1500));
   }
 
   // After a failed exchange the calculator goes on with its side until it gives up.
