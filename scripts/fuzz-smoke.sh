@@ -28,13 +28,13 @@ declare -A runs=(
 all_targets="classify ti92_layout text_conversion settings command_line receive_exchange send_exchange"
 targets="${FUZZ_TARGETS:-$all_targets}"
 
-build_targets=(make_seeds)
-for t in $targets; do build_targets+=("${t}_fuzz"); done
-"$root/scripts/sanitizer-build.sh" make_seeds >/dev/null
+"$root/scripts/sanitizer-build.sh" --configure
 if ! grep -q '^VANTORA_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "fuzz-smoke: the sanitizer build has no fuzz targets (no clang that links libFuzzer); skipped"
   exit 0
 fi
+build_targets=(make_seeds)
+for t in $targets; do build_targets+=("${t}_fuzz"); done
 "$root/scripts/sanitizer-build.sh" "${build_targets[@]}"
 
 # A fixed place keeps the paths the targets see the same from run to run.

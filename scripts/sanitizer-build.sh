@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the sanitizer tree (AddressSanitizer and UndefinedBehaviorSanitizer):
 # with clang, one build that holds both the tests and the fuzz targets; without a clang that
-# links libFuzzer, a gcc build of the tests alone. Builds the targets given, or everything.
+# links libFuzzer, a gcc build of the tests alone. Builds the targets given, or everything;
+# with --configure only configures the folder.
 # Expects the build dependencies to be installed. Warnings do not stop this build.
 #   VANTORA_SANITIZER_BUILD_DIR   build folder (default <repo>/build-sanitize)
 set -euo pipefail
@@ -37,6 +38,7 @@ else
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVANTORA_BUILD_BENCH=OFF -DVANTORA_WERROR=OFF \
     -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 fi
+if [ "${1:-}" = "--configure" ]; then exit 0; fi
 targets=()
 if [ "$#" -gt 0 ]; then targets=(--target "$@"); fi
 cmake --build "$build" -j "${VANTORA_JOBS:-$(nproc)}" "${targets[@]}"

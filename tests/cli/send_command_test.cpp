@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 #include "wizard/ini_store.h"
 #include "wizard/user_paths.h"
 
@@ -81,7 +82,7 @@ TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
 
   EXPECT_EQ(RunSend(session_, {prog.string(), text.string(), "--libs", "yes"}), 0) << err_.str();
   for (const char* name : {"prog", "flib", "memo"}) {
-    EXPECT_TRUE(cable_.calculator().WaitForVariable("main", name, std::chrono::seconds(60))) << name;
+    EXPECT_TRUE(cable_.calculator().WaitForVariable("main", name, test::kHangGuard)) << name;
   }
   EXPECT_NE(err_.str().find("Totally 2 of 2 selected file(s) + 1 libraries were sent."), std::string::npos)
       << err_.str();

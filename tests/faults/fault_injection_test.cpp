@@ -196,7 +196,8 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
  protected:
   FaultInjection() {
     host_.real_sleep = false;
-    SetCalculatorTimeOut(kCalculatorTimeOut);
+    calc().SetPacketTimeout(kCalculatorTimeOut);
+    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(kCalculatorTimeOut);
     fs::create_directories(files_);
     fs::create_directories(job_temp_);
     test::WriteBytes(variable_file_, test::Ti92File({{"sent", 0x0B}}, Pattern(30, 5), "c"));
@@ -314,21 +315,20 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         break;
       }
       case Exchange::VariableSend:
-        EXPECT_TRUE(calc().WaitForVariable("main", "sent", std::chrono::seconds(60)));
+        EXPECT_TRUE(calc().WaitForVariable("main", "sent", test::kHangGuard));
         break;
       case Exchange::BackupSend: {
         // The calculator takes the new memory once the closing EOT is in, which nothing answers.
         // A restore also wipes the variables that each run starts with.
         EXPECT_TRUE(test::Eventually([&] { return calc().Variables().empty(); }));
-        EXPECT_TRUE(calc().Variables().empty());
         EXPECT_EQ(calc().LastRestoredBackup(), std::optional<sim::Bytes>(Pattern(1500, 6)));
         break;
       }
       case Exchange::SendJob:
-        EXPECT_TRUE(calc().WaitForVariable("main", "sent", std::chrono::seconds(60)));
+        EXPECT_TRUE(calc().WaitForVariable("main", "sent", test::kHangGuard));
         break;
       case Exchange::Keys:
-        EXPECT_TRUE(calc().WaitForKeys(keys_before_ + 2, std::chrono::seconds(60)));
+        EXPECT_TRUE(calc().WaitForKeys(keys_before_ + 2, test::kHangGuard));
         break;
     }
   }
@@ -440,11 +440,6 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
     return plan;
   }
 
-  void SetCalculatorTimeOut(milliseconds timeout) {
-    calc().SetPacketTimeout(timeout);
-    if (cable_.parallel() != nullptr) cable_.parallel()->SetHandshakeTimeout(timeout);
-  }
-
   test::ScriptedHost host_;
   test::RecordingView view_;
   test::SimCable cable_{cable(), host_};
@@ -493,13 +488,13 @@ TEST_P(FaultInjection, EveryPacketBoundary) {
     if (!outcome.ok) ExpectOnlyWholeRecords(at);
 
     // The calculator gives up on its side, then behaves: the same run goes through.
-    ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60)));
+    ASSERT_TRUE(calc().WaitUntilIdle(test::kHangGuard));
     Prepare();
     cable_.link().TimeOut = kPatientTimeOut;
     const Outcome healthy = Run();
     ASSERT_TRUE(healthy.ok) << "after the fault: " << healthy;
     ExpectDone();
-    ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60)));
+    ASSERT_TRUE(calc().WaitUntilIdle(test::kHangGuard));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/packet.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -34,7 +35,7 @@ class LinkOnCable : public ::testing::TestWithParam<Cable> {
   }
   // The packets the calculator took, as bytes.
   std::vector<Bytes> Received(std::size_t count) {
-    EXPECT_TRUE(calc().WaitForPackets(count, std::chrono::seconds(60)));
+    EXPECT_TRUE(calc().WaitForPackets(count, test::kHangGuard));
     std::vector<Bytes> packets;
     for (const auto& packet : calc().ReceivedPackets()) packets.push_back(packet.bytes);
     return packets;

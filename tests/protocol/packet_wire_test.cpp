@@ -4,6 +4,7 @@
 #include "protocol/packet.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -13,7 +14,7 @@ using test::Cable;
 class PacketsOnTheWire : public ::testing::TestWithParam<Cable> {
  protected:
   std::vector<Bytes> Received(std::size_t count) {
-    EXPECT_TRUE(cable_.calculator().WaitForPackets(count, std::chrono::seconds(60)));
+    EXPECT_TRUE(cable_.calculator().WaitForPackets(count, test::kHangGuard));
     std::vector<Bytes> packets;
     for (const auto& packet : cable_.calculator().ReceivedPackets()) packets.push_back(packet.bytes);
     return packets;

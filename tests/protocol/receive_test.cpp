@@ -22,6 +22,7 @@
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -50,7 +51,7 @@ class Receive : public ::testing::TestWithParam<Cable> {
   }
 
   // After a failed exchange the calculator goes on with its side until it gives up.
-  void LetTheCalculatorGiveUp() { ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60))); }
+  void LetTheCalculatorGiveUp() { ASSERT_TRUE(calc().WaitUntilIdle(test::kHangGuard)); }
 
   sim::VirtualTi92& calc() { return cable_.calculator(); }
   TransferContext& context() { return context_; }

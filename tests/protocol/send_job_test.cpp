@@ -101,7 +101,7 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
   }
 
   bool Holds(const std::string& folder, const std::string& name) {
-    return calc().WaitForVariable(folder, name, std::chrono::seconds(60));
+    return calc().WaitForVariable(folder, name, test::kHangGuard);
   }
 
   test::ScriptedHost host_;

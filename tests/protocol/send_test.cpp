@@ -95,7 +95,7 @@ class Send : public ::testing::TestWithParam<Cable> {
   }
 
   // After a failed exchange the calculator goes on with its side until it gives up.
-  void LetTheCalculatorGiveUp() { ASSERT_TRUE(calc().WaitUntilIdle(std::chrono::seconds(60))); }
+  void LetTheCalculatorGiveUp() { ASSERT_TRUE(calc().WaitUntilIdle(test::kHangGuard)); }
 
   sim::VirtualTi92& calc() { return cable_.calculator(); }
 
@@ -140,7 +140,7 @@ TEST_P(Send, SingleVariableFileLandsInItsDefaultFolder) {
   cable_.link().AbortRequested = true;  // left over from an earlier job
   EXPECT_TRUE(Send92g(context_, file, 1000));
 
-  ASSERT_TRUE(calc().WaitForVariable("main", "abc", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("main", "abc", test::kHangGuard));
   const auto variables = calc().Variables();
   EXPECT_NE(std::find(variables.begin(), variables.end(), sim::SimVariable{"main", "abc", 0x0B, text}),
             variables.end());
@@ -172,7 +172,7 @@ TEST_P(Send, FullEightByteDefaultFolderEndsAtItsField) {
   Bytes bytes = BuildFile("prgs8chr", {{"abc", 0x12, Pattern(7, 1)}});
   bytes[18] = 'X';  // the comment right after the field
   EXPECT_TRUE(Send92g(context_, Write("abc.92p", bytes), 0));
-  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "abc", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "abc", test::kHangGuard));
   const auto vars = Packets(cmd::VAR);
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(std::string(vars[0].begin() + 10, vars[0].end() - 2), "prgs8chr\\abc");
@@ -183,7 +183,7 @@ TEST_P(Send, FullEightByteDefaultFolderEndsAtItsField) {
 
 TEST_P(Send, EightCharacterFolderAndNameArriveWhole) {
   EXPECT_TRUE(Send92g(context_, Write("e.92p", BuildFile("prgs8chr", {{"eightchr", 0x12, Pattern(7, 1)}})), 0));
-  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "eightchr", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "eightchr", test::kHangGuard));
   const auto vars = Packets(cmd::VAR);
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(std::string(vars[0].begin() + 10, vars[0].end() - 2), "prgs8chr\\eightchr");
@@ -194,7 +194,7 @@ TEST_P(Send, GroupFileFollowsItsFolderEntries) {
       Write("g.92g", BuildFile("main", {{"f1", kTypeFolder, {}}, {"a", 0x00, Pattern(5, 1)},
                                         {"prgs8chr", kTypeFolder, {}}, {"seven7c", 0x12, Pattern(40, 2)}}));
   EXPECT_TRUE(Send92g(context_, file, 0));
-  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "seven7c", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "seven7c", test::kHangGuard));
   const auto variables = calc().Variables();
   for (const auto& expected : {sim::SimVariable{"f1", "a", 0x00, Pattern(5, 1)},
                                sim::SimVariable{"prgs8chr", "seven7c", 0x12, Pattern(40, 2)}}) {
@@ -209,7 +209,7 @@ TEST_P(Send, GroupWhoseFirstEntryIsAVariableSendsItWithoutFolder) {
                                                               {"f2", kTypeFolder, {}},
                                                               {"y", 0x00, Pattern(4, 2)}}));
   EXPECT_TRUE(Send92g(context_, file, 0));
-  ASSERT_TRUE(calc().WaitForVariable("f2", "y", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("f2", "y", test::kHangGuard));
   const auto vars = Packets(cmd::VAR);
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[0][9], 1);
@@ -227,7 +227,7 @@ TEST_P(Send, FileWithoutEntriesSendsNothingAndReports) {
 TEST_P(Send, EmptyVariableSendsOnlyItsLengthWord) {
   const std::string file = Write("e.92s", BuildFile("main", {{"e", 0x0C, {}}}));
   EXPECT_TRUE(Send92g(context_, file, 0));
-  ASSERT_TRUE(calc().WaitForVariable("main", "e", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("main", "e", test::kHangGuard));
   const auto data = Packets(cmd::DATA);
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(data[0], (Bytes{0x09, 0x15, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -241,7 +241,7 @@ TEST_P(Send, FileOverSixtyFourKilobytesArrivesWhole) {
   // The last variable itself begins beyond 64 KB.
   ASSERT_GT(bytes.size() - 308, 0x10000u);
   EXPECT_TRUE(Send92g(context_, Write("big.92g", bytes), 0));
-  ASSERT_TRUE(calc().WaitForVariable("big", "v3", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("big", "v3", test::kHangGuard));
   const auto variables = calc().Variables();
   for (std::uint8_t i = 0; i < 4; ++i) {
     const sim::SimVariable expected{"big", "v" + std::to_string(i), 0x12, Pattern(size(i), i)};
@@ -254,7 +254,7 @@ TEST_P(Send, EntryCountIsReadWhole) {
   std::vector<FileEntry> entries{{"many", kTypeFolder, {}}};
   for (int i = 1; i < 256; ++i) entries.push_back({"v" + std::to_string(i), 0x00, Pattern(1, 1)});
   EXPECT_TRUE(Send92g(context_, Write("many.92g", BuildFile("main", entries)), 0));
-  ASSERT_TRUE(calc().WaitForVariable("many", "v255", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("many", "v255", test::kHangGuard));
   EXPECT_EQ(Packets(cmd::VAR).size(), 255u);
 }
 
@@ -334,8 +334,8 @@ TEST_P(Send, RefusalsRaiseTheirMessages) {
   calc().ClearVariables();
   calc().FailAt(3, sim::StepFault::WrongPacket);
   EXPECT_TRUE(Send92g(context_, file, 0));
-  EXPECT_TRUE(calc().WaitForVariable("f", "a", std::chrono::seconds(60)));
-  EXPECT_TRUE(calc().WaitForVariable("f", "b", std::chrono::seconds(60)));
+  EXPECT_TRUE(calc().WaitForVariable("f", "a", test::kHangGuard));
+  EXPECT_TRUE(calc().WaitForVariable("f", "b", test::kHangGuard));
   EXPECT_EQ(view_.report, (std::vector<std::string>{"\"g.92g\" was successfully sent."}));
 }
 
@@ -414,7 +414,7 @@ TEST_P(Send, ReceivedVariablesComeBackByteForByte) {
 
   calc().ClearVariables();
   EXPECT_TRUE(Send92g(context_, file, 0));
-  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "seven7c", std::chrono::seconds(60)));
+  ASSERT_TRUE(calc().WaitForVariable("prgs8chr", "seven7c", test::kHangGuard));
   auto back = calc().Variables();
   auto expected = held;
   const auto by_name = [](const sim::SimVariable& a, const sim::SimVariable& b) {

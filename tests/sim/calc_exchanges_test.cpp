@@ -12,6 +12,7 @@
 #include "pty_client.h"
 #include "sim/virtual_ti92.h"
 #include "test_bytes.h"
+#include "support/eventually.h"
 
 namespace vantora::sim {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(Exchanges, DirectoryListsLooseVariablesFirstThenEachFolderAheadOfItsVaria
   EXPECT_EQ(entries[1], (Bytes{'p', 'r', 'g', 's', '5', '6', '7', '8', 0x1F, 0, 2, 0, 0, 0}));
 
   // The PC's last ACK ended the exchange.
-  ASSERT_TRUE(calculator_.WaitForPackets(1 + 7 * 3 + 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(1 + 7 * 3 + 1, vantora::test::kHangGuard));
   ExpectServesAgain();
 }
 
@@ -171,7 +172,7 @@ TEST_F(Exchanges, RequestedVariableComesAsAckVarThenAckDataThenEot) {
   ASSERT_TRUE(pc_.Write(kPcAck));
   EXPECT_EQ(pc_.Read(4), kCalcEot);
   ASSERT_TRUE(pc_.Write(kPcAck));
-  ASSERT_TRUE(calculator_.WaitForPackets(5, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(5, vantora::test::kHangGuard));
   ExpectServesAgain();
 }
 
@@ -236,7 +237,7 @@ TEST_F(Exchanges, BackupComesInBlocksOf1024EachAnnouncedWithTheRomVersion) {
   ASSERT_TRUE(pc_.Write(kPcAck));
   EXPECT_EQ(blocks, (std::vector<std::size_t>{1024, 1024, 952}));
   EXPECT_EQ(received, image);
-  ASSERT_TRUE(calculator_.WaitForPackets(1 + 3 * 3 + 1, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(1 + 3 * 3 + 1, vantora::test::kHangGuard));
   ExpectServesAgain();
 }
 
@@ -284,7 +285,7 @@ TEST_F(Exchanges, ScreenshotIsAnAckAndTheScreenInOneDataPacket) {
   EXPECT_EQ(pc_.Read(4), kCalcAck);
   EXPECT_EQ(ReadCalcPacket(), DataPacket(0x89, 0x15, Bytes(screen.begin(), screen.end())));
   ASSERT_TRUE(pc_.Write(kPcAck));
-  ASSERT_TRUE(calculator_.WaitForPackets(2, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(2, vantora::test::kHangGuard));
   ExpectServesAgain();
 }
 

@@ -11,6 +11,7 @@
 #include "sim/sim_dump.h"
 #include "sim/virtual_ti92.h"
 #include "test_bytes.h"
+#include "support/eventually.h"
 
 namespace vantora::sim {
 namespace {
@@ -111,7 +112,7 @@ class Receiving : public ::testing::Test {
 TEST_F(Receiving, AVariableGoesIntoItsFolderWhichIsMadeWhenMissing) {
   const Bytes data = Pattern(300, 5);
   SendVariable("prgs\\abc", 0x12, data);
-  ASSERT_TRUE(calculator_.WaitForVariable("prgs", "abc", std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForVariable("prgs", "abc", vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.Variables(), (std::vector<SimVariable>{{"prgs", "abc", 0x12, data}}));
   EXPECT_EQ(calculator_.Folders(), (std::vector<std::string>{"prgs"}));
 }
@@ -121,7 +122,7 @@ TEST_F(Receiving, ABareNameGoesToMainAndReplacesAVariableOfTheSameName) {
   calculator_.AddVariable({"main", "y", 0x0B, Bytes(4, 2)});
   SendVariable("x", 0x00, {});  // image size 2: the length word alone
   SendVariable("main\\abcdefgh", 0x0C, {9, 8, 7});
-  ASSERT_TRUE(calculator_.WaitForVariable("main", "abcdefgh", std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForVariable("main", "abcdefgh", vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.Variables(),
             (std::vector<SimVariable>{{"main", "x", 0x00, {}}, {"main", "y", 0x0B, Bytes(4, 2)},
                                       {"main", "abcdefgh", 0x0C, {9, 8, 7}}}));
@@ -130,7 +131,7 @@ TEST_F(Receiving, ABareNameGoesToMainAndReplacesAVariableOfTheSameName) {
 TEST_F(Receiving, TheLargestVariableWhoseDataPacketFitsIsTaken) {
   const Bytes data = Pattern(0xFFFF - 6, 3);
   SendVariable("main\\big", 0x0C, data);
-  ASSERT_TRUE(calculator_.WaitForVariable("main", "big", std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForVariable("main", "big", vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.Variables().at(0).data, data);
 }
 
@@ -222,7 +223,7 @@ TEST_F(Receiving, KeysAreRecordedInOrderAndEachAcknowledged) {
     ASSERT_TRUE(pc_.Write(ControlPacket(0x09, 0x87, code)));
     EXPECT_EQ(pc_.Read(4), kCalcAck);
   }
-  ASSERT_TRUE(calculator_.WaitForKeys(3, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForKeys(3, vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.ReceivedKeys(), (std::vector<std::uint16_t>{0x10C, 0x61, 0x2101}));
 
   // A silent calculator still takes the key; the PC hears nothing.
@@ -230,7 +231,7 @@ TEST_F(Receiving, KeysAreRecordedInOrderAndEachAcknowledged) {
   silent.silent = true;
   calculator_.SetFaults(silent);
   ASSERT_TRUE(pc_.Write(ControlPacket(0x09, 0x87, 0x108)));
-  ASSERT_TRUE(calculator_.WaitForKeys(4, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForKeys(4, vantora::test::kHangGuard));
   EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
   EXPECT_EQ(calculator_.ReceivedKeys().back(), 0x108);
 }

@@ -8,6 +8,7 @@
 
 #include "pty_client.h"
 #include "sim/virtual_ti92.h"
+#include "support/eventually.h"
 
 namespace vantora::sim {
 namespace {
@@ -42,7 +43,7 @@ class SerialCalculator : public ::testing::Test {
 TEST_F(SerialCalculator, AnswersAReadyCheckWithAnAck) {
   ASSERT_TRUE(pc_.Write(kRdy));
   EXPECT_EQ(pc_.Read(4), kAckReply);
-  ASSERT_TRUE(calculator_.WaitForPackets(1, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(1, vantora::test::kHangGuard));
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].bytes, kRdy);
@@ -55,7 +56,7 @@ TEST_F(SerialCalculator, AnswersAReadyCheckWithAnAck) {
 TEST_F(SerialCalculator, SkipsBytesBeforeAPacketButCountsThem) {
   ASSERT_TRUE(pc_.Write({0x00, 0xFF, 0x89, 0x56, 0x09, 0x68, 0x00, 0x00}));
   EXPECT_EQ(pc_.Read(4), kAckReply);
-  ASSERT_TRUE(calculator_.WaitForPackets(1, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(1, vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.ReceivedPackets()[0].bytes, kRdy);
   EXPECT_EQ(calculator_.ReceivedByteCount(), 8u);
 }
@@ -96,7 +97,7 @@ TEST_F(SerialCalculator, RecordsEveryPacketAndAnswersOnlyThoseThatStartAnExchang
 
   EXPECT_EQ(pc_.Read(4), kAckReply);
   EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
-  ASSERT_TRUE(calculator_.WaitForPackets(6, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(6, vantora::test::kHangGuard));
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 6u);
   EXPECT_EQ(packets[0].bytes, good_data);
@@ -117,7 +118,7 @@ TEST_F(SerialCalculator, RecordsEveryPacketAndAnswersOnlyThoseThatStartAnExchang
 TEST_F(SerialCalculator, SilentReadsButNeverAnswers) {
   SetFaults([](Faults& f) { f.silent = true; });
   ASSERT_TRUE(pc_.Write(kRdy));
-  ASSERT_TRUE(calculator_.WaitForPackets(1, std::chrono::seconds(60)));
+  ASSERT_TRUE(calculator_.WaitForPackets(1, vantora::test::kHangGuard));
   EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
 
   // Unsolicited bytes are the test's own wish and go out anyway.
@@ -215,7 +216,7 @@ TEST(SimCalculator, StopsPromptlyWhileAReplyIsDelayedAndServesAgainAfterwards) {
   {
     SimCalculator running(link, calculator);
     ASSERT_TRUE(pc.Write(kRdy));
-    ASSERT_TRUE(calculator.WaitForPackets(1, std::chrono::seconds(60)));
+    ASSERT_TRUE(calculator.WaitForPackets(1, vantora::test::kHangGuard));
   }  // would hang for a minute if the delay ignored the stop
 
   calculator.SetFaults(Faults{});

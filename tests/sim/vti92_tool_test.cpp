@@ -20,6 +20,7 @@
 
 #include "pty_client.h"
 #include "test_bytes.h"
+#include "support/eventually.h"
 
 extern char** environ;
 
@@ -371,16 +372,10 @@ namespace {
 
 // The file's bytes once it exists and holds what is wanted; a hang guard, not a timing check.
 bool WaitForFile(const fs::path& path, const Bytes& wanted) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  return vantora::test::Eventually([&] {
     std::ifstream in(path, std::ios::binary);
-    if (in) {
-      const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      if (bytes == wanted) return true;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+    return in && Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} == wanted;
+  });
 }
 
 TEST_F(Vti92Tool, DumpDirShowsEveryVariableHeldAndTheLastBackup) {

@@ -5,10 +5,13 @@
 
 namespace vantora::test {
 
-// Polls `done` until it holds or `limit` has passed. The limit is a hang guard for a loaded
-// machine, never a speed check: tests wait for the event, not for a time.
+// How long a test waits for something that must happen: a hang guard for a loaded machine,
+// never a speed check.
+inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::seconds(60);
+
+// Polls `done` until it holds or `limit` has passed: tests wait for the event, not for a time.
 template <class Predicate>
-bool Eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+bool Eventually(Predicate done, std::chrono::milliseconds limit = kHangGuard) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;

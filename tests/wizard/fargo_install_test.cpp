@@ -102,8 +102,8 @@ TEST_F(FargoInstallTest, WholeTaskWithAutoAdvance) {
   EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
   EXPECT_TRUE(test::Eventually([&] { return calc().LastRestoredBackup().has_value(); }));
   EXPECT_EQ(calc().LastRestoredBackup(), std::optional<sim::Bytes>(image_));
-  EXPECT_TRUE(calc().WaitForVariable("main", "keep", std::chrono::seconds(60))) << "the content went back";
-  EXPECT_TRUE(calc().WaitForVariable("main", "also", std::chrono::seconds(60)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "keep", test::kHangGuard)) << "the content went back";
+  EXPECT_TRUE(calc().WaitForVariable("main", "also", test::kHangGuard));
   EXPECT_TRUE(fs::exists(own / "content.92g"));
   EXPECT_NE(std::find(host.sleeps.begin(), host.sleeps.end(), 2000u), host.sleeps.end());
   ASSERT_FALSE(host.messages.empty());
@@ -125,7 +125,7 @@ TEST_F(FargoInstallTest, StandardPackIsOffered) {
   wizard->NextBtnClick(StepSender::NextButton);
   ASSERT_FALSE(host.messages.empty());
   EXPECT_EQ(host.messages.back().text, "Do you want to send some necessary files to? (Standardpack)");
-  EXPECT_TRUE(calc().WaitForVariable("main", "stdlib", std::chrono::seconds(60)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "stdlib", test::kHangGuard));
 }
 
 TEST_F(FargoInstallTest, SerialCableEndsAfterOpeningThePage) {

@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/recording_wizard_view.h"
 #include "support/scripted_host.h"
+#include "support/eventually.h"
 #include "wizard/ini_store.h"
 
 namespace vantora {
@@ -94,7 +95,7 @@ TEST_F(MainWindowCoreTest, CommandLineSendWithExitSendsAndEnds) {
   const fs::path file = ProgramFile("game.92p");
   MainWindowCore core(host, view, Environment({"SEND", file.string(), "EXIT"}));
   core.FormPaint();
-  EXPECT_TRUE(calculator.WaitForVariable("main", "game", std::chrono::seconds(60)));
+  EXPECT_TRUE(calculator.WaitForVariable("main", "game", test::kHangGuard));
   EXPECT_EQ(view.end_requests, 1) << "EXIT ends the program after the send";
   // The shortened sequence has no finish page: the task ended on the menu.
   EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Menu);
@@ -106,7 +107,7 @@ TEST_F(MainWindowCoreTest, CommandLineSendShowsTheFinishPage) {
   const fs::path file = ProgramFile("tool.92p");
   MainWindowCore core(host, view, Environment({file.string()}));
   core.FormPaint();
-  EXPECT_TRUE(calculator.WaitForVariable("main", "tool", std::chrono::seconds(60)));
+  EXPECT_TRUE(calculator.WaitForVariable("main", "tool", test::kHangGuard));
   EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Finished);
   EXPECT_EQ(view.end_requests, 0);
 }

@@ -10,6 +10,7 @@
 #include "link/tti92.h"
 #include "protocol/packet.h"
 #include "wizard/wizard_fixture.h"
+#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -106,7 +107,7 @@ TEST_P(TaskFlowTest, SendSelectedFiles) {
   ASSERT_NE(prog, view.file_rows.end());
   view.file_selection = {static_cast<std::size_t>(prog - view.file_rows.begin())};
   w().NextBtnClick(StepSender::NextButton);
-  EXPECT_TRUE(calc().WaitForVariable("main", "prog", std::chrono::seconds(60)));
+  EXPECT_TRUE(calc().WaitForVariable("main", "prog", test::kHangGuard));
   EXPECT_EQ(view.job_lines, std::vector<std::string>{"prog.92p"});
   EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
   EXPECT_TRUE(HasLine(view.report, "Totally 1 of 1 selected file(s) were sent."));

@@ -6,7 +6,6 @@
 #include "cli/cli_options.h"
 #include "version.h"
 
-
 namespace {
 
 // --version before any command, unless --help asks for the usage; a bad command line is

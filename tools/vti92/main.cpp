@@ -19,7 +19,6 @@
 #include "sim/virtual_ti92.h"
 #include "version.h"
 
-
 namespace {
 
 constexpr const char* kUsage =

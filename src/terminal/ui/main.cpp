@@ -13,7 +13,6 @@
 #include "terminal/ui/qt_host.h"
 #include "version.h"
 
-
 namespace {
 
 constexpr const char* kUsage =

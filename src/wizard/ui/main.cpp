@@ -20,7 +20,6 @@
 #include "wizard/web_address.h"
 #include "version.h"
 
-
 namespace {
 
 constexpr const char* kUsage =
