@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/temp_receive_files.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return Text(ReceiveBackup(context, temp));
       case 5: {
         ScreenPicture picture;
-        return Text(ReceiveScreenshot(context, picture));
+        return "screenshot " + std::to_string(static_cast<int>(ReceiveScreenshot(context, picture)));
       }
       default: {
         TtiKeyLink keys(rig.link);

@@ -115,10 +115,18 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     job.push_back(*row);
   }
   PrivateTempFiles temp;
-  if (!ReceiveAll(context, temp.Paths(), job, false)) return kFailed;
+  const bool all = ReceiveAll(context, temp.Paths(), job, false);
+  // What did arrive is kept even when the calculator refused some of it; the finish report
+  // above has named what is missing, and the status says the file is not all that was asked.
+  const std::size_t arrived = ReadTempIndex(temp.Paths()).size();
+  if (arrived == 0) return kFailed;
   const FileSaveSettings settings{parsed.store_folders, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
-  return SaveAs92g(context, settings, parsed.output, false, comment, true) ? kOk : kFailed;
+  if (!SaveAs92g(context, settings, parsed.output, false, comment, true)) return kFailed;
+  if (all) return kOk;
+  session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
+              << parsed.output << "\".\n";
+  return kFailed;
 }
 
 int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
@@ -145,7 +153,8 @@ int RunScreenshot(CliSession& session, const std::vector<std::string>& args) {
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
   ScreenPicture picture;
-  if (!ReceiveScreenshot(context, picture)) return kFailed;
+  // A picture whose checksum did not match is kept: the finish line on standard error warns.
+  if (ReceiveScreenshot(context, picture) == ScreenshotResult::Failed) return kFailed;
   WritePictureFile(picture, parsed.output);
   return kOk;
 }

@@ -15,19 +15,19 @@ namespace vantora {
 
 // One received item in the index file.
 struct TempIndexRecord {
-  std::string name;  // at most 16 characters (longer is cut on encode)
+  std::string name;  // at most 17 characters, "folder\\name" of 8 and 8 (longer is cut on encode)
   std::int32_t start = 0, end = 0, size = 0;
   std::uint8_t type = 0;
   friend bool operator==(const TempIndexRecord&, const TempIndexRecord&) = default;
 };
 
-// On disk: length byte and 16 name bytes, 3 spare, start, end, size (little-endian), type, 3 spare.
+// On disk: length byte and 17 name bytes, 2 spare, start, end, size (little-endian), type, 3 spare.
 inline constexpr std::size_t kTempIndexRecordSize = 36;
-inline constexpr std::size_t kTempNameCapacity = 16;
+inline constexpr std::size_t kTempNameCapacity = 17;
 
 // Spare bytes and the unused part of the name are written as 0.
 std::array<std::uint8_t, kTempIndexRecordSize> EncodeTempIndexRecord(const TempIndexRecord& record);
-// A length byte above 16 reads as 16.
+// A length byte above the capacity reads as the capacity.
 TempIndexRecord DecodeTempIndexRecord(std::span<const std::uint8_t, kTempIndexRecordSize> bytes);
 
 struct TempFilePaths {

@@ -272,17 +272,25 @@ bool TTI92::FindCalcMachineId() {
   return Elapsed(start) < kControlWait && value == CalcMachineId;
 }
 
-bool TTI92::GetAck() {
+bool TTI92::FindReply(std::uint8_t& command) {
   if (!FindCalcMachineId()) return false;
-  const std::uint16_t command = GetByte();
-  GetByte();
-  GetByte();
+  command = static_cast<std::uint8_t>(GetByte());
+  return true;
+}
+
+bool TTI92::GetAck() {
+  last_ack_status_ = 0;
+  std::uint8_t command = 0;
+  if (!FindReply(command)) return false;
+  const std::uint16_t low = GetByte();
+  const std::uint16_t high = GetByte();
+  if (command == kAck) last_ack_status_ = static_cast<std::uint16_t>(low | high << 8);
   return command == kAck || command == kCts;
 }
 
 bool TTI92::GetCts() {
-  if (!FindCalcMachineId()) return false;
-  if (GetByte() != kCts) return false;
+  std::uint8_t command = 0;
+  if (!FindReply(command) || command != kCts) return false;
   GetByte();
   GetByte();
   return true;
@@ -305,6 +313,8 @@ bool TTI92::CheckReady() {
   try {
     SendReadyCheck();
     ok = GetAck();
+    // A calculator that answers with a refusing status (busy, for one) cannot take part now.
+    if (ok && last_ack_status_ != 0) throw ELinkError(kNotReadyMessage);
     if (ok && CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kReadyGreen);
     host_.Sleep(kReadySettle);
   } catch (...) {

@@ -57,6 +57,12 @@ class TTI92 {
   void SendCts();
   bool GetAck();
   bool GetCts();
+  // The status an ACK carries in its length field, from the last GetAck: 0 accepts, anything
+  // else refuses (0 after a CTS taken as an acknowledgement).
+  std::uint16_t LastAckStatus() const { return last_ack_status_; }
+  // Searches the calculator's machine id as GetAck does and reads the command id after it;
+  // false when the id did not come within the search time.
+  bool FindReply(std::uint8_t& command);
   void SendString(std::string_view bytes);
   std::string SendWord(std::uint16_t value);
   bool CheckReady();
@@ -81,6 +87,7 @@ class TTI92 {
   HostServices& host_;
   std::shared_ptr<PortIO> port_;
   std::int32_t calculator_ = 92;
+  std::uint16_t last_ack_status_ = 0;
 };
 
 }  // namespace vantora

@@ -14,7 +14,6 @@ namespace vantora {
 namespace {
 
 constexpr std::uint32_t kRomVersionPause = 5000;
-constexpr std::size_t kRecordNameLength = 16;
 
 std::string ReadText(TTI92& link, std::size_t length) {
   const Bytes bytes = ReadBytes(link, length);
@@ -31,7 +30,7 @@ std::string GetRomVer(TransferContext& context) {
     link.CheckReady();
     ShowStatus(context, "Requesting backup");
     SendFixed(link, fixed::BackupRequest);
-    if (!link.GetAck()) throw ECalculatorError(kRequestAckMissing);
+    if (!GetAcceptingAck(link)) throw ECalculatorError(kRequestAckMissing);
     ReadBytes(link, 2);
     ShowStatus(context, "Receiving versionnumber");
     const Bytes header = ReadBytes(link, 8);
@@ -65,14 +64,14 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       ShowStatus(context, "Requesting backup");
       SendFixed(link, fixed::BackupRequest);
       int blocks = 0;
-      if (!link.GetAck()) throw ECalculatorError(kRequestAckMissing);
+      if (!GetAcceptingAck(link)) throw ECalculatorError(kRequestAckMissing);
       ReadBytes(link, 2);
       ShowStatus(context, "Receiving backup");
       for (;;) {
         ++blocks;
         ReadBytes(link, 2 + 5);
         version += ReadText(link, link.GetByte());
-        if (blocks == 1) record.name = version.substr(0, kRecordNameLength);
+        if (blocks == 1) record.name = version.substr(0, kTempNameCapacity);
         ShowStatus(context, "Receiving block " + std::to_string(blocks) + " ROM v" + record.name);
         ReadBytes(link, 2);
         link.SendAck();
@@ -94,7 +93,8 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       ReadBytes(link, 2);
       link.SendAck();
       record.end = files.DataPosition();
-      record.size = record.end - record.start - 4;
+      // Every byte the blocks carried belongs to the memory image; a restore needs them all.
+      record.size = record.end - record.start;
       ShowStatus(context, "Backup received!(" + std::to_string(record.size) + " bytes)");
       view.SetLabel(TransferLabel::TransferState,
                     "Backup is successfully received. (" + std::to_string(record.size) + " bytes)");

@@ -50,31 +50,31 @@ bool FetchDirectoryList(TransferContext& context) {
         ShowStatus(context, "Requesting directorylist");
         SendFixed(link, fixed::DirectoryRequest);
       }
-      if (link.GetAck()) {
-        ShowStatus(context, "Receiving header");
-        const Bytes header = ReadBytes(link, 10);
-        ReadBytes(link, header[9] + 2u);  // name and checksum
-        std::string folder;
-        for (;;) {
-          SendFixed(link, fixed::Acknowledge);
-          SendFixed(link, fixed::DirectoryCts);
-          // A listing that goes on without the calculator's consent would repeat stale rows.
-          if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
-          ShowStatus(context, "Receiving data");
-          const Entry entry = ReadEntry(link, folder);
-          if (entry.type == kTypeFolder) folder = entry.name;
-          link.SendAck();
-          const std::uint8_t next = ReadBytes(link, 4)[1];
-          if (entry.type != kTypeFolder) {
-            context.view.AddDirectoryRow(
-                {entry.name, link.TypeName(entry.type), std::to_string(entry.size), entry.type});
-          }
-          if (next == cmd::EOT) break;
-          ShowStatus(context, "Received, more to get");
-        }
+      // Unanswered, the listing would end with an empty list and no word of why.
+      if (!GetAcceptingAck(link)) throw ECalculatorError(kDirectoryRequestUnanswered);
+      ShowStatus(context, "Receiving header");
+      const Bytes header = ReadBytes(link, 10);
+      ReadBytes(link, header[9] + 2u);  // name and checksum
+      std::string folder;
+      for (;;) {
+        SendFixed(link, fixed::Acknowledge);
+        SendFixed(link, fixed::DirectoryCts);
+        // A listing that goes on without the calculator's consent would repeat stale rows.
+        if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
+        ShowStatus(context, "Receiving data");
+        const Entry entry = ReadEntry(link, folder);
+        if (entry.type == kTypeFolder) folder = entry.name;
         link.SendAck();
-        result = true;
+        const std::uint8_t next = ReadBytes(link, 4)[1];
+        if (entry.type != kTypeFolder) {
+          context.view.AddDirectoryRow(
+              {entry.name, link.TypeName(entry.type), std::to_string(entry.size), entry.type});
+        }
+        if (next == cmd::EOT) break;
+        ShowStatus(context, "Received, more to get");
       }
+      link.SendAck();
+      result = true;
     } catch (const std::exception& error) {
       ShowErrorReport(context.host, "receiving directorylist", error);
       result = false;

@@ -69,4 +69,6 @@ void SendFixed(TTI92& link, std::span<const std::uint8_t> packet) {
   link.SendString(std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()));
 }
 
+bool GetAcceptingAck(TTI92& link) { return link.GetAck() && link.LastAckStatus() == 0; }
+
 }  // namespace vantora

@@ -23,6 +23,8 @@ inline constexpr std::uint8_t SCR = 0x6D;
 inline constexpr std::uint8_t KEY = 0x87;
 inline constexpr std::uint8_t EOT = 0x92;
 inline constexpr std::uint8_t REQ = 0xA2;
+// The calculator's refusal of a variable sent to it, in place of CTS; its data is a reason.
+inline constexpr std::uint8_t SKIP = 0x36;
 }  // namespace cmd
 
 inline constexpr std::uint8_t kPcMachineId = 0x09;
@@ -59,6 +61,9 @@ Bytes EncodeVariableImage(const Bytes& contents);
 void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data);
 // Reads exactly count bytes.
 Bytes ReadBytes(TTI92& link, std::size_t count);
+// GetAck, true only for an acknowledgement whose status accepts (a refusing ACK says the
+// calculator will not do what was asked, and nothing follows it).
+bool GetAcceptingAck(TTI92& link);
 
 // The packets with fixed bytes.
 namespace fixed {

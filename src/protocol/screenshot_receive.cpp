@@ -12,16 +12,18 @@
 
 namespace vantora {
 
-bool ReceiveScreenshot(TransferContext& context, ScreenPicture& picture) {
+ScreenshotResult ReceiveScreenshot(TransferContext& context, ScreenPicture& picture) {
   TTI92& link = context.link;
   std::string report_line;
+  bool checksum_ok = true;
+  bool failed = false;
   {
     TransferModeScope busy(context);
     try {
       picture.FillWhite();
       ShowStatus(context, "Sending request");
       SendFixed(link, fixed::ScreenshotRequest);
-      if (!link.GetAck()) throw ELinkError(kScreenshotAckMissing);
+      if (!GetAcceptingAck(link)) throw ELinkError(kScreenshotAckMissing);
       ShowStatus(context, "Receiving screenshot");
       context.host.ProcessMessages();
       ReadBytes(link, 4);
@@ -35,22 +37,28 @@ bool ReceiveScreenshot(TransferContext& context, ScreenPicture& picture) {
         }
         if ((k + 1) % ScreenPicture::kBytesPerRow == 0) context.host.ProcessMessages();
       }
-      if (!data.ChecksumMatches()) ThrowDamaged("The screenshot");
+      // Some calculators send a dump whose checksum never matches: it is acknowledged all the
+      // same, so the calculator is not left waiting, and shown with a warning.
+      checksum_ok = data.ChecksumMatches();
       context.host.ProcessMessages();
       link.SendAck();
-      ShowStatus(context, "Screenshot completed");
+      ShowStatus(context, checksum_ok ? "Screenshot completed" : "Screenshot completed, but it may be damaged");
     } catch (const std::exception& error) {
+      failed = true;
       ShowErrorReport(context.host, "receiving the screenshot", error);
       report_line = std::string("A screenshot was grabbed but aborted by an error (") + ExceptionClassName(error) + ").";
     }
   }
-  const bool whole = report_line.empty();
-  if (whole) report_line = "A screenshot was grabbed.";
+  ScreenshotResult result = ScreenshotResult::Failed;
+  if (!failed) {
+    report_line = checksum_ok ? "A screenshot was grabbed." : kScreenshotMayBeDamaged;
+    result = checksum_ok ? ScreenshotResult::Whole : ScreenshotResult::ChecksumMismatch;
+  }
   ShowStatus(context, kIdleStatus);
   // The wizard moves on after an error too, when it advances by itself.
   context.view.ClickNextButton();
   context.view.AddReportLine(report_line);
-  return whole;
+  return result;
 }
 
 }  // namespace vantora

@@ -65,12 +65,15 @@ void CollectLibrary(TransferView& view, const fs::path& file, const std::string&
   view.AddReportLine(file.filename().string() + " was copied to " + folder_text + " library-directory.");
 }
 
-void SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset) {
+// False when the calculator refused a variable of the file (named in the finish report);
+// the job goes on with the next file, since the link is in step.
+bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset) {
   if (kind == kBackupKind) {
     if (!SendBackup(context, file, offset)) throw EAbort("bTransfer aborted!");
   } else if (kind >= fkFargo2Library) {
-    if (!Send92g(context, file, offset)) throw EAbort("pTransfer aborted!");
+    return Send92g(context, file, offset);
   }
+  return true;
 }
 
 class SendJob {
@@ -106,11 +109,9 @@ class SendJob {
     std::error_code ignored;
     fs::remove(converted, ignored);
     NoConvertProgress progress;
-    // The text has no folder: with folders stored its file would name an empty one, which the
-    // calculator refuses; without, it goes to main.
-    FileSaveSettings save = settings_.save;
-    save.store_folders = false;
-    if (!Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment, false)) {
+    // With folders stored the file names none, and the text goes to the calculator's current
+    // folder; without, to main.
+    if (!Txtto92g(context_, settings_.save, progress, file, converted, kTemporaryTextComment, false)) {
       throw EAbort("The text file could not be converted. Transfer aborted.");
     }
     return converted;
@@ -178,10 +179,10 @@ class SendJob {
     context_.host.ProcessMessages();
 
     const bool send_libraries = SendLibrariesNow(info);
-    SendOne(context_, file, info.Kind, position);
+    const bool taken = SendOne(context_, file, info.Kind, position);
     position_after_program_ = position + info.FileSize;
     view_.SetProgressPosition(ProgressBar::Total, position_after_program_);
-    ++files_done_;
+    if (taken) ++files_done_;
     if (send_libraries && !info.Libraries.empty()) SendLibraries(info, listed);
     return position_after_program_;
   }
@@ -208,12 +209,13 @@ bool SendFileList(TransferContext& context, const SendJobSettings& settings, Lib
   try {
     job.Run(files);
     view.SetLabel(TransferLabel::TransferState, std::to_string(job.files_done_) + " files were sent successfully!");
-    view.ClickNextButton();
+    // A file the calculator refused in part keeps the finish page from coming up by itself.
+    if (job.files_done_ == files.size()) view.ClickNextButton();
     const std::string done_text = "Totally " + std::to_string(job.files_done_) + " of " + listed + " selected file(s)";
     finish = job.libraries_sent_ > 0
                  ? done_text + " + " + std::to_string(job.libraries_sent_) + " libraries were sent."
                  : done_text + " were sent.";
-    done = true;
+    done = job.files_done_ == files.size();
   } catch (const std::exception& error) {
     ShowErrorReport(context.host, kSendJobActivity, error);
     const std::string class_name = ExceptionClassName(error);

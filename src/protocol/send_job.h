@@ -38,7 +38,8 @@ struct SendJobSettings {
 // Sends the files one after another by their kind: text files converted first, backups with
 // SendBackup, everything else from the Fargo libraries upward with Send92g; a Fargo program's
 // libraries follow from its library folder when the question says so. Reports its own errors
-// and writes the finish line. True when every file was handled.
+// and writes the finish line. True when the calculator took every file whole; a file it refused
+// a variable of is named in the report and not counted, and the job goes on with the next.
 bool SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
                   const std::vector<std::filesystem::path>& files);
 

@@ -14,7 +14,6 @@ namespace vantora {
 
 namespace {
 
-constexpr std::size_t kRecordNameLength = 16;
 constexpr std::uint32_t kPauseBetweenVariables = 200;
 
 std::int64_t SizeOfRow(const std::string& text) {
@@ -41,7 +40,7 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   const Bytes header_name = ReadBytes(link, header[5]);
   std::string record_name(header_name.begin(), header_name.end());
   if (!name.empty()) record_name = name;
-  record_name = record_name.substr(0, kRecordNameLength);
+  record_name = record_name.substr(0, kTempNameCapacity);
   ReadBytes(link, 2);
   link.SendAck();
   link.SendCts();
@@ -127,7 +126,16 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       if (!link.CheckReady()) continue;
       ShowStatus(context, "Calculator ready, requesting variable");
       SendPacket(link, cmd::REQ, EncodeVariableHeader({0, entry.type, entry.name}));
-      if (!link.GetAck()) continue;
+      // Nothing follows a refusal, so the job goes on at once; the report names what is missing.
+      if (!link.GetAck()) {
+        view.AddReportLine("The calculator did not acknowledge the request for " + entry.name + ".");
+        continue;
+      }
+      if (link.LastAckStatus() != 0) {
+        view.AddReportLine("The calculator did not send " + entry.name +
+                           ": it does not have this variable or will not send it.");
+        continue;
+      }
       ShowStatus(context, "Request accepted");
       view.SetLabel(TransferLabel::TransferState, "Transfer in progress.. (" + entry.name + ")");
       view.SelectJobLine(j);

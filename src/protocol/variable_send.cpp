@@ -97,8 +97,22 @@ Bytes ReadSendFile(const std::filesystem::path& file_name) {
   return std::move(*bytes);
 }
 
-// Sends one variable entry; raises when the calculator does not take it.
-void SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry& entry, const std::string& prefix,
+// A SKIP carries a short reason code; anything longer is no SKIP of a calculator.
+constexpr std::uint16_t kLongestSkipData = 16;
+
+// Reads the rest of a SKIP (its length, reason and checksum) and acknowledges it, which
+// ends that variable and leaves the link in step for the next one.
+void TakeSkip(TTI92& link) {
+  const Bytes length_bytes = ReadBytes(link, 2);
+  const auto length = static_cast<std::uint16_t>(length_bytes[0] | length_bytes[1] << 8);
+  if (length > kLongestSkipData) throw ECalculatorError(kSendCtsMissing);
+  ReadBytes(link, length + 2u);
+  link.SendAck();
+}
+
+// Sends one variable entry. False when the calculator refused it with SKIP; raises when it
+// does not answer as it should.
+bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry& entry, const std::string& prefix,
                   std::int64_t job_offset) {
   TTI92& link = context.link;
   TransferView& view = context.view;
@@ -109,7 +123,19 @@ void SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   const std::int64_t size = entry.size();
   SendPacket(link, cmd::VAR, EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name}));
   if (!link.GetAck()) throw ECalculatorError(kSendVariableRefused);
-  if (!link.GetCts()) throw ECalculatorError(kSendCtsMissing);
+  // In place of CTS a calculator that will not take the variable (memory full, locked or
+  // archived) sends SKIP.
+  std::uint8_t reply = 0;
+  if (!link.FindReply(reply)) throw ECalculatorError(kSendCtsMissing);
+  if (reply == cmd::SKIP) {
+    TakeSkip(link);
+    ShowStatus(context, "Variable refused by the calculator");
+    context.view.AddReportLine("The calculator refused the variable " + name +
+                               " (memory full, or the variable is locked or archived).");
+    return false;
+  }
+  if (reply != cmd::CTS) throw ECalculatorError(kSendCtsMissing);
+  ReadBytes(link, 2);
 
   ShowStatus(context, "Sending dataheader");
   link.SendAck();
@@ -139,6 +165,7 @@ void SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   if (!link.GetAck()) throw ECalculatorError(kSendDataAckMissing);
   ShowStatus(context, "Variable sent successfully!");
   SendFixed(link, fixed::EndOfTransmission);
+  return true;
 }
 
 // True when every entry was handled.
@@ -146,7 +173,10 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
   ShowStatus(context, "Opening file");
   const Bytes bytes = ReadSendFile(file_name);
   const SendPlan plan = ReadPlan(bytes, file_name.filename().string());
-  std::string prefix = plan.entries.size() == 1 ? plan.default_folder + "\\" : "";
+  // Without a default folder the bare name goes to the calculator's current folder; "\name"
+  // would be refused.
+  std::string prefix =
+      plan.entries.size() == 1 && !plan.default_folder.empty() ? plan.default_folder + "\\" : "";
   std::size_t handled = 0;
   for (const SendEntry& entry : plan.entries) {
     context.host.ProcessMessages();
@@ -156,13 +186,16 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
       ++handled;
       continue;
     }
-    SendVariable(context, bytes, entry, prefix, job_offset);
+    // A refused variable ends there; the next one goes on at once.
+    if (!SendVariable(context, bytes, entry, prefix, job_offset)) continue;
     ++handled;
     // The calculator's last word on a variable is optional.
     if (context.link.GetAck()) ShowStatus(context, std::to_string(handled) + " variable(s) was sent!");
   }
-  context.view.AddReportLine("\"" + file_name.filename().string() + "\" was successfully sent.");
-  return handled == plan.entries.size();
+  const std::string quoted = "\"" + file_name.filename().string() + "\"";
+  const bool all = handled == plan.entries.size();
+  context.view.AddReportLine(all ? quoted + " was successfully sent." : quoted + " was not sent completely.");
+  return all;
 }
 
 }  // namespace

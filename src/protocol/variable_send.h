@@ -15,9 +15,10 @@ inline constexpr const char* kSendDataAckMissing = "Did not get the DATA ACK! Tr
 // Sends every variable of a single-variable or group file, one after another, each into
 // its folder. Runs inside the send job's transfer mode; job_offset is where the job's
 // progress bar stood when this file began. A file whose entry table does not fit its
-// bytes is refused (EFileFormatError) before anything is sent. Everything else that goes
-// wrong is raised for the job to report; the variables sent before stay on the calculator.
-// True when every entry was handled.
+// bytes is refused (EFileFormatError) before anything is sent. A variable the calculator
+// refuses (SKIP: memory full, locked or archived) is named in the finish report and the next
+// one follows. Everything else that goes wrong is raised for the job to report; the variables
+// sent before stay on the calculator. True when the calculator took every variable.
 bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset);
 
 }  // namespace vantora

@@ -57,7 +57,8 @@ void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command)
   }
   AppendWord(out, static_cast<std::uint16_t>(packet.data.size()));
   out.insert(out.end(), packet.data.begin(), packet.data.end());
-  AppendWord(out, Checksum(packet.data));
+  const std::uint16_t sum = Checksum(packet.data);
+  AppendWord(out, packet.bad_checksum ? static_cast<std::uint16_t>(sum + 1) : sum);
 }
 
 }  // namespace vantora::sim

@@ -31,7 +31,14 @@ bool CarriesData(std::uint8_t command);
 
 // Reasons a calculator gives in a SKIP packet for not taking a variable.
 inline constexpr std::uint8_t kSkipExit = 0x01;
+inline constexpr std::uint8_t kSkipSkip = 0x02;
 inline constexpr std::uint8_t kSkipOutOfMemory = 0x03;
+
+// The status of an ACK that refuses a request (a variable it does not have or will not send).
+inline constexpr std::uint16_t kAckRefused = 0x0001;
+// The status of the ready check's ACK from a calculator that cannot take part now: bit 0 of
+// the high byte.
+inline constexpr std::uint16_t kAckBusy = 0x0100;
 
 // Sum of the data bytes, kept to 16 bits.
 std::uint16_t Checksum(const Bytes& data);
@@ -65,6 +72,7 @@ struct OutPacket {
   std::uint8_t command = 0;
   std::uint16_t length = 0;  // the length field of a packet without data
   Bytes data;                // used only by commands that carry data
+  bool bad_checksum = false;  // the checksum goes out one too high, as some calculators' do
 
   // ACK with a status: 0 accepts, anything else refuses.
   static OutPacket Ack(std::uint16_t status = 0) { return {kAck, status, {}}; }

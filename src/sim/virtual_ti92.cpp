@@ -154,6 +154,33 @@ void VirtualTi92::SetMemoryFull(bool full) {
   faults_.memory_full = full;
 }
 
+void VirtualTi92::SetBusy(bool busy) {
+  std::lock_guard lock(mutex_);
+  faults_.busy = busy;
+}
+
+void VirtualTi92::SetCurrentFolder(const std::string& name) {
+  CheckFolder(name);
+  std::lock_guard lock(mutex_);
+  AddFolderTo(state_, name);
+  state_.current_folder = name;
+}
+
+std::string VirtualTi92::CurrentFolder() const {
+  std::lock_guard lock(mutex_);
+  return state_.current_folder;
+}
+
+void VirtualTi92::SetMemorySize(std::optional<std::size_t> bytes) {
+  std::lock_guard lock(mutex_);
+  state_.memory_size = bytes;
+}
+
+void VirtualTi92::LockVariable(const std::string& folder, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  state_.locked.push_back(folder + "\\" + name);
+}
+
 std::vector<std::uint16_t> VirtualTi92::ReceivedKeys() const {
   std::lock_guard lock(mutex_);
   return keys_;
@@ -301,14 +328,14 @@ void VirtualTi92::Record(const Packet& packet) {
 }
 
 void VirtualTi92::ReadyCheck(Session& session, const Packet& /*packet*/) {
-  Send(session, {OutPacket::Ack()});
+  Send(session, {OutPacket::Ack(GetFaults().busy ? kAckBusy : 0)});
 }
 
 void VirtualTi92::Screenshot(Session& session, const Packet& /*packet*/) {
   const Screen screen = GetScreen();
-  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, Bytes(screen.begin(), screen.end()))})) {
-    return;
-  }
+  OutPacket dump = OutPacket::WithData(kData, Bytes(screen.begin(), screen.end()));
+  dump.bad_checksum = GetFaults().bad_screen_checksum;
+  if (!Send(session, {OutPacket::Ack(), dump})) return;
   Expect(session, kAck);
 }
 
@@ -367,24 +394,26 @@ void VirtualTi92::SendDirectory(Session& session, const std::string& name) {
 }
 
 void VirtualTi92::SendVariable(Session& session, const std::string& name) {
-  // A name without a folder means the home folder.
-  const std::size_t backslash = name.find('\\');
-  const std::string folder = backslash == std::string::npos ? "main" : name.substr(0, backslash);
-  const std::string short_name = backslash == std::string::npos ? name : name.substr(backslash + 1);
   std::optional<SimVariable> found;
   {
     std::lock_guard lock(mutex_);
+    // A name without a folder means the current folder.
+    const std::size_t backslash = name.find('\\');
+    const std::string folder = backslash == std::string::npos ? state_.current_folder : name.substr(0, backslash);
+    const std::string short_name = backslash == std::string::npos ? name : name.substr(backslash + 1);
     for (const SimVariable& variable : state_.variables) {
       if (variable.folder == folder && variable.name == short_name) found = variable;
     }
   }
+  // Refused with the ACK's status alone: the exchange ends there.
   if (!found || found->data.size() > kLargestSendable) {
-    Send(session, {OutPacket::Ack(1), OutPacket::Control(kEot)});
+    Send(session, {OutPacket::Ack(kAckRefused)});
     return;
   }
 
   const std::size_t length = found->data.size();
-  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, found->type, name)})) return;
+  // The PC knows the folder from its request; the header names the variable alone.
+  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, found->type, found->name)})) return;
   if (!Expect(session, kAck) || !Expect(session, kCts)) return;
   Bytes data(4, 0);
   data.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -404,21 +433,22 @@ void VirtualTi92::SendBackup(Session& session) {
     image = state_.memory_image;
     version = state_.rom_version;
   }
-  // Every block repeats the header; an empty image still goes out as one empty block.
-  const OutPacket header = VarHeader(image.size(), kTypeBackup, version);
-  std::vector<OutPacket> reply{OutPacket::Ack(), header};
+  // Each block is announced with its own length and the ROM version; an empty image still
+  // goes out as one empty block.
+  std::vector<OutPacket> reply{OutPacket::Ack()};
   std::size_t at = 0;
   do {
+    const std::size_t block = std::min(kBackupBlock, image.size() - at);
+    reply.push_back(VarHeader(block, kTypeBackup, version));
     if (!Send(session, reply)) return;
     if (!Expect(session, kAck) || !Expect(session, kCts)) return;
-    const std::size_t block = std::min(kBackupBlock, image.size() - at);
     Bytes data(4, 0);
     const auto begin = image.begin() + static_cast<std::ptrdiff_t>(at);
     data.insert(data.end(), begin, begin + static_cast<std::ptrdiff_t>(block));
     at += block;
     if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
     if (!Expect(session, kAck)) return;
-    reply = {header};
+    reply.clear();
   } while (at < image.size());
   if (!Send(session, {OutPacket::Control(kEot)})) return;
   Expect(session, kAck);
@@ -462,10 +492,9 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
   const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
   const std::string full_name(packet.data.begin() + 6,
                               packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
-  // A bare name goes into the home folder.
   const std::size_t backslash = full_name.find('\\');
   SimVariable variable;
-  variable.folder = backslash == std::string::npos ? "main" : full_name.substr(0, backslash);
+  variable.folder = backslash == std::string::npos ? CurrentFolder() : full_name.substr(0, backslash);
   variable.name = backslash == std::string::npos ? full_name : full_name.substr(backslash + 1);
   variable.type = packet.data[4];
   bool valid = true;
@@ -476,10 +505,16 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     valid = false;
   }
   const std::size_t size = Le32(packet.data, 0);
-  // Its DATA packet (4 bytes ahead of the image) must fit a 16-bit length too.
-  const bool fits = !GetFaults().memory_full && size + 4 <= 0xFFFF;
-  if (!valid || !fits) {
-    Send(session, {OutPacket::Ack(), OutPacket::Skip(valid ? kSkipOutOfMemory : kSkipExit)});
+  std::optional<std::uint8_t> refusal;
+  if (!valid) {
+    refusal = kSkipExit;
+  } else if (IsLocked(variable)) {
+    refusal = kSkipSkip;
+  } else if (!Fits(variable, size)) {
+    refusal = kSkipOutOfMemory;
+  }
+  if (refusal) {
+    if (Send(session, {OutPacket::Ack(), OutPacket::Skip(*refusal)})) Expect(session, kAck);
     return;
   }
   if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
@@ -502,14 +537,39 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
   Send(session, {OutPacket::Ack()});
 }
 
+bool VirtualTi92::Fits(const SimVariable& variable, std::size_t image_size) const {
+  // Its DATA packet (4 bytes ahead of the image) must fit a 16-bit length too.
+  if (image_size + 4 > 0xFFFF) return false;
+  std::lock_guard lock(mutex_);
+  if (faults_.memory_full) return false;
+  if (!state_.memory_size) return true;
+  std::size_t held = 0;
+  for (const SimVariable& other : state_.variables) {
+    // A variable of the same name is replaced, so its room comes free.
+    if (other.folder == variable.folder && other.name == variable.name) continue;
+    held += other.data.size() + 2;
+  }
+  return held + image_size <= *state_.memory_size;
+}
+
+bool VirtualTi92::IsLocked(const SimVariable& variable) const {
+  std::lock_guard lock(mutex_);
+  return std::find(state_.locked.begin(), state_.locked.end(), variable.folder + "\\" + variable.name) !=
+         state_.locked.end();
+}
+
 void VirtualTi92::ReceiveBackup(Session& session, std::size_t size) {
   if (!Send(session, {OutPacket::Ack()})) return;
   Bytes image;
   for (;;) {
     std::optional<Packet> packet = ReadPacket(session, packet_timeout_.load());
     if (!packet) return;
-    // Nothing answers the EOT: the calculator restarts with the memory it got.
-    if (packet->command == kEot) break;
+    // Nothing answers a whole restore's EOT: the calculator restarts with the memory it got.
+    if (packet->command == kEot) {
+      // One that comes short of the size announced first is refused and changes nothing.
+      if (image.size() != size) Send(session, {OutPacket::Control(kErr)});
+      break;
+    }
     const bool block_header = packet->command == kVar && packet->data.size() >= 5 &&
                               packet->data[4] == kTypeBackup;
     if (!block_header) {
@@ -524,10 +584,14 @@ void VirtualTi92::ReceiveBackup(Session& session, std::size_t size) {
     if (!Expect(session, kAck)) return;
     const std::optional<Packet> data = ExpectChecked(session, kData);
     if (!data) return;
-    if (!Send(session, {OutPacket::Ack()})) return;
     image.insert(image.end(), data->data.begin(), data->data.end());
+    // A block that goes past the announced size: the restore is refused.
+    if (image.size() > size) {
+      Send(session, {OutPacket::Control(kErr)});
+      return;
+    }
+    if (!Send(session, {OutPacket::Ack()})) return;
   }
-  // A restore that does not add up to what its header announced is dropped whole.
   if (image.size() != size) return;
   {
     std::lock_guard lock(mutex_);

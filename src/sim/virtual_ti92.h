@@ -41,6 +41,8 @@ struct Faults {
   int ignore_bit = -1;                // parallel, 0..7: never answer this bit of a received byte
   bool memory_full = false;           // a variable sent to the calculator does not fit: after the
                                       //   ACK of its VAR comes SKIP (reason 3, out of memory), not CTS
+  bool busy = false;                  // the ready check is answered with a busy ACK (status 0x0100)
+  bool bad_screen_checksum = false;   // the screen dump's checksum is one too high
 };
 
 // A fault at one packet the calculator sends (see FailAt).
@@ -68,6 +70,12 @@ inline constexpr std::uint8_t kWrongCommand = 0x36;
 struct CalcState {
   std::vector<std::string> folders;  // in order of first use
   std::vector<SimVariable> variables;
+  // Where a variable named without a folder goes and is looked for.
+  std::string current_folder = "main";
+  // Room for the variables, counted as their images (data + 2 bytes); none: no limit.
+  std::optional<std::size_t> memory_size;
+  // "folder\name" of the variables it will not take from the PC (locked ones).
+  std::vector<std::string> locked;
   std::string rom_version = "2.01";
   Screen screen{};
   Bytes memory_image;
@@ -90,8 +98,9 @@ class VirtualTi92 {
   // Sent on the calculator's own as soon as no packet is coming in, whatever the faults.
   void QueueUnsolicited(Bytes bytes);
 
-  // Shorthand for the memory_full fault.
+  // Shorthands for the memory_full and busy faults.
   void SetMemoryFull(bool full);
+  void SetBusy(bool busy);
 
   // One-shot: in the next exchange (one that the calculator answers, other than a ready
   // check, which opens most of the PC's exchanges), the packet it sends
@@ -148,28 +157,47 @@ class VirtualTi92 {
   // A single-variable or group file; nothing is added when any part of it is wrong.
   void LoadFile(const std::filesystem::path& file);
 
+  // A folder of 1 to 8 characters; made when missing.
+  void SetCurrentFolder(const std::string& name);
+  std::string CurrentFolder() const;
+  // A variable sent in that would make the held images (data + 2 bytes each) exceed this
+  // gets SKIP with reason 3; nullopt: no limit.
+  void SetMemorySize(std::optional<std::size_t> bytes);
+  // A variable of this folder and name sent in gets SKIP with reason 2, as a locked one does.
+  void LockVariable(const std::string& folder, const std::string& name);
+
   void SetRomVersion(std::string text);
   std::string RomVersion() const;
   void SetScreen(const Screen& bytes);
   Screen GetScreen() const;
-  // What a backup sends, in blocks of 1024 bytes.
+  // What a backup sends, in blocks of 1024 bytes, each announced with its own length.
   void SetMemoryImage(Bytes image);
   Bytes MemoryImage() const;
   // The raw data block of a backup file becomes the memory image, which is returned.
   Bytes LoadBackupFile(const std::filesystem::path& file);
 
+  // What it answers, as a TI-92 does:
+  // - a ready check: ACK; busy: an ACK of status 0x0100.
+  // - a request for a variable: ACK, then VAR with the name alone (no folder); one it does not
+  //   have (or too large to send) gets an ACK of status 1 and nothing after it. A bare name is
+  //   looked for in the current folder.
+  // - a backup request: per block of at most 1024 bytes a VAR whose size is that block's length
+  //   and whose name is the ROM version, then its DATA; EOT after the last.
+  //
   // What the PC sends in, as a TI-92 takes it:
   // - a variable: VAR -> ACK, CTS; ACK, DATA -> ACK; EOT -> ACK. A bare name goes into
-  //   "main"; the folder is made when missing; a variable of the same name is replaced. It is
-  //   kept once its DATA is acknowledged. One that does not fit (the memory_full fault, or more
-  //   than 65535 bytes) gets SKIP with reason 3 in place of the CTS, one with a name that is
-  //   not a TI-92 name SKIP with reason 1; either ends the exchange.
+  //   the current folder; the folder is made when missing; a variable of the same name is
+  //   replaced. It is kept once its DATA is acknowledged. One that does not fit (the
+  //   memory_full fault, the memory size, or more than 65535 bytes) gets SKIP with reason 3 in
+  //   place of the CTS, a locked one SKIP with reason 2, one with a name that is not a TI-92
+  //   name SKIP with reason 1; each ends the exchange once the PC acknowledges the SKIP.
   // - a packet with a wrong checksum gets ERR, and the calculator waits for it again.
   // - a backup: its header (VAR of type 0x1D, size only) -> ACK; per block VAR -> ACK, CTS;
   //   ACK, DATA (the bytes alone) -> ACK; the closing EOT gets no answer, since the calculator
   //   restarts with the new memory. Only a restore whose blocks add up to the announced size
   //   takes effect: the bytes become the memory image, kept as they came, and the variables
-  //   and folders are gone. Anything less leaves memory as it was.
+  //   and folders are gone. A block that goes past that size gets ERR in place of its ACK,
+  //   an EOT that comes short of it ERR; either leaves memory as it was.
   // - a key: its code is recorded, then ACK.
   //
   // Serves the link until stop is requested: read a packet, dispatch, reply.
@@ -210,6 +238,9 @@ class VirtualTi92 {
   // is wrong; nullopt when it did not come or was another one.
   std::optional<Packet> ExpectChecked(Session& session, std::uint8_t command);
   void MemoryChanged();
+  // Whether a variable of this image size has room, and whether its name is locked.
+  bool Fits(const SimVariable& variable, std::size_t image_size) const;
+  bool IsLocked(const SimVariable& variable) const;
 
   // Sends one reply, faults applied; false when the exchange cannot go on.
   bool Send(Session& session, const std::vector<OutPacket>& reply);

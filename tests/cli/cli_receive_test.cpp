@@ -73,18 +73,22 @@ Bytes ReadFile(const std::string& path) {
 
 class CliReceive : public ::testing::Test {
  protected:
+  // Each calculator of a test gets a link of its own: a killed one leaves its link behind.
   void Start(std::vector<std::string> options) {
-    options.insert(options.begin(), {"--link", Path("ti92")});
+    link_ = Path("ti92-" + std::to_string(++started_));
+    options.insert(options.begin(), {"--link", link_});
     vti92_ = std::make_unique<test::ChildProcess>(VTI92_PATH, options);
     ASSERT_TRUE(vti92_->ReadLine(std::chrono::seconds(10)).has_value()) << vti92_->Err();
   }
   test::RunResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--device", Path("ti92")});
+    args.insert(args.begin(), {"--device", link_});
     return test::RunProgram(VANTORA_CLI_PATH, args, {"XDG_CONFIG_HOME=" + Path("config")});
   }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
 
   test::ScratchDir dir_;
+  std::string link_;
+  int started_ = 0;
   std::unique_ptr<test::ChildProcess> vti92_;
 };
 
@@ -153,8 +157,8 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
   const Ti92FileLayout saved = ReadTi92File(ReadFile(Path("out.92b")), true);
   ASSERT_EQ(saved.blocks.size(), 1u);
   EXPECT_EQ(saved.entries.at(0).name, "2.03");
-  // The index keeps the received length less four, as the save of a backup always has.
-  EXPECT_EQ(saved.blocks[0].bytes, Bytes(image.begin(), image.end() - 4));
+  // Every byte the calculator sent, to the last.
+  EXPECT_EQ(saved.blocks[0].bytes, image);
 
   ASSERT_EQ(Cli({"screenshot", "-o", Path("s.bmp")}).status, 0);
   ASSERT_EQ(Cli({"screenshot", "-o", Path("s.png")}).status, 0);
@@ -168,6 +172,37 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
   EXPECT_EQ(Cli({"screenshot", "-o", Path("s.gif")}).status, 1);
+}
+
+// What a real calculator may answer, as the command line reports it.
+TEST_F(CliReceive, RefusalsBusyAndDamagedScreenshotsAreReported) {
+  // Listed, but too large for the calculator to send.
+  WriteFile(Path("big.92s"), SingleFile("main", "big", 0x0C, Bytes(0xFFFF - 4, 'b'), ""));
+  WriteFile(Path("a.92t"), SingleFile("main", "a", 0x0B, {'x', 0}, ""));
+  Start({"--load", Path("big.92s"), "--load", Path("a.92t"), "--bad-screen-checksum"});
+
+  const auto get = Cli({"get", "main\\big", "main\\a", "-o", Path("got.92t")});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_NE(get.err.find("The calculator did not send main\\big: it does not have this variable or will not send it."),
+            std::string::npos)
+      << get.err;
+  EXPECT_NE(get.err.find("Only 1 of 2 variable(s) arrived; they were saved into \"" + Path("got.92t") + "\"."),
+            std::string::npos)
+      << get.err;
+  const Ti92FileLayout got = ReadTi92File(ReadFile(Path("got.92t")), false);
+  ASSERT_EQ(got.entries.size(), 1u);
+  EXPECT_EQ(got.entries[0].name, "a");
+
+  const auto shot = Cli({"screenshot", "-o", Path("s.bmp")});
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  EXPECT_NE(shot.err.find("the picture may be damaged"), std::string::npos) << shot.err;
+  EXPECT_TRUE(std::filesystem::exists(Path("s.bmp")));
+
+  Start({"--busy"});
+  const auto dir = Cli({"dir"});
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_NE(dir.err.find("Calculator is not ready!"), std::string::npos) << dir.err;
+  EXPECT_EQ(dir.out, "");
 }
 
 }  // namespace

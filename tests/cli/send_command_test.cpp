@@ -91,5 +91,21 @@ TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
   EXPECT_NE(err_.str().find("An error (EFOpenError) occured while sending none.92p. "), std::string::npos);
 }
 
+TEST_F(SendCommand, AVariableTheCalculatorRefusesIsNamedAndFailsTheCommand) {
+  cable_.calculator().LockVariable("main", "a");
+  const fs::path a = fs::path(dir_.path()) / "a.92t";
+  const fs::path b = fs::path(dir_.path()) / "b.92t";
+  test::WriteBytes(a, test::Ti92File({{"a", 0x0B}}, {1, 0}));
+  test::WriteBytes(b, test::Ti92File({{"b", 0x0B}}, {2, 0}));
+
+  EXPECT_EQ(RunSend(session_, {a.string(), b.string()}), 1);
+  EXPECT_TRUE(cable_.calculator().WaitForVariable("main", "b", test::kHangGuard));
+  for (const char* line : {"The calculator refused the variable main\\a (memory full, or the variable is locked or "
+                           "archived).",
+                           "Totally 1 of 2 selected file(s) were sent."}) {
+    EXPECT_NE(err_.str().find(line), std::string::npos) << err_.str();
+  }
+}
+
 }  // namespace
 }  // namespace vantora

@@ -21,6 +21,7 @@
 #include "protocol/backup_receive.h"
 #include "protocol/backup_send.h"
 #include "protocol/directory_listing.h"
+#include "protocol/receive_messages.h"
 #include "protocol/remote_keypad.h"
 #include "protocol/screen_picture.h"
 #include "protocol/screenshot_receive.h"
@@ -267,7 +268,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         rom_version_ = GetRomVer(context_);
         return {true, "", ""};
       case Exchange::Screenshot:
-        return FromBool(ReceiveScreenshot(context_, picture_));
+        return FromBool(ReceiveScreenshot(context_, picture_) == ScreenshotResult::Whole);
       case Exchange::VariableSend:
         return FromBool(Send92g(context_, variable_file_, 0));
       case Exchange::BackupSend:
@@ -396,8 +397,8 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
           return;
         }
         if (exchange() == Exchange::Directory && at.step == 0) {
-          // A request that is not acknowledged ends the listing without a report.
-          EXPECT_TRUE(host_.messages.empty());
+          // A request that is not acknowledged ends the listing with a word of why.
+          EXPECT_EQ(outcome.message, kDirectoryRequestUnanswered);
           EXPECT_TRUE(view_.directory.empty());
           return;
         }

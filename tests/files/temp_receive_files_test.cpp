@@ -32,21 +32,21 @@ TEST(TempIndexRecord, EncodesTheLittleEndianLayout) {
   EXPECT_EQ(DecodeTempIndexRecord(encoded), record);
 }
 
-TEST(TempIndexRecord, NamesHoldSixteenCharacters) {
-  const std::string sixteen = "folder12\\varname";  // 16
-  const auto full = EncodeTempIndexRecord({sixteen, 0, 0, 0, 0});
-  EXPECT_EQ(full[0], 16);
-  EXPECT_EQ(DecodeTempIndexRecord(full).name, sixteen);
+TEST(TempIndexRecord, NamesHoldAWholeFolderAndVariableName) {
+  const std::string whole = "folder12\\varname8";  // 8 + 1 + 8
+  const auto full = EncodeTempIndexRecord({whole, 1, 2, 3, 4});
+  EXPECT_EQ(full[0], 17);
+  EXPECT_EQ(DecodeTempIndexRecord(full), (TempIndexRecord{whole, 1, 2, 3, 4}));
 
-  const auto cut = EncodeTempIndexRecord({"folder12\\varname8", 0, 0, 0, 0});  // 17: 8 + 1 + 8
+  const auto cut = EncodeTempIndexRecord({whole + "x", 1, 2, 3, 4});
   EXPECT_EQ(cut, full);
 
   // Another writer may leave garbage in the spare bytes and an oversized length.
   auto garbage = full;
   garbage[0] = 200;
-  garbage[17] = garbage[18] = garbage[19] = 0x99;
+  garbage[18] = garbage[19] = 0x99;
   garbage[33] = 0x77;
-  EXPECT_EQ(DecodeTempIndexRecord(garbage), (TempIndexRecord{sixteen, 0, 0, 0, 0}));
+  EXPECT_EQ(DecodeTempIndexRecord(garbage), (TempIndexRecord{whole, 1, 2, 3, 4}));
 }
 
 class TempFilesTest : public ::testing::Test {

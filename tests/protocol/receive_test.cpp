@@ -138,11 +138,12 @@ TEST_P(Receive, VariablesLandInTheTemporaryFiles) {
   const Bytes second = Image(empty);
   data.insert(data.end(), second.begin(), second.end());
   EXPECT_EQ(ReadTempData(temp_), data);
+  // An 8-character folder and an 8-character name are kept whole.
   const std::vector<TempIndexRecord> expected{{"main\\abc", 0, 152, 152, 0x0B},
-                                              {"prgs8chr\\eightch", 152, 154, 2, 0x12}};  // cut to 16
+                                              {"prgs8chr\\eightchr", 152, 154, 2, 0x12}};
   EXPECT_EQ(ReadTempIndex(temp_), expected);
   EXPECT_EQ(view_.received, (std::vector<VariableRow>{Row("main\\abc", 0x0B, 152),
-                                                     Row("prgs8chr\\eightch", 0x12, 2)}));
+                                                     Row("prgs8chr\\eightchr", 0x12, 2)}));
   EXPECT_EQ(view_.report, std::vector<std::string>{"2 of 2 item(s) were received."});
   EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Transfer completed.. (#2)");
@@ -261,10 +262,11 @@ TEST_P(Receive, BackupArrivesInBlocks) {
   calc().SetRomVersion("2.01");
   EXPECT_TRUE(ReceiveBackup(context(), temp_));
   EXPECT_EQ(ReadTempData(temp_), Bytes(image.begin(), image.end()));
-  EXPECT_EQ(ReadTempIndex(temp_), (std::vector<TempIndexRecord>{{"2.01", 0, 2500, 2496, 0x1D}}));
+  // Every byte the blocks carried, to the last.
+  EXPECT_EQ(ReadTempIndex(temp_), (std::vector<TempIndexRecord>{{"2.01", 0, 2500, 2500, 0x1D}}));
   EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), "Receiving block 3 ROM v2.01"),
             view_.statuses.end());
-  EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Backup is successfully received. (2496 bytes)");
+  EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Backup is successfully received. (2500 bytes)");
   EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_TRUE(view_.report.empty());
   EXPECT_TRUE(host_.messages.empty());
@@ -302,7 +304,7 @@ TEST_P(Receive, RomVersionComesFromTheFirstBackupHeader) {
   // The calculator was left waiting; once it gives up it serves the next exchange.
   LetTheCalculatorGiveUp();
   EXPECT_TRUE(ReceiveBackup(context(), temp_));
-  EXPECT_EQ(ReadTempIndex(temp_).at(0).name, "2.01 of a very l");
+  EXPECT_EQ(ReadTempIndex(temp_).at(0).name, "2.01 of a very lo");
 
   calc().FailAt(0, sim::StepFault::WrongPacket);
   try {
@@ -322,7 +324,7 @@ TEST_P(Receive, ScreenshotIsDrawnByThePixelRules) {
   calc().SetScreen(screen);
   ScreenPicture picture;
   picture.SetBlack(100, 100);  // left from an earlier grab
-  EXPECT_TRUE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Whole);
   EXPECT_EQ(picture.BlackCount(), 5u);
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {239, 0}, {0, 1}, {1, 1}, {239, 127}}) {
     EXPECT_TRUE(picture.IsBlack(x, y)) << x << "," << y;
@@ -333,25 +335,25 @@ TEST_P(Receive, ScreenshotIsDrawnByThePixelRules) {
 
   screen.fill(0xFF);
   calc().SetScreen(screen);
-  EXPECT_TRUE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Whole);
   EXPECT_EQ(picture.BlackCount(), 240u * 128u);
 }
 
 TEST_P(Receive, ScreenshotFailuresStillMoveTheWizardOn) {
   ScreenPicture picture;
   calc().FailAt(0, sim::StepFault::WrongPacket);
-  EXPECT_FALSE(ReceiveScreenshot(context(), picture));
+  EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Failed);
   EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ELinkError", kScreenshotAckMissing));
   EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ELinkError).");
   EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_EQ(picture.BlackCount(), 0u);
 
   LetTheCalculatorGiveUp();
-  calc().FailAt(1, sim::StepFault::GarbledChecksum);
-  EXPECT_FALSE(ReceiveScreenshot(context(), picture));
-  EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ECalculatorError",
-                               "The screenshot arrived damaged (checksum mismatch). Transfer aborted."));
-  EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ECalculatorError).");
+  cable_.link().TimeOut = 300;
+  calc().FailAt(1, sim::StepFault::CutMidPacket);
+  EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Failed);
+  EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ELinkError", "Timeout occured when receiving byte."));
+  EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ELinkError).");
   EXPECT_EQ(view_.next_clicks, 2);
 }
 

@@ -137,8 +137,9 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
            {"main", "notes"}, {"main", "abc"}, {"f1", "ga"}, {"f1", "gb"}, {"main", "prog"}, {"main", "mylib"}}) {
     EXPECT_TRUE(Holds(folder, name)) << folder << "\\" << name;
   }
+  // The converted text names no folder: it goes to the calculator's current folder.
   EXPECT_EQ(Offered(),
-            (std::vector<std::string>{"main\\notes", "main\\abc", "f1\\ga", "f1\\gb", "main\\prog", "main\\mylib"}));
+            (std::vector<std::string>{"notes", "main\\abc", "f1\\ga", "f1\\gb", "main\\prog", "main\\mylib"}));
   EXPECT_EQ(fs::exists(temp_ / "~tmp.92t"), true);
   EXPECT_EQ(question_.captions, (std::vector<std::string>{"Send 4 Fargo libraries?"}));
   // Only the missing library that is neither the kernel nor the calculator's system is warned about.
@@ -167,10 +168,8 @@ TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
   const fs::path junk = Write(fs::path(dir_.path()) / "junk.bin", Pattern(60, 3));
   const fs::path second = Single("b.92t", "b", 0x0B, Pattern(10, 2));
   const fs::path third = Single("c.92t", "c", 0x0B, Pattern(10, 3));
-  // The unrecognized file counts as done without sending anything; b does not fit.
-  sim::Faults full;
-  full.memory_full = true;
-  calc().SetFaults(full);
+  // The unrecognized file counts as done without sending anything; b's data is not acknowledged.
+  calc().FailAt(2, sim::StepFault::WrongPacket);
   EXPECT_FALSE(Run({junk, second, third}));
   EXPECT_EQ(view_.report.back(),
             "1 of 3 files were sent when an error (ECalculatorError) occured. The error happend while sending b.92t. ");
@@ -180,6 +179,23 @@ TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
                                              "ECalculatorError\rMessage: \r",
                                              0),
             0u);
+  EXPECT_EQ(view_.next_clicks, 0);
+  EXPECT_EQ(view_.modes.back(), false);
+}
+
+TEST_P(SendJobTest, AFileTheCalculatorRefusesIsNamedAndTheJobGoesOn) {
+  const fs::path first = Single("b.92t", "b", 0x0B, Pattern(10, 2));
+  const fs::path second = Single("c.92t", "c", 0x0B, Pattern(10, 3));
+  calc().LockVariable("main", "b");
+  EXPECT_FALSE(Run({first, second}));
+  EXPECT_TRUE(Holds("main", "c"));
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\b", "main\\c"}));
+  EXPECT_EQ(view_.report,
+            (std::vector<std::string>{
+                "The calculator refused the variable main\\b (memory full, or the variable is locked or archived).",
+                "\"b.92t\" was not sent completely.", "\"c.92t\" was successfully sent.",
+                "Totally 1 of 2 selected file(s) were sent."}));
+  EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_EQ(view_.modes.back(), false);
 }

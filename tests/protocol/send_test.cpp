@@ -309,16 +309,18 @@ TEST_P(Send, RefusalsRaiseTheirMessages) {
     LetTheCalculatorGiveUp();
   }
 
-  // Memory full: the calculator answers the VAR with SKIP instead of CTS.
+  // Memory full: the calculator answers each VAR with SKIP instead of CTS. Each variable is
+  // named, the next one follows, and the link stays in step.
+  calc().ClearVariables();
   calc().SetMemoryFull(true);
-  try {
-    Send92g(context_, file, 0);
-    ADD_FAILURE() << "memory full";
-  } catch (const ECalculatorError& error) {
-    EXPECT_EQ(std::string(error.what()), "Did not get the REQUESTION ACK! Transfer aborted.");
-  }
+  EXPECT_FALSE(Send92g(context_, file, 0));
+  const std::string refused = " (memory full, or the variable is locked or archived).";
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"The calculator refused the variable f\\a" + refused,
+                                                    "The calculator refused the variable f\\b" + refused,
+                                                    "\"g.92g\" was not sent completely."}));
+  EXPECT_TRUE(calc().Variables().empty());
   calc().SetMemoryFull(false);
-  LetTheCalculatorGiveUp();
+  view_.report.clear();
 
   // A refused ready check.
   calc().QueueRawReply({0x89, 0x36, 0x00, 0x00});

@@ -160,9 +160,10 @@ TEST_F(Exchanges, RequestedVariableComesAsAckVarThenAckDataThenEot) {
   calculator_.AddVariable({"main", "abc", 0x0B, {0x00, 0x05, 0xE4, 0x00, 0x2D, 0xFF}});
   ASSERT_TRUE(pc_.Write({0x09, 0xA2, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x08, 'm', 'a', 'i', 'n',
                          '\\', 'a', 'b', 'c', 0x42, 0x03}));
-  EXPECT_EQ(pc_.Read(4 + 20), (Bytes{0x89, 0x56, 0x00, 0x00,  // ACK
-                                     0x89, 0x06, 0x0E, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x08, 'm',
-                                     'a', 'i', 'n', '\\', 'a', 'b', 'c', 0x42, 0x03}));
+  // The header names the variable alone, without the folder the PC asked in.
+  EXPECT_EQ(pc_.Read(4 + 15), (Bytes{0x89, 0x56, 0x00, 0x00,  // ACK
+                                     0x89, 0x06, 0x09, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x03, 'a',
+                                     'b', 'c', 0x3C, 0x01}));
   // Nothing until the PC is ready.
   EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet / 2).empty());
   ASSERT_TRUE(pc_.Write(Concat({kPcAck, kVariableCts})));
@@ -176,19 +177,36 @@ TEST_F(Exchanges, RequestedVariableComesAsAckVarThenAckDataThenEot) {
   ExpectServesAgain();
 }
 
-TEST_F(Exchanges, RequestNamesWithoutAFolderMeanMain) {
+TEST_F(Exchanges, RequestNamesWithoutAFolderMeanTheCurrentFolder) {
   calculator_.AddVariable({"main", "abc", 0x12, {9}});
+  calculator_.AddVariable({"prgs", "abc", 0x12, {7}});
+  calculator_.AddVariable({"main", "onlymain", 0x0B, {6}});
   calculator_.AddVariable({"", "loose", 0x0B, {8}});
   struct Case {
+    std::string current;
     std::string name;
     std::uint8_t type;
-    Bytes data;
+    Bytes data;  // empty: refused
   };
-  for (const Case& c : {Case{"abc", 0x12, {9}}, Case{"\\loose", 0x0B, {8}}}) {
-    SCOPED_TRACE(c.name);
+  const std::vector<Case> cases{
+      {"main", "abc", 0x12, {9}},
+      {"main", "\\loose", 0x0B, {8}},
+      {"prgs", "abc", 0x12, {7}},
+      {"prgs", "main\\abc", 0x12, {9}},
+      {"prgs", "onlymain", 0x0B, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current + ": " + c.name);
+    calculator_.SetCurrentFolder(c.current);
+    if (c.data.empty()) {
+      ASSERT_TRUE(pc_.Write(Concat({test::PcRequest(c.type, c.name), kPcRdy})));
+      EXPECT_EQ(pc_.Read(8), Concat({kCalcRefuse, kCalcAck}));
+      continue;
+    }
     ASSERT_TRUE(pc_.Write(test::PcRequest(c.type, c.name)));
     EXPECT_EQ(pc_.Read(4), kCalcAck);
-    EXPECT_EQ(ReadCalcPacket(), DataPacket(0x89, 0x06, test::VarHeaderData(3, c.type, c.name)));
+    const std::string bare = c.name.substr(c.name.find('\\') + 1);
+    EXPECT_EQ(ReadCalcPacket(), DataPacket(0x89, 0x06, test::VarHeaderData(3, c.type, bare)));
     ASSERT_TRUE(pc_.Write(Concat({kPcAck, kVariableCts})));
     EXPECT_EQ(pc_.Read(4), kCalcAck);
     EXPECT_EQ(ReadCalcPacket(), DataPacket(0x89, 0x15, Concat({{0, 0, 0, 0, 0, 1}, c.data})));
@@ -200,16 +218,18 @@ TEST_F(Exchanges, RequestNamesWithoutAFolderMeanMain) {
 
 TEST_F(Exchanges, AMissingVariableIsRefusedAndTheExchangeEnds) {
   calculator_.AddVariable({"main", "abc", 0x0B, {1}});
-  for (const std::string name : {"main\\abd", "prgs\\abc", "abcd"}) {
+  // Held, but its DATA packet's length field could not carry it.
+  calculator_.AddVariable({"main", "big", 0x0C, Bytes(0xFFFF - 5, 2)});
+  for (const std::string name : {"main\\abd", "prgs\\abc", "abcd", "main\\big"}) {
     SCOPED_TRACE(name);
-    // The ready check's ACK follows at once: nothing else came in between.
+    // The refusing ACK alone: the ready check's ACK follows at once.
     ASSERT_TRUE(pc_.Write(Concat({test::PcRequest(0x0B, name), kPcRdy})));
-    EXPECT_EQ(pc_.Read(12), Concat({kCalcRefuse, kCalcEot, kCalcAck}));
+    EXPECT_EQ(pc_.Read(8), Concat({kCalcRefuse, kCalcAck}));
   }
   EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
 }
 
-TEST_F(Exchanges, BackupComesInBlocksOf1024EachAnnouncedWithTheRomVersion) {
+TEST_F(Exchanges, BackupComesInBlocksOf1024EachAnnouncedWithItsLengthAndTheRomVersion) {
   calculator_.SetRomVersion("2.09");
   const Bytes image = calculator_.MemoryImage();
   ASSERT_EQ(image.size(), 3000u);  // the default image
@@ -220,7 +240,7 @@ TEST_F(Exchanges, BackupComesInBlocksOf1024EachAnnouncedWithTheRomVersion) {
   std::vector<std::size_t> blocks;
   Bytes next = ReadCalcPacket();
   while (next.size() > 4 && next[1] == 0x06 && blocks.size() < 10) {
-    EXPECT_EQ(next, DataPacket(0x89, 0x06, test::VarHeaderData(3000, 0x1D, "2.09")));
+    const Bytes header = next;
     ASSERT_TRUE(pc_.Write(Concat({kPcAck, kBackupCts})));
     EXPECT_EQ(pc_.Read(4), kCalcAck);
     const Bytes block = ReadCalcPacket();
@@ -228,8 +248,9 @@ TEST_F(Exchanges, BackupComesInBlocksOf1024EachAnnouncedWithTheRomVersion) {
     EXPECT_EQ(block[1], 0x15);
     EXPECT_TRUE(ChecksumOk(block));
     EXPECT_EQ(Bytes(block.begin() + 4, block.begin() + 8), Bytes(4, 0));
-    received.insert(received.end(), block.begin() + 8, block.end() - 2);
     blocks.push_back(block.size() - 10);
+    EXPECT_EQ(header, DataPacket(0x89, 0x06, test::VarHeaderData(blocks.back(), 0x1D, "2.09")));
+    received.insert(received.end(), block.begin() + 8, block.end() - 2);
     ASSERT_TRUE(pc_.Write(kPcAck));
     next = ReadCalcPacket();
   }
@@ -289,8 +310,39 @@ TEST_F(Exchanges, ScreenshotIsAnAckAndTheScreenInOneDataPacket) {
   ExpectServesAgain();
 }
 
+TEST_F(Exchanges, ABadScreenChecksumIsOneTooHighOverTheRealScreen) {
+  Screen screen{};
+  // A sum of 0x01FF: one more carries into the high byte.
+  screen[0] = 0xFF;
+  screen[1] = 0xFF;
+  screen[3839] = 0x01;
+  calculator_.SetScreen(screen);
+  Faults faults;
+  faults.bad_screen_checksum = true;
+  calculator_.SetFaults(faults);
+  ASSERT_TRUE(pc_.Write(kScreenRequest));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  Bytes expected{0x89, 0x15, 0x00, 0x0F};
+  expected.insert(expected.end(), screen.begin(), screen.end());
+  expected.insert(expected.end(), {0x00, 0x02});
+  EXPECT_EQ(ReadCalcPacket(), expected);
+  ASSERT_TRUE(pc_.Write(kPcAck));
+  ExpectServesAgain();
+}
+
+TEST_F(Exchanges, ABusyCalculatorAnswersOnlyTheReadyCheckWithTheBusyStatus) {
+  const Bytes busy{0x89, 0x56, 0x00, 0x01};
+  calculator_.SetBusy(true);
+  ASSERT_TRUE(pc_.Write(kPcRdy));
+  EXPECT_EQ(pc_.Read(4), busy);
+  ASSERT_TRUE(pc_.Write(ControlPacket(0x09, 0x87, 0x41)));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  calculator_.SetBusy(false);
+  ExpectServesAgain();
+}
+
 // The packets of a clean request of main\abc, and what each fault makes of them.
-const Bytes kAbcVar = DataPacket(0x89, 0x06, test::VarHeaderData(8, 0x0B, "main\\abc"));
+const Bytes kAbcVar = DataPacket(0x89, 0x06, test::VarHeaderData(8, 0x0B, "abc"));
 const Bytes kAbcData = DataPacket(0x89, 0x15, {0, 0, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6});
 
 Bytes Wrong(Bytes packet) {
@@ -402,9 +454,10 @@ TEST_F(Exchanges, OldFaultsApplyToEachReplyOfAnExchange) {
 
 TEST_F(Exchanges, PacedRepliesTrickleInAndArriveWhole) {
   calculator_.AddVariable({"main", "abc", 0x0B, {1, 2, 3, 4, 5, 6}});
-  calculator_.SetBaud(300);
+  calculator_.SetBaud(60);
   ASSERT_TRUE(pc_.Write(kPcRdy));
-  // About 33 ms a byte: the four bytes of the ACK come in more than one read.
+  // About 170 ms a byte: the four bytes of the ACK come in more than one read, unless this
+  // reader stalls for half a second on a loaded machine.
   int reads = 0;
   Bytes got;
   while (got.size() < 4 && reads < 100) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ const Bytes kCalcCts{0x89, 0x09, 0x00, 0x00};
 const Bytes kCalcErr{0x89, 0x5A, 0x00, 0x00};
 const Bytes kCalcSkipOutOfMemory{0x89, 0x36, 0x01, 0x00, 0x03, 0x03, 0x00};
 const Bytes kCalcSkipExit{0x89, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00};
+const Bytes kCalcSkipSkip{0x89, 0x36, 0x01, 0x00, 0x02, 0x02, 0x00};
 const Bytes kPcEot{0x09, 0x92, 0x00, 0x00};
 const Bytes kBlockHeader{0x09, 0x06, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x1D, 0x00};
 constexpr auto kQuiet = 150ms;
@@ -103,6 +105,19 @@ class Receiving : public ::testing::Test {
     EXPECT_EQ(pc_.Read(4), kCalcAck);
   }
 
+  // A VAR answered with ACK and this SKIP; the exchange ends only once the PC acknowledges it.
+  void ExpectSkipped(const Bytes& var, const Bytes& skip) {
+    // Long enough that only the PC's ACK can end the wait.
+    calculator_.SetPacketTimeout(vantora::test::kHangGuard);
+    ASSERT_TRUE(pc_.Write(var));
+    ASSERT_EQ(pc_.Read(4 + skip.size()), Concat({kCalcAck, skip}));
+    EXPECT_FALSE(calculator_.WaitUntilIdle(kQuiet));
+    ASSERT_TRUE(pc_.Write(kPcAck));
+    EXPECT_TRUE(calculator_.WaitUntilIdle(vantora::test::kHangGuard));
+    EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
+    ExpectServesAgain();
+  }
+
   PtyLink link_;
   VirtualTi92 calculator_;
   test::PtyClient pc_{link_.SlavePath()};
@@ -117,15 +132,30 @@ TEST_F(Receiving, AVariableGoesIntoItsFolderWhichIsMadeWhenMissing) {
   EXPECT_EQ(calculator_.Folders(), (std::vector<std::string>{"prgs"}));
 }
 
-TEST_F(Receiving, ABareNameGoesToMainAndReplacesAVariableOfTheSameName) {
+TEST_F(Receiving, ABareNameGoesToTheCurrentFolderAndReplacesAVariableOfTheSameName) {
   calculator_.AddVariable({"main", "x", 0x0B, Bytes(40, 1)});
   calculator_.AddVariable({"main", "y", 0x0B, Bytes(4, 2)});
   SendVariable("x", 0x00, {});  // image size 2: the length word alone
   SendVariable("main\\abcdefgh", 0x0C, {9, 8, 7});
   ASSERT_TRUE(calculator_.WaitForVariable("main", "abcdefgh", vantora::test::kHangGuard));
+
+  // Another current folder takes the next bare x, leaving main's alone, and a bare request finds it.
+  calculator_.SetCurrentFolder("notes");
+  SendVariable("x", 0x0B, {5, 6});
+  ASSERT_TRUE(calculator_.WaitForVariable("notes", "x", vantora::test::kHangGuard));
   EXPECT_EQ(calculator_.Variables(),
             (std::vector<SimVariable>{{"main", "x", 0x00, {}}, {"main", "y", 0x0B, Bytes(4, 2)},
-                                      {"main", "abcdefgh", 0x0C, {9, 8, 7}}}));
+                                      {"main", "abcdefgh", 0x0C, {9, 8, 7}}, {"notes", "x", 0x0B, {5, 6}}}));
+  ASSERT_TRUE(pc_.Write(test::PcRequest(0x0B, "x")));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  EXPECT_EQ(pc_.ReadCalcPacket(), DataPacket(0x89, 0x06, test::VarHeaderData(4, 0x0B, "x")));
+  ASSERT_TRUE(pc_.Write(Concat({kPcAck, {0x09, 0x09, 0x00, 0x00}})));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  EXPECT_EQ(pc_.ReadCalcPacket(), DataPacket(0x89, 0x15, {0, 0, 0, 0, 0, 2, 5, 6}));
+  ASSERT_TRUE(pc_.Write(kPcAck));
+  EXPECT_EQ(pc_.Read(4), test::kCalcEot);
+  ASSERT_TRUE(pc_.Write(kPcAck));
+  ExpectServesAgain();
 }
 
 TEST_F(Receiving, TheLargestVariableWhoseDataPacketFitsIsTaken) {
@@ -152,6 +182,7 @@ TEST_F(Receiving, ADataPacketWithAWrongChecksumIsAskedForAgain) {
 }
 
 TEST_F(Receiving, AVariableThatCannotBeTakenIsSkippedWhereThePcWaitsForTheCts) {
+  calculator_.LockVariable("main", "locked");
   struct Case {
     const char* what;
     bool memory_full;
@@ -164,21 +195,51 @@ TEST_F(Receiving, AVariableThatCannotBeTakenIsSkippedWhereThePcWaitsForTheCts) {
       {"larger than any variable", false, "main\\a", 0xFFFC, kCalcSkipOutOfMemory},
       {"name of 9 characters", false, "main\\abcdefghi", 12, kCalcSkipExit},
       {"folder of 9 characters", false, "abcdefghi\\a", 12, kCalcSkipExit},
+      {"locked", false, "main\\locked", 12, kCalcSkipSkip},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     calculator_.SetMemoryFull(c.memory_full);
-    ASSERT_TRUE(pc_.Write(VarPacket(c.size, 0x0B, c.name)));
-    EXPECT_EQ(pc_.Read(4 + c.reply.size()), Concat({kCalcAck, c.reply}));
-    // Nothing further: the exchange is over.
-    EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
-    ExpectServesAgain();
+    ExpectSkipped(VarPacket(c.size, 0x0B, c.name), c.reply);
   }
   EXPECT_TRUE(calculator_.Variables().empty());
-  // Memory free again: the same variable goes in.
+  // Memory free again: the same variable goes in; the lock holds for its own folder only.
   calculator_.SetMemoryFull(false);
   SendVariable("main\\a", 0x0B, Bytes(10, 3));
-  EXPECT_EQ(calculator_.Variables().size(), 1u);
+  SendVariable("prgs\\locked", 0x0B, Bytes(2, 4));
+  EXPECT_EQ(calculator_.Variables().size(), 2u);
+}
+
+TEST_F(Receiving, TheMemorySizeCountsEveryHeldImageButTheOneBeingReplaced) {
+  calculator_.SetMemorySize(100);
+  calculator_.AddVariable({"main", "a", 0x0B, Bytes(40, 1)});  // an image of 42 bytes
+  struct Step {
+    const char* what;
+    std::string name;
+    std::size_t length;  // of the data; its image is 2 more
+    bool taken;
+  };
+  const std::vector<Step> steps{
+      {"fills the room exactly", "main\\b", 56, true},
+      {"one image more", "main\\c", 0, false},
+      {"same name, other folder: no replacement", "prgs\\a", 0, false},
+      {"a bare name replaces main\\a within its room", "a", 40, true},
+      {"replaces b with a byte more than its room", "main\\b", 57, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.taken) {
+      SendVariable(step.name, 0x0B, Bytes(step.length, 7));
+    } else {
+      ExpectSkipped(VarPacket(step.length + 2, 0x0B, step.name), kCalcSkipOutOfMemory);
+    }
+  }
+  EXPECT_EQ(calculator_.Variables(),
+            (std::vector<SimVariable>{{"main", "a", 0x0B, Bytes(40, 7)}, {"main", "b", 0x0B, Bytes(56, 7)}}));
+  // No limit any more: what did not fit goes in.
+  calculator_.SetMemorySize(std::nullopt);
+  SendVariable("main\\b", 0x0B, Bytes(57, 8));
+  EXPECT_EQ(calculator_.Variables().at(1).data, Bytes(57, 8));
 }
 
 TEST_F(Receiving, ABackupComesInBlocksAndItsRestoreReplacesImageAndVariables) {
@@ -201,21 +262,41 @@ TEST_F(Receiving, ABackupComesInBlocksAndItsRestoreReplacesImageAndVariables) {
   EXPECT_EQ(packets[1].bytes, (Bytes{0x09, 0x06, 0x05, 0x00, 0xC4, 0x09, 0x00, 0x00, 0x1D, 0xEA, 0x00}));
 }
 
-TEST_F(Receiving, AnUnfinishedBackupRestoresNothing) {
+TEST_F(Receiving, ABackupThatDoesNotAddUpToItsSizeGetsErrAndRestoresNothing) {
   const Bytes before = calculator_.MemoryImage();
   calculator_.AddVariable({"main", "kept", 0x0B, Bytes(5, 1)});
-  ASSERT_TRUE(pc_.Write(BackupHeader(2000)));
-  ASSERT_EQ(pc_.Read(4), kCalcAck);
-  ASSERT_TRUE(pc_.Write(kBlockHeader));
-  ASSERT_EQ(pc_.Read(8), Concat({kCalcAck, kCalcCts}));
-  ASSERT_TRUE(pc_.Write(Concat({kPcAck, DataPacket(0x09, 0x15, Bytes(1024, 0xFF))})));
-  ASSERT_EQ(pc_.Read(4), kCalcAck);
-  // The PC gives up after one block: an EOT too early, then a fresh exchange.
-  ASSERT_TRUE(pc_.Write(kPcEot));
-  ExpectServesAgain();
-  EXPECT_EQ(calculator_.MemoryImage(), before);
-  EXPECT_FALSE(calculator_.LastRestoredBackup().has_value());
-  EXPECT_EQ(calculator_.Variables().size(), 1u);
+  struct Case {
+    const char* what;
+    std::size_t size;  // announced by the header
+    std::vector<std::size_t> blocks;
+    bool eot;  // false: the last block goes past the size and its DATA gets ERR
+  };
+  const std::vector<Case> cases{
+      {"an EOT after one block of two", 2000, {1024}, true},
+      {"an EOT before any block", 10, {}, true},
+      {"a block one byte past the size", 2047, {1024, 1024}, false},
+      {"a first block past the size", 100, {101}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(pc_.Write(BackupHeader(c.size)));
+    ASSERT_EQ(pc_.Read(4), kCalcAck);
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      ASSERT_TRUE(pc_.Write(kBlockHeader));
+      ASSERT_EQ(pc_.Read(8), Concat({kCalcAck, kCalcCts}));
+      ASSERT_TRUE(pc_.Write(Concat({kPcAck, DataPacket(0x09, 0x15, Bytes(c.blocks[i], 0xFF))})));
+      const bool past = !c.eot && i + 1 == c.blocks.size();
+      EXPECT_EQ(pc_.Read(4), past ? kCalcErr : kCalcAck);
+    }
+    if (c.eot) {
+      ASSERT_TRUE(pc_.Write(kPcEot));
+      EXPECT_EQ(pc_.Read(4), kCalcErr);
+    }
+    ExpectServesAgain();
+    EXPECT_EQ(calculator_.MemoryImage(), before);
+    EXPECT_FALSE(calculator_.LastRestoredBackup().has_value());
+    EXPECT_EQ(calculator_.Variables().size(), 1u);
+  }
 }
 
 TEST_F(Receiving, KeysAreRecordedInOrderAndEachAcknowledged) {

@@ -164,6 +164,10 @@ TEST(VirtualTi92State, RejectsVariablesTheCalculatorCannotHold) {
   }
   EXPECT_THROW(calculator.AddFolder(""), SimError);
   EXPECT_THROW(calculator.AddFolder("a\\b"), SimError);
+  for (const char* folder : {"", "ninechars", "a\\b"}) {
+    EXPECT_THROW(calculator.SetCurrentFolder(folder), SimError) << folder;
+  }
+  EXPECT_EQ(calculator.CurrentFolder(), "main");
   EXPECT_TRUE(calculator.Variables().empty());
   EXPECT_TRUE(calculator.Folders().empty());
   calculator.AddVariable({"main", "a", 0x0B, Bytes(65535, 0)});

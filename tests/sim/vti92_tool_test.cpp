@@ -176,7 +176,9 @@ TEST_F(Vti92Tool, HelpPrintsUsage) {
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
   const std::string usage = vti92.RestOfOutput();
   EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
-  for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version"}) {
+  for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version",
+                             "--current-folder NAME", "--busy", "--memory-size N", "--lock FOLDER\\NAME",
+                             "--bad-screen-checksum"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
@@ -202,7 +204,13 @@ TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
       {"--link", ""}, {"--link", link, "--link", link},
       {"--link", link, "--load"}, {"--link", link, "--rom"}, {"--link", link, "--baud", "0"},
       {"--link", link, "--baud", "fast"}, {"--link", link, "--baud=9600x"},
-      {"--link", link, "--screen", "a", "--screen", "b"}, {"--link", link, "--backup=a", "--backup=b"}};
+      {"--link", link, "--screen", "a", "--screen", "b"}, {"--link", link, "--backup=a", "--backup=b"},
+      {"--link", link, "--current-folder"}, {"--link", link, "--current-folder=a", "--current-folder=b"},
+      {"--link", link, "--memory-size", "lots"}, {"--link", link, "--memory-size", "-1"},
+      {"--link", link, "--memory-size=16777217"}, {"--link", link, "--memory-size=9", "--memory-size=9"},
+      {"--link", link, "--current-folder", "ninechars"}, {"--link", link, "--current-folder="},
+      {"--link", link, "--lock"}, {"--link", link, "--lock", "x"}, {"--link", link, "--lock", "main\\"},
+      {"--link", link, "--lock", "\\x"}, {"--link", link, "--lock", "main\\ninechars"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     Vti92Process vti92(args);
@@ -276,8 +284,9 @@ TEST_F(Vti92Tool, LoadRomScreenAndBaudShapeWhatTheCalculatorSends) {
     SCOPED_TRACE(wanted.name);
     ASSERT_TRUE(pc.Write(test::PcRequest(wanted.type, wanted.name)));
     EXPECT_EQ(pc.Read(4), test::kCalcAck);
+    const std::string bare = wanted.name.substr(wanted.name.find('\\') + 1);
     EXPECT_EQ(pc.ReadCalcPacket(),
-              test::DataPacket(0x89, 0x06, test::VarHeaderData(wanted.data.size() + 2, wanted.type, wanted.name)));
+              test::DataPacket(0x89, 0x06, test::VarHeaderData(wanted.data.size() + 2, wanted.type, bare)));
     ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, {0x09, 0x09, 0x00, 0x00}})));
     EXPECT_EQ(pc.Read(4), test::kCalcAck);
     Bytes image{0, 0, 0, 0, 0, static_cast<std::uint8_t>(wanted.data.size())};
@@ -318,8 +327,8 @@ TEST_F(Vti92Tool, BackupFileIsWhatTheBackupSends) {
   ASSERT_TRUE(pc.Write(test::PcRequest(0x1D, "main\\backup")));
   EXPECT_EQ(pc.Read(4), test::kCalcAck);
   Bytes received;
-  for (int block = 0; block < 2; ++block) {
-    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x06, test::VarHeaderData(1500, 0x1D, "2.01")));
+  for (const std::size_t block : {std::size_t{1024}, std::size_t{476}}) {
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x06, test::VarHeaderData(block, 0x1D, "2.01")));
     ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, {0x09, 0x09, 0x00, 0x04}})));
     EXPECT_EQ(pc.Read(4), test::kCalcAck);
     const Bytes data = pc.ReadCalcPacket();
@@ -332,6 +341,62 @@ TEST_F(Vti92Tool, BackupFileIsWhatTheBackupSends) {
   EXPECT_EQ(received, image);
   vti92.Signal(SIGTERM);
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+}
+
+TEST_F(Vti92Tool, BusyLockMemorySizeCurrentFolderAndBadScreenChecksumShowOnTheWire) {
+  const fs::path link = scratch_ / "ti92";
+  Vti92Process vti92({"--link", link.string(), "--busy", "--lock", "main\\x", "--memory-size", "20",
+                      "--current-folder", "notes", "--bad-screen-checksum"});
+  ASSERT_TRUE(vti92.ReadLine().has_value());
+  test::PtyClient pc(link.string());
+  ASSERT_TRUE(pc.IsOpen());
+
+  ASSERT_TRUE(pc.Write({0x09, 0x68, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), (Bytes{0x89, 0x56, 0x00, 0x01}));
+
+  // Locked, then too big for the 20 bytes: SKIP with reason 2, then 3, each acknowledged.
+  struct Refused {
+    std::string name;
+    std::size_t size;
+    std::uint8_t reason;
+  };
+  for (const Refused& refused : {Refused{"main\\x", 4, 0x02}, Refused{"main\\y", 21, 0x03}}) {
+    SCOPED_TRACE(refused.name);
+    ASSERT_TRUE(pc.Write(test::DataPacket(0x09, 0x06, test::VarHeaderData(refused.size, 0x0B, refused.name))));
+    EXPECT_EQ(pc.Read(11), test::Concat({test::kCalcAck, test::DataPacket(0x89, 0x36, {refused.reason})}));
+    ASSERT_TRUE(pc.Write(test::kPcAck));
+  }
+
+  // A bare name that fits lands in notes: asked for there, it comes back.
+  const Bytes data{0, 0, 0, 0, 0, 2, 'h', 'i'};
+  ASSERT_TRUE(pc.Write(test::DataPacket(0x09, 0x06, test::VarHeaderData(4, 0x0B, "memo"))));
+  EXPECT_EQ(pc.Read(8), test::Concat({test::kCalcAck, {0x89, 0x09, 0x00, 0x00}}));
+  ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, test::DataPacket(0x09, 0x15, data)})));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  ASSERT_TRUE(pc.Write({0x09, 0x92, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  ASSERT_TRUE(pc.Write(test::PcRequest(0x0B, "notes\\memo")));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x06, test::VarHeaderData(4, 0x0B, "memo")));
+  ASSERT_TRUE(pc.Write(test::Concat({test::kPcAck, {0x09, 0x09, 0x00, 0x00}})));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x89, 0x15, data));
+  ASSERT_TRUE(pc.Write(test::kPcAck));
+  EXPECT_EQ(pc.Read(4), test::kCalcEot);
+  ASSERT_TRUE(pc.Write(test::kPcAck));
+
+  // The blank screen's bytes with a checksum of 1 in place of 0.
+  ASSERT_TRUE(pc.Write({0x09, 0x6D, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), test::kCalcAck);
+  Bytes screen{0x89, 0x15, 0x00, 0x0F};
+  screen.resize(4 + 3840, 0);
+  screen.insert(screen.end(), {0x01, 0x00});
+  EXPECT_EQ(pc.ReadCalcPacket(), screen);
+  ASSERT_TRUE(pc.Write(test::kPcAck));
+
+  vti92.Signal(SIGTERM);
+  EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+  EXPECT_EQ(vti92.Errors(), "");
 }
 
 TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {

@@ -23,7 +23,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
-    "             [--backup FILE] [--baud N] [--dump-dir DIR]\n"
+    "             [--backup FILE] [--baud N] [--dump-dir DIR] [--current-folder NAME]\n"
+    "             [--busy] [--memory-size N] [--lock FOLDER\\NAME]... [--bad-screen-checksum]\n"
     "       vti92 --help | --version\n"
     "\n"
     "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
@@ -43,6 +44,19 @@ constexpr const char* kUsage =
     "  --dump-dir DIR at start and whenever a variable or a backup arrives, write every\n"
     "                 variable held as DIR/folder/name.92x (.92g for a type without an\n"
     "                 extension of its own) and the last backup received as DIR/backup.92b\n"
+    "  --current-folder NAME\n"
+    "                 the folder that variables named without a folder go to and are taken\n"
+    "                 from (default main)\n"
+    "  --busy         answer every ready check as a busy calculator does\n"
+    "  --memory-size N\n"
+    "                 room for N bytes of variables (each counted as its data + 2); a variable\n"
+    "                 that would not fit is refused as out of memory\n"
+    "  --lock FOLDER\\NAME\n"
+    "                 refuse a variable of this name sent to the calculator, as a locked one\n"
+    "                 is; may be given more than once\n"
+    "  --bad-screen-checksum\n"
+    "                 send screen dumps with a checksum that does not match, as some\n"
+    "                 calculators do\n"
     "  --help         show this text\n"
     "  --version      show the version\n";
 
@@ -59,7 +73,26 @@ struct Options {
   std::optional<std::string> backup;
   std::optional<int> baud;
   std::optional<std::string> dump_dir;
+  std::optional<std::string> current_folder;
+  bool busy = false;
+  std::optional<std::size_t> memory_size;
+  std::vector<std::string> locks;
+  bool bad_screen_checksum = false;
 };
+
+// 1 to 8 characters, no backslash: what the calculator takes as a folder or variable name.
+bool IsCalcName(std::string_view text) {
+  return !text.empty() && text.size() <= 8 && text.find('\\') == std::string_view::npos;
+}
+
+// A whole number of bytes, at most 16 MiB.
+std::optional<std::size_t> ParseMemorySize(std::string_view text) {
+  constexpr unsigned long kLargest = 16UL << 20;
+  unsigned long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > kLargest) return std::nullopt;
+  return static_cast<std::size_t>(value);
+}
 
 // A whole number from 1 to kMaxBaud.
 std::optional<int> ParseBaud(std::string_view text) {
@@ -108,6 +141,24 @@ std::optional<Options> Parse(int argc, char** argv) {
       options.version = true;
     } else if (arg == "--silent") {
       options.silent = true;
+    } else if (arg == "--busy") {
+      options.busy = true;
+    } else if (arg == "--bad-screen-checksum") {
+      options.bad_screen_checksum = true;
+    } else if (take(arg, "--current-folder")) {
+      if (missing || !IsCalcName(*value) || !once(options.current_folder)) return std::nullopt;
+    } else if (take(arg, "--memory-size")) {
+      if (missing || options.memory_size) return std::nullopt;
+      options.memory_size = ParseMemorySize(*value);
+      if (!options.memory_size) return std::nullopt;
+    } else if (take(arg, "--lock")) {
+      if (missing) return std::nullopt;
+      const std::size_t backslash = value->find('\\');
+      if (backslash == std::string::npos || !IsCalcName(value->substr(0, backslash)) ||
+          !IsCalcName(value->substr(backslash + 1))) {
+        return std::nullopt;
+      }
+      options.locks.push_back(*value);
     } else if (take(arg, "--link")) {
       if (missing || have_link) return std::nullopt;
       options.link = *value;
@@ -146,11 +197,17 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   if (options.screen) calculator.SetScreen(vantora::sim::ReadScreenFile(*options.screen));
   if (options.backup) calculator.LoadBackupFile(*options.backup);
   if (options.baud) calculator.SetBaud(*options.baud);
-  if (options.silent) {
-    vantora::sim::Faults faults;
-    faults.silent = true;
-    calculator.SetFaults(faults);
+  if (options.current_folder) calculator.SetCurrentFolder(*options.current_folder);
+  if (options.memory_size) calculator.SetMemorySize(*options.memory_size);
+  for (const std::string& lock : options.locks) {
+    const std::size_t backslash = lock.find('\\');
+    calculator.LockVariable(lock.substr(0, backslash), lock.substr(backslash + 1));
   }
+  vantora::sim::Faults faults;
+  faults.silent = options.silent;
+  faults.busy = options.busy;
+  faults.bad_screen_checksum = options.bad_screen_checksum;
+  calculator.SetFaults(faults);
 }
 
 }  // namespace
