@@ -13,6 +13,7 @@
 #include "cli/view_command.h"
 #include "cli/receive_commands.h"
 #include "cli/link_setup.h"
+#include "cli/interrupt.h"
 #include "link/exceptions.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// As a shell reports a program its signal ended: 130 for SIGINT, 143 for SIGTERM.
+constexpr int kExitSignalBase = 128;
 
 // The link and its serial port, set up for one run and closed on every path.
 class CliLink {
@@ -126,18 +129,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitUsage;
   }
 
+  // Ctrl-C or a SIGTERM ends the transfer as the window's Abort does, and everything is
+  // cleaned up on the way out; the status then says which signal it was.
+  const InterruptWatch interrupts;
+  int status = kExitFailure;
   try {
     const IniStore settings(SettingsFilePath());
     const bool terminal = isatty(STDERR_FILENO) == 1;
     ConsoleHost host(err, terminal);
     CliLink cable(host, ChooseCable(options, settings));
-    if (!cable.Usable()) return kExitFailure;
-    CliSession session{cable.Link(), host, out, err, terminal};
-    return command(session, options.arguments);
+    host.WatchInterrupts(&cable.Link().AbortRequested);
+    if (cable.Usable()) {
+      CliSession session{cable.Link(), host, out, err, terminal};
+      status = command(session, options.arguments);
+    }
   } catch (const std::exception& error) {
     err << TerminalText(error.what()) << '\n';
-    return kExitFailure;
   }
+  if (const int number = InterruptWatch::Signal(); number != 0) return kExitSignalBase + number;
+  return status;
 }
 
 }  // namespace vantora

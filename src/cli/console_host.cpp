@@ -1,14 +1,32 @@
 #include "cli/console_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <thread>
+
+#include "cli/interrupt.h"
 
 namespace vantora {
 
 std::string TerminalText(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', '\n');
-  return text;
+  // Names from the calculator or from files may hold control bytes; written raw they could
+  // move the cursor or retitle the terminal.
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      shown += '\n';
+    } else if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+      shown += code;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::uint32_t ConsoleHost::TickCount() {
@@ -17,7 +35,18 @@ std::uint32_t ConsoleHost::TickCount() {
 }
 
 void ConsoleHost::Sleep(std::uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  // In slices, so that an interrupt does not wait for a long pause to end.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < until) {
+    ProcessMessages();
+    if (abort_requested_ != nullptr && *abort_requested_) return;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+  }
+}
+
+void ConsoleHost::ProcessMessages() {
+  if (abort_requested_ != nullptr && InterruptWatch::Signal() != 0) *abort_requested_ = true;
 }
 
 MsgAnswer ConsoleHost::MessageBox(const std::string& text, MsgIcon /*icon*/, MsgButtons buttons) {

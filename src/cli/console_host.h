@@ -16,16 +16,20 @@ class ConsoleHost final : public HostServices {
 
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t milliseconds) override;
-  void ProcessMessages() override {}
+  // Turns a noted SIGINT or SIGTERM into the link's abort request, as the window's Abort does.
+  void ProcessMessages() override;
+  void WatchInterrupts(bool* abort_requested) { abort_requested_ = abort_requested; }
   MsgAnswer MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
 
  private:
   std::ostream& messages_;
   bool terminal_;
+  bool* abort_requested_ = nullptr;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Message texts break lines with carriage returns; a terminal wants newlines.
+// Message texts break lines with carriage returns; a terminal wants newlines. Other control
+// bytes are written as \xNN.
 std::string TerminalText(std::string text);
 
 }  // namespace vantora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "files/file_errors.h"
 #include "wizard/ini_store.h"
 
 namespace vantora {
@@ -60,7 +61,7 @@ void SaveFileListSettings(IniStore& store, const FileListSettings& settings) {
 
 std::string ShowExtensionsFor(bool ti92_files, bool text_files) {
   std::string text;
-  if (ti92_files) text += kDefaultShowExtensions;
+  if (ti92_files) text += kTi92ShowExtensions;
   if (text_files) text += kTextExtensions;
   return text;
 }
@@ -107,22 +108,34 @@ std::vector<FileListRow> ListFiles(const std::filesystem::path& folder, const Fi
       if (IsListable(*it)) entries.push_back(*it);
     }
   }
+  // A folder that is there but cannot be read must not look empty.
+  if (error && error != std::errc::no_such_file_or_directory) throw OpenError(folder, error.value());
   // Directory order is arbitrary; by name, rows that sort equal come out the same every time.
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
 
   std::vector<FileListRow> rows;
   const FargoFilter filter{settings.ShowFargo1, settings.ShowFargo2};
+  // Hand-edited lists may be in any case.
+  const std::string shown = UpperAscii(settings.ShowExtensions);
   for (const auto& entry : entries) {
     const auto name = entry.path().filename().string();
     const auto extension = UpperAscii(DottedExtension(entry.path()));
-    if (extension.empty() || settings.ShowExtensions.find(extension) == std::string::npos) continue;
+    if (extension.empty() || shown.find(extension) == std::string::npos) continue;
     VariableFileType info;
     info.FileName = entry.path();
-    if (!ReadFileInfo(info, filter)) continue;
     FileListRow row;
     row.FileName = LowerAscii(name);
     row.DiskName = name;
+    // One file that cannot be read or is damaged says so in its row; the rest still shows.
+    try {
+      if (!ReadFileInfo(info, filter)) continue;
+    } catch (const Exception& problem) {
+      row.Comment = problem.Message();
+      row.Type = kUnreadableFileType;
+      rows.push_back(std::move(row));
+      continue;
+    }
     row.Comment = info.Description.empty() ? info.Comment : info.Description + " *";
     row.Type = FileKindText(info.Kind, type_names);
     row.Size = SizeText(info.FileSize);

@@ -13,10 +13,15 @@ namespace vantora {
 
 class IniStore;
 
-inline constexpr const char* kDefaultShowExtensions =
+inline constexpr const char* kTi92ShowExtensions =
     ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;";
 inline constexpr const char* kTextExtensions = ".TXT;";
+// Both kinds, as the dialog's two check boxes stand by default.
+inline constexpr const char* kDefaultShowExtensions =
+    ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;.TXT;";
 inline constexpr const char* kNoFilesRow = "(no files to show)";
+// The type column of a file that could not be read or is damaged; its comment says why.
+inline constexpr const char* kUnreadableFileType = "(unreadable or damaged)";
 
 // The show-files settings. Only ShowExtensions and the two Fargo switches change the list;
 // the other two are the dialog's check boxes, kept so they can be saved as they were.
@@ -62,7 +67,8 @@ void FileListColumnClick(std::vector<FileListRow>& rows, int column, int& sort_c
 // Lists `folder` as the file page shows it: regular files that are not hidden (no leading dot),
 // whose upper-case extension with its dot occurs in ShowExtensions and that ReadFileInfo keeps,
 // sorted by `sort_column`. A missing folder, or one with nothing to show, gives the single
-// placeholder row. Errors of ReadFileInfo end the listing (the caller reports them). `status`,
+// placeholder row; one that cannot be read raises EFOpenError. A file that cannot be read or
+// is damaged gets a row of type kUnreadableFileType with the reason as comment. `status`,
 // when set, is told what is going on. The caller clears the link's abort request first.
 std::vector<FileListRow> ListFiles(const std::filesystem::path& folder, const FileListSettings& settings,
                                    const TypeNameTable& type_names, int sort_column = kSortByName,

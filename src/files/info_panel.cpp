@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "files/find_ignoring_case.h"
+
 namespace vantora {
 namespace {
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = a[i];
-    auto y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsFile(const std::filesystem::path& path) {
   std::error_code error;
@@ -32,19 +22,7 @@ bool FillsIncludedVariables(std::uint8_t kind) {
 std::optional<std::filesystem::path> CompanionFile(const std::filesystem::path& file, const std::string& extension) {
   const auto name = file.filename().string();
   const auto wanted = name.substr(0, name.find('.')) + extension;
-  const auto folder = file.parent_path();
-  const auto exact = folder / wanted;
-  if (IsFile(exact)) return exact;
-  std::vector<std::filesystem::path> matches;
-  std::error_code error;
-  const auto listed = folder.empty() ? std::filesystem::path(".") : folder;
-  for (std::filesystem::directory_iterator it(listed, error), end; !error && it != end; it.increment(error)) {
-    if (SameIgnoringAsciiCase(it->path().filename().string(), wanted) && IsFile(it->path())) {
-      matches.push_back(folder / it->path().filename());
-    }
-  }
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
+  return FindFileIgnoringCase(file.parent_path(), wanted);
 }
 
 InfoPanelData FileListClick(const std::filesystem::path& folder, const std::vector<FileListRow>& rows,

@@ -10,6 +10,7 @@
 #include <exception>
 #include <vector>
 
+#include "files/bounded_read.h"
 #include "files/file_errors.h"
 #include "files/posix_file.h"
 #include "files/temp_receive_files.h"
@@ -26,6 +27,7 @@ constexpr std::size_t kNameLength = 8;
 // The progress bar moves before every this many source bytes.
 constexpr std::int64_t kBytesPerStep = 1000;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
 // Each line of a text variable opens with a command byte; a space is a plain line.
 constexpr std::uint8_t kLineCommand = 0x20;
 constexpr std::uint8_t kFirstKeptByte = 0x1F;
@@ -38,41 +40,49 @@ constexpr std::int32_t kRecordStart = 4;
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 struct ConvertedText {
-  std::vector<std::uint8_t> bytes;  // stops growing at the limit
-  std::size_t length = 0;           // counts on past it, to say how far over it is
+  std::vector<std::uint8_t> bytes;
+  bool too_long = false;
 
   void Add(std::uint8_t byte) {
-    ++length;
-    if (length <= kMaxConvertedTextLength) bytes.push_back(byte);
+    if (bytes.size() == kMaxConvertedTextLength) {
+      too_long = true;
+      return;
+    }
+    bytes.push_back(byte);
   }
 };
 
-// Carriage return: a new line; from 0x1F up: the byte as it is; other control bytes
-// (line feed, tab, zero) have no place in a text variable.
+// A line ends at CR LF, at a lone LF (Linux) and at a lone CR (old Macs); from 0x1F up: the
+// byte as it is; other control bytes (tab, zero) have no place in a text variable. Reading
+// stops as soon as the text cannot fit.
 ConvertedText ConvertSource(const fs::path& source, ConvertProgress& progress) {
-  FileHandle handle(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!handle.IsOpen()) throw OpenError(source, errno);
+  const FileHandle handle = OpenRegularFile(source);
   struct stat info {};
   if (::fstat(handle.Get(), &info) != 0) throw ReadError(source, errno);
   const std::int64_t size = info.st_size;
+  if (static_cast<std::uintmax_t>(size) > kLargestTextSource) return ConvertedText{{}, true};
   progress.SetConvertMax(size);
   progress.SetConvertPosition(0);
 
   ConvertedText text;
   std::int64_t number = 0;
+  bool after_carriage_return = false;
   std::array<std::uint8_t, 64 * 1024> chunk{};
-  for (;;) {
+  while (!text.too_long) {
     const ssize_t got = ::read(handle.Get(), chunk.data(), chunk.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       throw ReadError(source, errno);
     }
     if (got == 0) break;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got) && !text.too_long; ++i) {
       ++number;
       if (number % kBytesPerStep == 1) progress.SetConvertPosition(number);
       const std::uint8_t byte = chunk[i];
-      if (byte == kCarriageReturn) {
+      const bool line_feed_of_pair = byte == kLineFeed && after_carriage_return;
+      after_carriage_return = byte == kCarriageReturn;
+      if (line_feed_of_pair) continue;
+      if (byte == kCarriageReturn || byte == kLineFeed) {
         text.Add(kCarriageReturn);
         text.Add(kLineCommand);
       } else if (byte >= kFirstKeptByte) {
@@ -129,10 +139,10 @@ bool Txtto92g(TransferContext& context, const FileSaveSettings& settings, Conver
       fallback_name = true;
     }
     const ConvertedText text = ConvertSource(source, progress);
-    if (text.length > kMaxConvertedTextLength) {
-      throw EFileFormatError("The text of \"" + source_name + "\" comes to " + std::to_string(text.length) +
-                             " bytes after conversion; a TI-92 text variable holds at most " +
-                             std::to_string(kMaxConvertedTextLength) + ". Nothing was written.");
+    if (text.too_long) {
+      throw EFileFormatError("The text of \"" + source_name +
+                             "\" is too long: a TI-92 text variable that can be sent holds at most " +
+                             std::to_string(kMaxConvertedTextLength) + " bytes after conversion. Nothing was written.");
     }
     WriteTemporaryVariable(settings.temp, name, text.bytes);
     std::string used_comment = comment;

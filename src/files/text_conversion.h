@@ -6,14 +6,17 @@
 #include <string>
 
 #include "files/save_as_92g.h"
+#include "files/ti92_file_format.h"
 
 namespace vantora {
 
 struct TransferContext;
 
 inline constexpr std::uint8_t kTextType = 0x0B;
-// The length word counts the text plus five bytes of framing and has 16 bits.
-inline constexpr std::size_t kMaxConvertedTextLength = 65530;
+// What can be sent: the image holds the length word, five bytes of framing and the text.
+inline constexpr std::size_t kMaxConvertedTextLength = kTi92LargestSendableImage - 2 - 5;
+// Sources beyond this are not read on: no text that fits a variable is this long.
+inline constexpr std::size_t kLargestTextSource = 16 * 1024 * 1024;
 // For a source whose name has no letters: "text" itself is a calculator command.
 inline constexpr const char* kFallbackTextName = "textfile";
 inline constexpr const char* kTemporaryTextComment = "Temporary converted textfile";

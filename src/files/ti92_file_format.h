@@ -32,6 +32,18 @@ inline constexpr std::uint8_t kMarkerSecond = 0x5A;
 inline constexpr std::uint8_t kBackupType = 0x1D;
 inline constexpr std::uint8_t kFolderType = 0x1F;
 
+// The DATA packet that carries a variable has a 16-bit length for four bytes and the image
+// (length word and data): the largest variable that can be sent at all.
+inline constexpr std::size_t kTi92LargestSendableImage = 0xFFFF - 4;
+// A file of the most entries, each with the largest block; anything larger is no TI-92 file.
+inline constexpr std::size_t kTi92LargestFile =
+    kTi92FixedSize + kTi92EntrySize * kTi92MaxEntries + kTi92MaxEntries * (4 + 2 + 0xFFFF + 2);
+// A TI-92's whole memory image is far smaller (its RAM is 128 or 256 KB); a backup above this
+// is not one.
+inline constexpr std::size_t kTi92LargestBackupImage = 1024 * 1024;
+// A backup file: header and entry, the image, its checksum.
+inline constexpr std::size_t kTi92BackupHeaderSize = kTi92FixedSize + kTi92EntrySize;
+
 // The extension proposed for a file holding one variable of this type ("92t" for text);
 // nothing for types that go into a group file.
 std::optional<std::string> SingleFileExtension(std::uint8_t type);

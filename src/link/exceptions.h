@@ -21,6 +21,14 @@ class ELinkError : public Exception {
   const char* ClassName() const noexcept override { return "ELinkError"; }
 };
 
+// The device behind the link is missing, unusable or gone (no printer port, an unplugged
+// USB-serial adapter): a cause the ready check passes on instead of "not ready". Reported
+// as an ELinkError.
+class EDeviceUnavailable : public ELinkError {
+ public:
+  using ELinkError::ELinkError;
+};
+
 // The user asked to abort.
 class EUserError : public Exception {
  public:

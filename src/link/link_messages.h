@@ -10,5 +10,8 @@ inline constexpr const char* kAbortedMessage = "Operation aborted.";
 inline constexpr const char* kNotReadyMessage =
     "Calculator is not ready!\r* Check the cable\r* Be sure that you are in homescreen (press <diamond> and Q)";
 inline constexpr const char* kComportErrorMessage = "An error occured while opening the comport!";
+inline constexpr const char* kDeviceLostMessage =
+    "The serial device was disconnected (a USB-serial adapter unplugged, or the device gone).\r"
+    "Plug it in again and start the transfer once more.";
 
 }  // namespace vantora

@@ -26,10 +26,10 @@ int PortIndex(std::uint16_t address, std::uint16_t offset) {
   return -1;
 }
 
-ELinkError NoPortAt(unsigned base) {
+EDeviceUnavailable NoPortAt(unsigned base) {
   char text[64];
   std::snprintf(text, sizeof text, "There is no printer port at address 0x%X.", base);
-  return ELinkError(text);
+  return EDeviceUnavailable(text);
 }
 
 std::string OwningGroup(const std::string& path) {
@@ -73,11 +73,11 @@ int PpdevPortIO::Device(std::size_t port_index) {
   if (fd >= 0) return fd;
   const std::string path = DevicePath(port_index);
   const int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (opened < 0) throw ELinkError(OpenFailure(path, errno));
+  if (opened < 0) throw EDeviceUnavailable(OpenFailure(path, errno));
   if (ioctl(opened, PPCLAIM) != 0) {
     const int error = errno;
     close(opened);
-    throw ELinkError(OpenFailure(path, error));
+    throw EDeviceUnavailable(OpenFailure(path, error));
   }
   fd = opened;
   return fd;

@@ -113,6 +113,7 @@ bool TSerialPort::Open() {
     return false;
   }
   fd_ = fd;
+  lost_ = false;
   last_open_error_.clear();
   ApplySettings();
   return true;
@@ -161,10 +162,14 @@ void TSerialPort::SendData(const std::uint8_t* data, std::size_t count) {
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd waiter{fd_, POLLOUT, 0};
       if (poll(&waiter, 1, -1) < 0 && errno != EINTR) break;
-      if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+      if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        lost_ = true;
+        break;
+      }
       continue;
     }
-    break;  // the device is gone; like the original, the write result is not examined
+    lost_ = true;  // the device is gone
+    break;
   }
   tcdrain(fd_);
 
@@ -178,13 +183,18 @@ int TSerialPort::ReadByte() {
   do {
     got = ::read(fd_, &byte, 1);
   } while (got < 0 && errno == EINTR);
+  // End of file on a terminal, or an I/O error: the line hung up.
+  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) lost_ = true;
   return got == 1 ? byte : -1;
 }
 
 int TSerialPort::WaitingBytes() const {
   if (fd_ < 0) return 0;
   int waiting = 0;
-  if (ioctl(fd_, FIONREAD, &waiting) != 0) return 0;
+  if (ioctl(fd_, FIONREAD, &waiting) != 0) {
+    if (errno == EIO || errno == ENXIO || errno == ENODEV) lost_ = true;
+    return 0;
+  }
   return waiting;
 }
 
@@ -199,7 +209,11 @@ bool TSerialPort::WaitForInput(int timeout_ms) const {
     const int ready = poll(&waiter, 1, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) return false;
     // A hang-up wakes poll for good; report what waits instead of spinning.
-    if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return WaitingBytes() > 0;
+    if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      const bool waiting = WaitingBytes() > 0;
+      if (!waiting) lost_ = true;
+      return waiting;
+    }
   }
   return true;
 }

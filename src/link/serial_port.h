@@ -47,6 +47,9 @@ class TSerialPort {
   int WaitingBytes() const;
   // Blocks until a byte waits or the time is up (at most timeout_ms); true when one waits.
   bool WaitForInput(int timeout_ms) const;
+  // True once the device hung up or failed (an unplugged USB-serial adapter): nothing will
+  // come from it again until it is opened anew.
+  bool Lost() const { return lost_; }
   void PurgeInput();
   void PurgeOutput();
   void ApplySettings();
@@ -102,6 +105,7 @@ class TSerialPort {
   void Assign(T& field, T value);
 
   int fd_ = -1;
+  mutable bool lost_ = false;
   std::string device_;
   std::string last_open_error_;
   TCommPort comm_port_ = TCommPort::cpCOM2;

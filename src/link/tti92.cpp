@@ -222,6 +222,7 @@ void TTI92::SendByteSerial(std::uint8_t value, std::uint32_t start) {
   if (SerialPort != nullptr) {
     SerialPort->PurgeInput();
     SerialPort->SendData(&value, 1);
+    if (SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
   }
   if (TimedOut(start)) {
     throw ELinkError(std::string(kSendTimeoutMessage) + "-1" + kSendTimeoutSuffix);
@@ -235,6 +236,8 @@ std::uint8_t TTI92::GetByteSerial(std::uint32_t start) {
   bool timed_out = false;
   for (;;) {
     value = SerialPort != nullptr ? SerialPort->ReadByte() : -1;
+    // An unplugged adapter says so at once rather than as a missing byte after the time-out.
+    if (value < 0 && SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
     timed_out = TimedOut(start);
     const std::uint32_t elapsed = Elapsed(start);
     if (elapsed > kPumpAfter) host_.ProcessMessages();
@@ -317,6 +320,10 @@ bool TTI92::CheckReady() {
     if (ok && last_ack_status_ != 0) throw ELinkError(kNotReadyMessage);
     if (ok && CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kReadyGreen);
     host_.Sleep(kReadySettle);
+  } catch (const EDeviceUnavailable&) {
+    // The cause the user must act on is kept: no printer port, or a device that is gone.
+    if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
+    throw;
   } catch (...) {
     if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
     throw ELinkError(kNotReadyMessage);

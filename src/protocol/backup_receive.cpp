@@ -1,5 +1,6 @@
 #include "protocol/backup_receive.h"
 
+#include "files/ti92_file_format.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
@@ -80,6 +81,11 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
         const Bytes data_header = ReadBytes(link, 4);
         const int length = data_header[2] | (data_header[3] << 8);
         ChecksumReader data(link);
+        // A TI-92's memory is bounded; a stream that goes on past it is not a backup.
+        if (static_cast<std::size_t>(files.DataPosition() - record.start) + static_cast<std::size_t>(length) >
+            kTi92LargestBackupImage + 4) {
+          throw ECalculatorError(kBackupTooLarge);
+        }
         for (int i = 1; i <= length; ++i) {
           const std::uint8_t byte = data.Byte();
           if (i > 4) files.WriteData(byte);

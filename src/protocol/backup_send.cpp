@@ -1,11 +1,10 @@
 #include "protocol/backup_send.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
-#include "files/file_errors.h"
-#include "files/posix_file.h"
+#include "files/backup_file.h"
+#include "files/ti92_file_format.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
@@ -19,19 +18,9 @@ namespace vantora {
 namespace {
 
 // The file's header and its closing checksum are the PC's, not part of the memory image.
-constexpr std::size_t kBackupHeaderSize = 82;
+constexpr std::size_t kBackupHeaderSize = kTi92BackupHeaderSize;
 constexpr std::size_t kBackupChecksumSize = 2;
 constexpr std::size_t kBlockSize = 1024;
-
-Bytes ReadBackupFile(const std::filesystem::path& file_name) {
-  auto bytes = ReadWholeFile(file_name);
-  if (!bytes) throw OpenError(file_name, ENOENT);
-  if (bytes->size() < kBackupHeaderSize + kBackupChecksumSize) {
-    throw EFileFormatError("\"" + file_name.filename().string() + "\" is too short for a backup file (" +
-                           std::to_string(bytes->size()) + " bytes)");
-  }
-  return std::move(*bytes);
-}
 
 void SendBackupHeader(TTI92& link, std::uint32_t data_size) {
   Bytes data;
@@ -53,7 +42,7 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
   bool sent = false;
   int blocks = 0;
   try {
-    const Bytes bytes = ReadBackupFile(file_name);
+    const Bytes bytes = ReadCheckedBackupFile(file_name);
     const std::size_t data_end = bytes.size() - kBackupChecksumSize;
     const std::size_t data_size = data_end - kBackupHeaderSize;
     std::size_t position = kBackupHeaderSize;

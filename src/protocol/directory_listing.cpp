@@ -56,7 +56,8 @@ bool FetchDirectoryList(TransferContext& context) {
       const Bytes header = ReadBytes(link, 10);
       ReadBytes(link, header[9] + 2u);  // name and checksum
       std::string folder;
-      for (;;) {
+      for (std::size_t entries = 1;; ++entries) {
+        if (entries > kLargestDirectory) throw ECalculatorError(kDirectoryTooLong);
         SendFixed(link, fixed::Acknowledge);
         SendFixed(link, fixed::DirectoryCts);
         // A listing that goes on without the calculator's consent would repeat stale rows.

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
+#include "files/backup_file.h"
 #include "files/file_errors.h"
+#include "files/find_ignoring_case.h"
 #include "files/file_info.h"
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
@@ -31,6 +35,12 @@ constexpr const char* kCopySuffix = ".copying~";
 
 enum class LibraryAnswer { Ask, AlwaysYes, AlwaysNo };
 
+// Why a listed file cannot go to the calculator; the job names it and goes on.
+class NotSendable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 bool IsFargoProgram(std::uint8_t kind) { return kind == fkFargo1Program || kind == fkFargo2Program; }
 
 std::int64_t FileSizeOf(const fs::path& file) {
@@ -40,8 +50,13 @@ std::int64_t FileSizeOf(const fs::path& file) {
 }
 
 // Written beside the target and renamed over it, so a copy that breaks off leaves the
-// library folder's old file as it was.
+// library folder's old file as it was. Only a regular file is replaced.
 void CopyLibrary(const fs::path& source, const fs::path& target) {
+  std::error_code missing;
+  const fs::file_status status = fs::status(target, missing);
+  if (!missing && !fs::is_regular_file(status)) {
+    throw EFCreateError("Cannot copy the library to \"" + target.string() + "\": it is not a regular file");
+  }
   fs::path partial = target;
   partial += kCopySuffix;
   try {
@@ -112,7 +127,7 @@ class SendJob {
     // With folders stored the file names none, and the text goes to the calculator's current
     // folder; without, to main.
     if (!Txtto92g(context_, settings_.save, progress, file, converted, kTemporaryTextComment, false)) {
-      throw EAbort("The text file could not be converted. Transfer aborted.");
+      throw NotSendable("it could not be converted (the reason is above)");
     }
     return converted;
   }
@@ -142,8 +157,10 @@ class SendJob {
     const std::string& folder =
         info.Kind == fkFargo1Program ? settings_.fargo1_library_dir : settings_.fargo2_library_dir;
     for (const std::string& name : info.Libraries) {
-      const fs::path library = folder + name + kLibraryExtension;
-      if (fs::is_regular_file(library)) {
+      // Libraries made elsewhere often carry upper-case names (MYLIB.92P for "mylib").
+      const std::optional<fs::path> found = FindFileIgnoringCase(fs::path(folder), name + kLibraryExtension);
+      const fs::path library = found ? *found : fs::path(folder + name + kLibraryExtension);
+      if (found) {
         // Only exactly this name: "lib" is another library than "mylib".
         if (sent_libraries_.contains(name)) continue;
         // Where the bar stands stays with the program; the libraries were not counted in it.
@@ -160,6 +177,33 @@ class SendJob {
   }
 
   std::int64_t SendListed(const fs::path& listed, std::int64_t position) {
+    std::error_code unknown_size;
+    const auto size = fs::file_size(listed, unknown_size);
+    const std::int64_t after = position + (unknown_size ? 0 : static_cast<std::int64_t>(size));
+    try {
+      return SendFile(listed, position);
+    } catch (const NotSendable& reason) {
+      Skip(listed, reason.what());
+    } catch (const EFileFormatError& error) {
+      // Raised before anything went out: the file is read whole and checked first.
+      view_.AddReportLine(error.what());
+    } catch (const EFOpenError& error) {
+      Skip(listed, error.what());
+    } catch (const EInOutError& error) {
+      Skip(listed, error.what());
+    }
+    view_.SetProgressPosition(ProgressBar::Total, after);
+    return after;
+  }
+
+  void Skip(const fs::path& file, const std::string& reason) {
+    view_.AddReportLine("Cannot send \"" + file.filename().string() + "\": " + reason + ". Nothing was sent.");
+  }
+
+  std::int64_t SendFile(const fs::path& listed, std::int64_t position) {
+    // A FIFO or a device could block the job or never end.
+    std::error_code unknown;
+    if (!fs::is_regular_file(listed, unknown)) throw NotSendable("it is not a regular file");
     fs::path file = listed;
     VariableFileType info;
     info.FileName = file;
@@ -170,6 +214,11 @@ class SendJob {
       info.FileName = file;
       ReadFileInfo(info);
     }
+    if (info.Kind < fkFargo2Library) {
+      throw NotSendable(info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file");
+    }
+    // A damaged backup must not replace the calculator's memory: checked before anything goes out.
+    if (info.Kind == kBackupKind) ReadCheckedBackupFile(file);
     if (settings_.autocollect_libraries) {
       if (info.Kind == fkFargo2Library) CollectLibrary(view_, file, settings_.fargo2_library_dir, "Fargo2");
       if (info.Kind == fkFargo1Library) CollectLibrary(view_, file, settings_.fargo1_library_dir, "Fargo");

@@ -1,12 +1,11 @@
 #include "protocol/variable_send.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "files/bounded_read.h"
 #include "files/file_errors.h"
-#include "files/posix_file.h"
 #include "files/ti92_file_format.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
@@ -22,8 +21,7 @@ namespace {
 // An 8-character folder, the backslash and an 8-character name: cutting this to 16 would
 // give the variable another name on the calculator.
 constexpr std::size_t kMaxSentNameLength = 17;
-// The DATA packet carries the image and four zero bytes under a 16-bit length.
-constexpr std::int64_t kLargestImage = 0xFFFF - 4;
+constexpr auto kLargestImage = static_cast<std::int64_t>(kTi92LargestSendableImage);
 constexpr std::size_t kCountFieldEnd = kTi92EntryCountOffset + 2;
 
 struct SendEntry {
@@ -92,9 +90,9 @@ SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
 }
 
 Bytes ReadSendFile(const std::filesystem::path& file_name) {
-  auto bytes = ReadWholeFile(file_name);
-  if (!bytes) throw OpenError(file_name, ENOENT);
-  return std::move(*bytes);
+  return ReadRegularFileUpTo(file_name, kTi92LargestFile,
+                             "Cannot send \"" + file_name.filename().string() +
+                                 "\": it is larger than any TI-92 file can be. Nothing was sent.");
 }
 
 // A SKIP carries a short reason code; anything longer is no SKIP of a calculator.

@@ -108,6 +108,9 @@ void ValidateSection(std::string_view section) {
   }
 }
 
+// Far beyond any settings file the programs write; anything larger is not one.
+constexpr std::size_t kLargestSettingsFile = 1024 * 1024;
+
 void ValidateName(std::string_view name) {
   if (name.empty() || Trim(name) != name || HasLineBreak(name) ||
       name.find('=') != std::string_view::npos || name.front() == ';' || name.front() == '#' ||
@@ -122,12 +125,19 @@ IniStore::IniStore(fs::path file) : file_(std::move(file)) {
   auto fail = [this](int code) {
     throw std::system_error(code, std::generic_category(), "Cannot read the settings file " + Quoted(file_));
   };
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting on a FIFO; only a regular file of sane size is settings.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;  // never written yet
     fail(errno);
   }
   FileHandle handle(fd);
+  struct stat info {};
+  if (::fstat(handle.fd(), &info) != 0) fail(errno);
+  if (!S_ISREG(info.st_mode)) {
+    throw std::runtime_error("Cannot read the settings file " + Quoted(file_) + ": it is not a regular file");
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > kLargestSettingsFile) fail(EFBIG);
   std::string content;
   char buffer[8192];
   for (;;) {
@@ -137,6 +147,7 @@ IniStore::IniStore(fs::path file) : file_(std::move(file)) {
       fail(errno);
     }
     if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > kLargestSettingsFile) fail(EFBIG);
     content.append(buffer, static_cast<std::size_t>(got));
   }
   Parse(content);

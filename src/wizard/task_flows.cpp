@@ -80,10 +80,19 @@ void Wizard::ReceiveMemoryBackup() {
 }
 
 void Wizard::SaveBackupStep() {
-  const auto file = view_.AskSaveFileName(BackupSaveDialogSetup(CurrentFolder()));
-  if (file) {
-    const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
-    SaveAs92g(context_, SaveOptions(), *file, true, comment, true);
+  for (;;) {
+    const auto file = view_.AskSaveFileName(BackupSaveDialogSetup(CurrentFolder()));
+    if (file) {
+      const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
+      SaveAs92g(context_, SaveOptions(), *file, true, comment, true);
+      break;
+    }
+    // A whole memory backup took a while to receive: it goes only when the user says so.
+    if (ReadTempIndex(options_.temp).empty()) break;
+    if (context_.host.MessageBox(kDiscardBackupQuestion, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
+      forwarding_->AddReportLine(kBackupDiscardedLine);
+      break;
+    }
   }
   ClickNextButton();
 }

@@ -18,6 +18,11 @@
 
 namespace vantora {
 
+// After a backup was received and its save dialog cancelled.
+inline constexpr const char* kDiscardBackupQuestion =
+    "The received backup has not been saved. Discard it?\r(No goes back to the save dialog.)";
+inline constexpr const char* kBackupDiscardedLine = "The received backup was discarded without saving.";
+
 class HostServices;
 class TTI92;
 

@@ -113,7 +113,9 @@ TEST_F(ConvertCommandTest, FailuresGoToStandardErrorWithExitOne) {
 
   err_.str("");
   EXPECT_EQ(Run({Source("big.txt", std::string(70000, 'a')).string(), dest.string()}), 1);
-  EXPECT_NE(err_.str().find("70000 bytes after conversion"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("is too long: a TI-92 text variable that can be sent holds at most 65524 bytes"),
+            std::string::npos)
+      << err_.str();
   EXPECT_FALSE(fs::exists(dest));
 }
 

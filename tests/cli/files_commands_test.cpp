@@ -55,10 +55,13 @@ TEST_F(FilesCommandsTest, LsPrintsTheRowsOfAFolder) {
   const auto run = Call(RunLs, {Files().string()});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
+  // Text files are listed by default, as the show-files dialog's check box says.
   EXPECT_EQ(run.out,
             "b.92t\ttab\\there\tSingle (text)\t1 kb\n"
             "game.92p\tMy game *\tFargo v1.x program\t" +
-                std::to_string(0x52 + 8 + test::Fargo1Program({"util"}, "My game").bytes.size()) + " b\n");
+                std::to_string(0x52 + 8 + test::Fargo1Program({"util"}, "My game").bytes.size()) +
+                " b\n"
+                "notes.txt\ta\\nb\tTextfile\t3 b\n");
 }
 
 TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsAndTheCurrentFolder) {
@@ -82,14 +85,22 @@ TEST_F(FilesCommandsTest, LsOfNothingShowsThePlaceholder) {
   EXPECT_EQ(Call(RunLs, {(Root() / "missing").string()}).out, "(no files to show)\t\t\t\n");
 }
 
-TEST_F(FilesCommandsTest, LsReportsAFileItCannotRead) {
+// One damaged file says so in its row; the rest of the folder is listed. A folder that cannot
+// be read is an error, not an empty list.
+TEST_F(FilesCommandsTest, LsShowsAFileItCannotReadAndFailsOnAFolderItCannotRead) {
   auto header = test::Ti92File({}, {});
   header.resize(0x3A);
   Put("short.92g", header);
+  Put("b.92t", test::SingleFile(0x0B, {1}, "t"));
   const auto run = Call(RunLs, {Files().string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Error while listing directory!"), std::string::npos);
-  EXPECT_NE(run.err.find("short.92g"), std::string::npos);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("b.92t\tt\tSingle (text)\t91 b\nshort.92g\t", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\t(unreadable or damaged)\t"), std::string::npos) << run.out;
+
+  const auto file_as_folder = Call(RunLs, {(Files() / "b.92t").string()});
+  EXPECT_EQ(file_as_folder.status, 1);
+  EXPECT_NE(file_as_folder.err.find("Error while listing directory!"), std::string::npos) << file_as_folder.err;
+  EXPECT_EQ(file_as_folder.out, "");
 }
 
 TEST_F(FilesCommandsTest, InfoDescribesEachFile) {

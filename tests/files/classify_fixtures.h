@@ -141,7 +141,13 @@ inline FileBytes BackupFile(const FileBytes& image) {
   std::copy_n("**TI92**", 8, bytes.begin());
   bytes[8] = 0x01;
   bytes[0x3A] = 1;     // one entry
+  bytes[0x3C] = 0x52;  // its data right after the header
+  std::copy_n("2.01", 4, bytes.begin() + 0x40);
   bytes[0x48] = 0x1D;  // the backup type, by which it is told from a variable file
+  const auto end = static_cast<std::uint32_t>(82 + image.size() + 2);
+  for (std::size_t i = 0; i < 4; ++i) bytes[0x4C + i] = static_cast<std::uint8_t>(end >> (8 * i));
+  bytes[0x50] = 0xA5;
+  bytes[0x51] = 0x5A;
   bytes.insert(bytes.end(), image.begin(), image.end());
   const std::uint16_t checksum = PacketChecksum(image);
   bytes.push_back(static_cast<std::uint8_t>(checksum & 0xFF));

@@ -79,16 +79,19 @@ TEST_F(FileListTest, FiltersHiddenAndOddEntries) {
   text_only.ShowExtensions = ".TXT;";
   FileListSettings both;
   both.ShowExtensions = ShowExtensionsFor(true, true);
+  FileListSettings lower_case;
+  lower_case.ShowExtensions = ".txt;.92t;";
   FileListSettings no_v1;
   no_v1.ShowFargo1 = false;
   FileListSettings no_fargo;
   no_fargo.ShowFargo1 = no_fargo.ShowFargo2 = false;
   const std::vector<Case> cases{
-      {"defaults", {}, {"a.92t", "link.92t", "v1.92p", "v2.92p"}},
+      {"defaults", {}, {"a.92t", "link.92t", "readme.txt", "v1.92p", "v2.92p"}},
       {"text only", text_only, {"readme.txt"}},
+      {"a hand-edited list in lower case", lower_case, {"a.92t", "link.92t", "readme.txt"}},
       {"both", both, {"a.92t", "link.92t", "readme.txt", "v1.92p", "v2.92p"}},
-      {"no v1", no_v1, {"a.92t", "link.92t", "v2.92p"}},
-      {"no fargo", no_fargo, {"a.92t", "link.92t"}},
+      {"no v1", no_v1, {"a.92t", "link.92t", "readme.txt", "v2.92p"}},
+      {"no fargo", no_fargo, {"a.92t", "link.92t", "readme.txt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,18 +108,29 @@ TEST_F(FileListTest, NothingToShowGivesThePlaceholderRow) {
     EXPECT_EQ(rows[0].Type, "");
   };
   check(List());
-  Put("notes.txt", {'x'});
+  Put("notes.doc", {'x'});
   check(List());
   check(ListFiles(Folder() / "missing", {}, Names()));
   check(ListFiles("", {}, Names()));
 }
 
-TEST_F(FileListTest, AnUnreadableFileStopsTheListing) {
+TEST_F(FileListTest, ADamagedFileIsShownAsSuchAndTheRestIsListed) {
   // Long enough to be a TI-92 file but without its entry count byte.
   auto header = test::Ti92File({}, {});
   header.resize(0x3A);
   Put("short.92g", header);
-  EXPECT_THROW(List(), EInOutError);
+  Put("a.92t", test::SingleFile(0x0B, {1}));
+  const auto rows = List();
+  EXPECT_EQ(Column(rows, &FileListRow::FileName), (std::vector<std::string>{"a.92t", "short.92g"}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].Type, kUnreadableFileType);
+  EXPECT_NE(rows[1].Comment.find("short.92g"), std::string::npos) << rows[1].Comment;
+  EXPECT_FALSE(rows[1].Placeholder);
+}
+
+TEST_F(FileListTest, AFolderThatCannotBeReadIsAnErrorNotAnEmptyList) {
+  Put("a.92t", test::SingleFile(0x0B, {1}));
+  EXPECT_THROW(ListFiles(Folder() / "a.92t", {}, Names()), EFOpenError);
 }
 
 TEST_F(FileListTest, StatusTellsWhatIsGoingOn) {
@@ -176,7 +190,9 @@ TEST(FileListSettingsStore, DefaultsAndStoredValues) {
   test::ScratchDir dir;
   IniStore store(std::filesystem::path(dir.path()) / "v.ini");
   const auto defaults = LoadFileListSettings(store);
-  EXPECT_EQ(defaults.ShowExtensions, ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;");
+  // Text files are shown by default, as the dialog's check box says.
+  EXPECT_EQ(defaults.ShowExtensions, ShowExtensionsFor(defaults.ShowTi92Files, defaults.ShowTextFiles));
+  EXPECT_EQ(defaults.ShowExtensions, ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;.TXT;");
   EXPECT_TRUE(defaults.ShowFargo1 && defaults.ShowFargo2 && defaults.ShowTi92Files && defaults.ShowTextFiles);
   EXPECT_EQ(LoadFolderHistory(store, "/own/"), (FolderHistory{"/own/", "", "", "", ""}));
 

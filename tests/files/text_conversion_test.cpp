@@ -1,6 +1,7 @@
 #include "files/text_conversion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -149,10 +150,10 @@ TEST_F(TextConversionTest, ConvertsEveryByteByTheTable) {
   const std::vector<Case> cases{
       {"PC line break", {'A', 'B', 0x0D, 0x0A, 'C'}, {'A', 'B', 0x0D, 0x20, 'C'}},
       {"empty source", {}, {}},
-      {"tab and line feed vanish", {'a', 0x09, 'b', 0x0A, 'c'}, {'a', 'b', 'c'}},
+      {"tab vanishes", {'a', 0x09, 'b', 'c'}, {'a', 'b', 'c'}},
       {"0x1F kept, 0x1E and 0x00 dropped", {0x1F, 0x1E, 0x00, 0x01, 'x'}, {0x1F, 'x'}},
-      {"bare line feeds make one line", {'a', 0x0A, 'b', 0x0A}, {'a', 'b'}},
       {"bare carriage returns", {0x0D, 0x0D}, {0x0D, 0x20, 0x0D, 0x20}},
+      {"line feed then carriage return is two breaks", {'a', 0x0A, 0x0D, 'b'}, {'a', 0x0D, 0x20, 0x0D, 0x20, 'b'}},
       {"high bytes pass unchanged", {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}, {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}},
   };
   for (const auto& c : cases) {
@@ -160,6 +161,26 @@ TEST_F(TextConversionTest, ConvertsEveryByteByTheTable) {
     ASSERT_TRUE(Convert(Source("abc.txt", c.source)));
     ExpectFile("abc", c.text);
   }
+}
+
+// A text written on Linux, Windows or an old Mac is the same text on the calculator.
+TEST_F(TextConversionTest, EveryKindOfLineBreakGivesTheSameVariable) {
+  const Bytes text{'o', 'n', 'e', 0x0D, 0x20, 0x0D, 0x20, 't', 'w', 'o', 0x0D, 0x20};
+  for (const auto& [what, source] : std::vector<std::pair<std::string, Bytes>>{
+           {"LF", {'o', 'n', 'e', 0x0A, 0x0A, 't', 'w', 'o', 0x0A}},
+           {"CR LF", {'o', 'n', 'e', 0x0D, 0x0A, 0x0D, 0x0A, 't', 'w', 'o', 0x0D, 0x0A}},
+           {"CR", {'o', 'n', 'e', 0x0D, 0x0D, 't', 'w', 'o', 0x0D}},
+       }) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(Convert(Source("abc.txt", source)));
+    ExpectFile("abc", text);
+  }
+  // A CR LF pair split across the reader's 64 KiB chunks is still one break (tabs, which
+  // are dropped, fill the first chunk).
+  Bytes split(64 * 1024 - 1, 0x09);
+  split.insert(split.end(), {0x0D, 0x0A, 'y'});
+  ASSERT_TRUE(Convert(Source("abc.txt", split)));
+  ExpectFile("abc", {0x0D, 0x20, 'y'});
 }
 
 TEST_F(TextConversionTest, TheFirstCaseGivesTheExactDataAndLength) {
@@ -242,21 +263,22 @@ TEST_F(TextConversionTest, NameWithoutLettersGetsAUsableNameAndSaysSo) {
 
 // --- length limit --------------------------------------------------------------------------
 
-TEST_F(TextConversionTest, LongestTextThatFitsIsWritten) {
-  // 65,530 converted bytes from more source bytes: line feeds do not count.
+// The limit is what can be sent: a DATA packet's 16-bit length holds four bytes and the image.
+TEST_F(TextConversionTest, LongestTextThatCanBeSentIsWritten) {
+  EXPECT_EQ(kMaxConvertedTextLength + 5 + 2 + 4, 0xFFFFu);
+  // Line feeds of CR LF pairs do not count.
   Bytes source(kMaxConvertedTextLength - 2, 'a');
   source.insert(source.end(), {0x0D, 0x0A});
   ASSERT_TRUE(Convert(Source("big.txt", source)));
   const Bytes bytes = ReadFile(dest_);
   ASSERT_GT(bytes.size(), 0x57u);
-  EXPECT_EQ(bytes[0x56], 0xFF);
-  EXPECT_EQ(bytes[0x57], 0xFF);
+  EXPECT_EQ(bytes[0x56] << 8 | bytes[0x57], static_cast<int>(kMaxConvertedTextLength + 5));
   Bytes text(kMaxConvertedTextLength - 2, 'a');
   text.insert(text.end(), {0x0D, 0x20});
   ExpectFile("big", text);
 }
 
-TEST_F(TextConversionTest, TextTooLongForTheLengthWordIsRefusedAndNothingIsWritten) {
+TEST_F(TextConversionTest, TextTooLongToSendIsRefusedAndNothingIsWritten) {
   {
     TempReceiveWriter writer(temp_, true);
     writer.WriteData(Bytes{0x00, 0x01, 0x07});
@@ -264,19 +286,45 @@ TEST_F(TextConversionTest, TextTooLongForTheLengthWordIsRefusedAndNothingIsWritt
     writer.Close();
   }
   const Bytes before_index = ReadFile(temp_.index);
-  // One byte over: the carriage return converts to two.
+  const auto refusal = [](const std::string& name) {
+    return "The text of \"" + name +
+           "\" is too long: a TI-92 text variable that can be sent holds at most 65524 bytes after conversion. "
+           "Nothing was written.";
+  };
+  // One byte over: the carriage return converts to two. Then a source far too large to read.
   Bytes source(kMaxConvertedTextLength - 1, 'a');
   source.push_back(0x0D);
-  EXPECT_FALSE(Convert(Source("big.txt", source)));
-  EXPECT_FALSE(fs::exists(dest_));
-  EXPECT_EQ(ReadFile(temp_.index), before_index);
-  ASSERT_EQ(view_.report.size(), 2u);
-  EXPECT_EQ(view_.report[0], "An error (EFileFormatError) occured while converting big.txt to out.92t.");
-  EXPECT_NE(view_.report[1].find("65531 bytes"), std::string::npos) << view_.report[1];
-  EXPECT_NE(view_.report[1].find("at most 65530"), std::string::npos) << view_.report[1];
+  const fs::path huge = dir_ / "huge.txt";
+  { std::ofstream(huge) << "x"; }
+  fs::resize_file(huge, kLargestTextSource + 1);  // sparse: nothing of it is written to disk
+  for (const fs::path& file : {Source("big.txt", source), huge}) {
+    SCOPED_TRACE(file.filename().string());
+    view_.report.clear();
+    EXPECT_FALSE(Convert(file));
+    EXPECT_FALSE(fs::exists(dest_));
+    EXPECT_EQ(ReadFile(temp_.index), before_index);
+    ASSERT_EQ(view_.report.size(), 2u);
+    EXPECT_EQ(view_.report[0],
+              "An error (EFileFormatError) occured while converting " + file.filename().string() + " to out.92t.");
+    EXPECT_EQ(view_.report[1], refusal(file.filename().string()));
+  }
   EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_TRUE(view_.comment_questions.empty());
   EXPECT_TRUE(host_.messages.empty());
+}
+
+// A FIFO would keep the conversion waiting for a writer that never comes.
+TEST_F(TextConversionTest, SourcesThatAreNoRegularFileAreRefusedAtOnce) {
+  const fs::path fifo = dir_ / "pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& source : {fifo, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(source.string());
+    view_.report.clear();
+    EXPECT_FALSE(Convert(source));
+    ASSERT_EQ(view_.report.size(), 2u);
+    EXPECT_EQ(view_.report[1], "Cannot open file \"" + source.string() + "\": it is not a regular file");
+  }
+  EXPECT_FALSE(fs::exists(dest_));
 }
 
 // --- report, wizard, comment, folder ---------------------------------------------------------
@@ -340,7 +388,7 @@ TEST_F(TextConversionTest, ConversionErrorsGoToTheReportWithoutMessageBox) {
       {"missing source", dir_ / "missing.txt", temp_,
        "An error (EFOpenError) occured while converting missing.txt to out.92t."},
       {"source is a folder", dir_, temp_,
-       "An error (EInOutError) occured while converting " + fs::path(dir_).filename().string() + " to out.92t."},
+       "An error (EFOpenError) occured while converting " + fs::path(dir_).filename().string() + " to out.92t."},
       {"temporary files cannot be made", source, TempFilesIn(dir_ / "no" / "such"),
        "An error (EFCreateError) occured while converting abc.txt to out.92t."},
   };

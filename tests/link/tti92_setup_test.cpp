@@ -1,6 +1,8 @@
 // The link's set-up, tables and failure texts that need no calculator.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
+#include "link/ppdev_port_io.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
 #include "support/scripted_host.h"
@@ -181,6 +184,49 @@ TEST(LinkSetup, ClosePortLetsGoOfTheSerialPort) {
   EXPECT_EQ(cable.link().SerialPort, nullptr);
   cable.link().TimeOut = 50;
   EXPECT_EQ(Message([&] { cable.link().GetByte(); }), kReceiveTimeoutMessage);
+}
+
+// The ready check passes on a cause the user must act on, rather than "not ready".
+TEST(LinkSetup, ReadyCheckNamesAMissingPrinterPortDevice) {
+  test::ScriptedHost host;
+  TTI92 link(host);
+  test::RecordingIndicator lamp;
+  link.CalcReadyIndicator = &lamp;
+  link.SetPortIO(std::make_shared<PpdevPortIO>("/nonexistent/vantora-parport"));
+  link.Cabletype = kCableParallel;
+  const std::string message = Message([&] { link.CheckReady(); });
+  EXPECT_EQ(message.rfind("Cannot use the printer port /nonexistent/vantora-parport0:\r", 0), 0u) << message;
+  EXPECT_NE(message.find("is the parport_pc module loaded?"), std::string::npos) << message;
+  EXPECT_EQ(lamp.colors.back(), kNotReadyRed);
+}
+
+// An unplugged USB-serial adapter: the line hangs up. The transfer ends with that cause at
+// once; a wait for the time-out would end with the time-out message instead.
+TEST(LinkSetup, AHungUpSerialDeviceEndsTheTransferWithThatCause) {
+  for (const bool sending : {false, true}) {
+    SCOPED_TRACE(sending ? "sending" : "receiving");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    test::ScriptedHost host;
+    host.real_sleep = false;
+    TTI92 link(host);
+    TSerialPort port;
+    port.SetDevice(::ptsname(master));
+    link.SerialPort = &port;
+    link.Cabletype = kCableSerial;
+    link.TimeOut = 60000;
+    link.OpenPort();
+    ASSERT_TRUE(port.IsOpen());
+    ::close(master);
+    EXPECT_EQ(Message([&] { sending ? link.SendByte(0x41) : static_cast<void>(link.GetByte()); }),
+              kDeviceLostMessage);
+    EXPECT_TRUE(port.Lost());
+    test::RecordingIndicator lamp;
+    link.CalcReadyIndicator = &lamp;
+    EXPECT_EQ(Message([&] { link.CheckReady(); }), kDeviceLostMessage);
+  }
 }
 
 }  // namespace

@@ -357,6 +357,36 @@ TEST_P(Receive, ScreenshotFailuresStillMoveTheWizardOn) {
   EXPECT_EQ(view_.next_clicks, 2);
 }
 
+// What a calculator sends is bounded by what one can hold; past that the transfer ends with
+// a clear error instead of growing without end. (Serial only: the sizes make the parallel
+// line's bit handshakes slow, and the bound is the same code on both.)
+class ReceiveBounds : public Receive {};
+
+TEST_P(ReceiveBounds, AListingOrABackupLargerThanACalculatorCanHoldEnds) {
+  for (std::size_t i = 0; i <= kLargestDirectory; ++i) calc().AddFolder("f" + std::to_string(i));
+  EXPECT_FALSE(FetchDirectoryList(context()));
+  EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ECalculatorError", kDirectoryTooLong));
+  LetTheCalculatorGiveUp();
+
+  calc().ClearVariables();
+  calc().SetMemoryImage(Pattern(kTi92LargestBackupImage + 1, 3));
+  EXPECT_FALSE(ReceiveBackup(context(), temp_));
+  EXPECT_EQ(ErrorBox(), Report("receiving the backup", "ECalculatorError", kBackupTooLarge));
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+  EXPECT_LE(ReadTempData(temp_).size(), kTi92LargestBackupImage);
+  LetTheCalculatorGiveUp();
+
+  // The largest that can be is taken whole.
+  calc().SetMemoryImage(Pattern(kTi92LargestBackupImage, 3));
+  EXPECT_TRUE(ReceiveBackup(context(), temp_)) << ErrorBox();
+  EXPECT_EQ(ReadTempData(temp_).size(), kTi92LargestBackupImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, ReceiveBounds, ::testing::Values(Cable::Serial),
+                         [](const ::testing::TestParamInfo<Cable>& param_info) {
+                           return test::CableName(param_info.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(BothCables, Receive, ::testing::Values(Cable::Serial, Cable::Parallel),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "files/classify_fixtures.h"
 #include "files/temp_receive_files.h"
 #include "link/exceptions.h"
@@ -165,15 +167,15 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
 }
 
 TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
-  const fs::path junk = Write(fs::path(dir_.path()) / "junk.bin", Pattern(60, 3));
+  const fs::path first = Single("a.92t", "a", 0x0B, Pattern(10, 1));
   const fs::path second = Single("b.92t", "b", 0x0B, Pattern(10, 2));
   const fs::path third = Single("c.92t", "c", 0x0B, Pattern(10, 3));
-  // The unrecognized file counts as done without sending anything; b's data is not acknowledged.
-  calc().FailAt(2, sim::StepFault::WrongPacket);
-  EXPECT_FALSE(Run({junk, second, third}));
+  // a goes through; b's data is not acknowledged.
+  calc().FailAt({1, 2, sim::StepFault::WrongPacket, {}});
+  EXPECT_FALSE(Run({first, second, third}));
   EXPECT_EQ(view_.report.back(),
             "1 of 3 files were sent when an error (ECalculatorError) occured. The error happend while sending b.92t. ");
-  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\b"}));
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\a", "main\\b"}));
   ASSERT_FALSE(host_.messages.empty());
   EXPECT_EQ(host_.messages.back().text.rfind("Some error occured while sending the file(s)!\r\rMore info:\rErrorclass: "
                                              "ECalculatorError\rMessage: \r",
@@ -195,6 +197,41 @@ TEST_P(SendJobTest, AFileTheCalculatorRefusesIsNamedAndTheJobGoesOn) {
                 "The calculator refused the variable main\\b (memory full, or the variable is locked or archived).",
                 "\"b.92t\" was not sent completely.", "\"c.92t\" was successfully sent.",
                 "Totally 1 of 2 selected file(s) were sent."}));
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(view_.next_clicks, 0);
+  EXPECT_EQ(view_.modes.back(), false);
+}
+
+// Files that cannot go to the calculator are named with their reason, not counted, and the
+// job goes on with the next.
+TEST_P(SendJobTest, FilesThatCannotBeSentAreNamedAndTheJobGoesOn) {
+  const fs::path dir(dir_.path());
+  const test::FileBytes whole_backup = test::BackupFile(Pattern(1500, 4));
+  const test::FileBytes whole_text = test::Ti92File({{"a", 0x0B}}, Pattern(30, 5));
+  const fs::path pipe = dir / "pipe.92p";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<fs::path> files{
+      Write(dir / "junk.bin", Pattern(60, 3)),
+      Write(dir / "empty.92p", {}),
+      pipe,
+      Write(dir / "cut.92b", test::FileBytes(whole_backup.begin(), whole_backup.begin() + 1000)),
+      Write(dir / "cut.92t", test::FileBytes(whole_text.begin(), whole_text.begin() + 100)),
+      Single("c.92t", "c", 0x0B, Pattern(10, 3)),
+  };
+  const Bytes memory_before = calc().MemoryImage();
+  EXPECT_FALSE(Run(files));
+  EXPECT_TRUE(Holds("main", "c"));
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\c"}));
+  EXPECT_EQ(calc().MemoryImage(), memory_before);
+  EXPECT_EQ(view_.report,
+            (std::vector<std::string>{
+                "Cannot send \"junk.bin\": it is neither a TI-92 file nor a text file. Nothing was sent.",
+                "Cannot send \"empty.92p\": it is empty. Nothing was sent.",
+                "Cannot send \"pipe.92p\": it is not a regular file. Nothing was sent.",
+                "\"cut.92b\" is a damaged backup file: it holds 1000 bytes but its header says 1584. Nothing was sent.",
+                "Cannot send \"cut.92t\": its entry 1 (\"a\") points outside the file. Nothing was sent.",
+                "\"c.92t\" was successfully sent.",
+                "Totally 1 of 6 selected file(s) were sent."}));
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_EQ(view_.modes.back(), false);
@@ -268,6 +305,20 @@ TEST_P(SendJobSerial, LibrariesInTheListAreCollectedIntoTheirFolders) {
   EXPECT_TRUE(Run({v2}));
   EXPECT_TRUE(Copied().empty());
   EXPECT_EQ(Offered().size(), 5u);
+}
+
+// Libraries made elsewhere often carry upper-case names; they are found all the same, also
+// right after the job collected one.
+TEST_P(SendJobSerial, LibrariesAreFoundWhateverTheCaseOfTheirNames) {
+  Single("MYLIB.92P", "mylib", 0x12, Fargo1Library(), lib1_);
+  const fs::path collected = Single("Other.92p", "other", 0x12, Fargo1Library());
+  const fs::path prog = Single("prog.92p", "prog", 0x12, test::Fargo1Program({"mylib", "other"}, "").bytes);
+  question_.answers = {1};
+  EXPECT_TRUE(Run({collected, prog}));
+  EXPECT_EQ(Copied(), (std::vector<std::string>{"Other.92p was copied to Fargo library-directory."}));
+  EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\other", "main\\prog", "main\\mylib", "main\\other"}));
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(view_.report.back(), "Totally 2 of 2 selected file(s) + 2 libraries were sent.");
 }
 
 TEST_P(SendJobSerial, BrokenLibraryCopyKeepsTheOldFile) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
@@ -76,15 +77,7 @@ Bytes BuildFile(const std::string& default_folder, const std::vector<FileEntry>&
 }
 
 // A backup file: 82 header bytes, the memory image, a checksum.
-Bytes BuildBackup(const sim::Bytes& image) {
-  Bytes bytes(82, 0);
-  PutText(bytes, 0, "**TI92**");
-  bytes.insert(bytes.end(), image.begin(), image.end());
-  const std::uint16_t checksum = PacketChecksum(image);
-  bytes.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
-  bytes.push_back(static_cast<std::uint8_t>(checksum >> 8));
-  return bytes;
-}
+Bytes BuildBackup(const sim::Bytes& image) { return test::BackupFile(test::FileBytes(image.begin(), image.end())); }
 
 class Send : public ::testing::TestWithParam<Cable> {
  protected:

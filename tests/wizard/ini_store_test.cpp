@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "support/unprivileged.h"
 
 namespace vantora {
 namespace {
@@ -317,16 +320,29 @@ TEST_F(IniStoreTest, FailedWriteLeavesTheOldFileIntact) {
   EXPECT_EQ(Names(scratch_), std::vector<std::string>{"vantora.ini"});
 }
 
+// As an unprivileged user, so that it holds when the tests run as root.
 TEST_F(IniStoreTest, SaveIntoReadOnlyFolderThrowsAndKeepsOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   IniStore store(file_);
   store.WriteInteger("Settings", "Port", 1);
   store.Save();
   const std::string before = ReadText(file_);
-  fs::permissions(scratch_, fs::perms::owner_read | fs::perms::owner_exec);
-  store.WriteInteger("Settings", "Port", 2);
-  EXPECT_THROW(store.Save(), std::system_error);
+  test::OpenForOthers(scratch_.string());
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::permissions(scratch_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+  const test::ChildOutcome outcome = test::RunUnprivileged([&] {
+    IniStore mine(file_);
+    mine.WriteInteger("Settings", "Port", 2);
+    try {
+      mine.Save();
+    } catch (const std::system_error&) {
+      return std::string("refused");
+    }
+    return std::string("saved");
+  });
   fs::permissions(scratch_, fs::perms::owner_all);
+  ASSERT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.text, "refused");
   EXPECT_EQ(ReadText(file_), before);
 }
 
@@ -335,16 +351,40 @@ TEST_F(IniStoreTest, UnreadableFileThrowsNamingIt) {
   try {
     IniStore store(file_);
     FAIL() << "a folder loaded as a settings file";
-  } catch (const std::system_error& error) {
+  } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find(file_.string()), std::string::npos) << error.what();
   }
 }
 
 TEST_F(IniStoreTest, FileWithoutReadRightThrows) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   WriteText(file_, "[Settings]\nPort=1\n");
   fs::permissions(file_, fs::perms::none);
-  EXPECT_THROW(IniStore{file_}, std::system_error);
+  test::OpenForOthers(scratch_.string());
+  const test::ChildOutcome outcome = test::RunUnprivileged([&] {
+    try {
+      IniStore store(file_);
+    } catch (const std::system_error& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  });
+  ASSERT_TRUE(outcome.ran);
+  EXPECT_NE(outcome.text.find(std::strerror(EACCES)), std::string::npos) << outcome.text;
+}
+
+// Only a regular file of sane size is read as settings; a FIFO must not keep the program waiting.
+TEST_F(IniStoreTest, WhatIsNoSettingsFileIsRefused) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  EXPECT_THROW(IniStore{file_}, std::runtime_error);
+  fs::remove(file_);
+  { std::ofstream(file_) << "[Settings]\n"; }
+  fs::resize_file(file_, 64 * 1024 * 1024);  // sparse
+  try {
+    IniStore store(file_);
+    FAIL() << "a 64 MiB file read as settings";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EFBIG);
+  }
 }
 
 TEST_F(IniStoreTest, SaveThroughASymlinkUpdatesItsTarget) {

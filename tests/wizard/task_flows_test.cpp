@@ -86,13 +86,36 @@ TEST_P(TaskFlowTest, ReceiveBackupAndSaveIt) {
   ASSERT_FALSE(layout.blocks.empty());
 }
 
-TEST_P(TaskFlowTest, CancelledBackupSaveStillFinishes) {
+// Cancelling the save asks before the received backup goes; No returns to the dialog.
+TEST_P(TaskFlowTest, CancelledBackupSaveAsksBeforeDiscarding) {
   calc().SetMemoryImage(std::vector<std::uint8_t>(100, 7));
   w().TaskButtonClick(TaskButton::Get);
   w().BackupRadioClick(true);
+  view.save_answers = {std::nullopt, std::nullopt};
+  host.answers = {MsgAnswer::No, MsgAnswer::Yes};
   w().NextBtnClick(StepSender::NextButton);
   EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(view.save_setups.size(), 2u);
+  std::vector<std::string> questions;
+  for (const auto& message : host.messages) {
+    if (message.buttons == MsgButtons::YesNo) questions.push_back(message.text);
+  }
+  EXPECT_EQ(questions, (std::vector<std::string>{kDiscardBackupQuestion, kDiscardBackupQuestion}));
+  EXPECT_EQ(view.report.back(), kBackupDiscardedLine);
   EXPECT_TRUE(fs::is_empty(files));
+
+}
+
+TEST_P(TaskFlowTest, NoToDiscardingGoesBackToTheSaveDialog) {
+  calc().SetMemoryImage(std::vector<std::uint8_t>(100, 7));
+  w().TaskButtonClick(TaskButton::Get);
+  w().BackupRadioClick(true);
+  view.save_answers = {std::nullopt, files / "kept.92b"};
+  view.comment_answers.push_back("kept");
+  host.answers = {MsgAnswer::No};
+  w().NextBtnClick(StepSender::NextButton);
+  EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(ReadTi92File(ReadAll(files / "kept.92b"), true).blocks.at(0).bytes, std::vector<std::uint8_t>(100, 7));
 }
 
 TEST_P(TaskFlowTest, SendSelectedFiles) {

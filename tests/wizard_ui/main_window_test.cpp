@@ -852,7 +852,9 @@ void MainWindowTest::ShowFilesDialogChangesWhatTheFilePageLists() {
     for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
     return names;
   };
-  QCOMPARE(listed(), QStringList{QStringLiteral("note.92t")});
+  // Both kinds by default, as the dialog's check boxes stand.
+  const QStringList both{QStringLiteral("note.92t"), QStringLiteral("readme.txt")};
+  QCOMPARE(listed(), both);
 
   DialogDriver dialogs;
   QString extensions;
@@ -867,7 +869,7 @@ void MainWindowTest::ShowFilesDialogChangesWhatTheFilePageLists() {
   QVERIFY(dialogs.Done());
   QCOMPARE(extensions, QStringLiteral(".TXT;"));
   // The list follows at the next listing.
-  QCOMPARE(listed(), QStringList{QStringLiteral("note.92t")});
+  QCOMPARE(listed(), both);
   h.Click("Button4");
   QCOMPARE(listed(), QStringList{QStringLiteral("readme.txt")});
 

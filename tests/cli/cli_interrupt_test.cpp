@@ -1,0 +1,69 @@
+// Ctrl-C and SIGTERM end a vantora-cli transfer as the window's Abort does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/pty_link.h"
+#include "sim/virtual_ti92.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The PC's clear to send for a variable: the data is on its way from then on.
+bool DataRequested(const sim::VirtualTi92& calc) {
+  const auto packets = calc.ReceivedPackets();
+  return std::any_of(packets.begin(), packets.end(), [](const sim::VirtualTi92::ReceivedPacket& packet) {
+    return packet.bytes == sim::Bytes{0x09, 0x09, 0x00, 0x00};
+  });
+}
+
+TEST(CliInterrupt, ASignalAbortsTheTransferCleansUpAndSaysWhichSignal) {
+  test::ScratchDir dir;
+  const fs::path temp = fs::path(dir.path()) / "tmp";
+  fs::create_directories(temp);
+  const std::vector<std::string> env{"TMPDIR=" + temp.string(), "XDG_CONFIG_HOME=" + dir.path() + "/config",
+                                     "XDG_DATA_HOME=" + dir.path() + "/data"};
+  sim::PtyLink link(dir.path() + "/ti92");
+  sim::VirtualTi92 calc;
+  calc.SetPacketTimeout(std::chrono::milliseconds(500));
+  calc.AddVariable({"main", "big", 0x0C, sim::Bytes(1500, 'x')});
+  sim::SimCalculator running(link, calc);
+  const std::string device = dir.path() + "/ti92";
+
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal);
+    calc.ClearHistory();
+    // About four seconds for the variable's data: long enough to be caught in the middle.
+    calc.SetBaud(4800);
+    test::ChildProcess cli(VANTORA_CLI_PATH, {"--device", device, "get", "main\\big", "-o", dir.path() + "/big.92s"},
+                           env);
+    ASSERT_TRUE(test::Eventually([&] { return DataRequested(calc); }));
+    cli.Signal(signal);
+    const auto exit_status = cli.Wait(test::kHangGuard);
+    ASSERT_TRUE(exit_status.has_value());
+    EXPECT_EQ(*exit_status, status) << cli.Err();
+    EXPECT_NE(cli.Err().find("Operation aborted."), std::string::npos) << cli.Err();
+    EXPECT_FALSE(fs::exists(dir.path() + "/big.92s"));
+    // The private temporary folder went with it.
+    EXPECT_TRUE(fs::is_empty(temp));
+
+    // Nothing of the aborted run stands in the way of the next command.
+    calc.SetBaud(0);
+    ASSERT_TRUE(calc.WaitUntilIdle(test::kHangGuard));
+    const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", device, "ready"}, env);
+    EXPECT_EQ(ready.status, 0) << ready.err;
+  }
+}
+
+}  // namespace
+}  // namespace vantora
