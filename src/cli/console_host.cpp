@@ -9,6 +9,22 @@
 
 namespace vantora {
 
+std::string HexEscape(unsigned char byte) {
+  char code[8];
+  std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+  return code;
+}
+
+std::string ControlsEscaped(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte < 0x20 || byte == 0x7F ? HexEscape(byte) : std::string(1, c);
+  }
+  return shown;
+}
+
 std::string TerminalText(std::string text) {
   // Names from the calculator or from files may hold control bytes; written raw they could
   // move the cursor or retitle the terminal.
@@ -19,9 +35,7 @@ std::string TerminalText(std::string text) {
     if (c == '\r') {
       shown += '\n';
     } else if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-      shown += code;
+      shown += HexEscape(byte);
     } else {
       shown += c;
     }

@@ -46,9 +46,7 @@ std::string EscapeField(const std::string& text) {
     } else if (c == '\r') {
       escaped += "\\r";
     } else if (byte < 0x20 || byte == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-      escaped += code;
+      escaped += HexEscape(byte);
     } else {
       escaped += c;
     }

@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/mono_picture.h"
+#include "files/posix_file.h"
 #include "protocol/screen_picture.h"
 
 namespace vantora {
@@ -36,7 +33,7 @@ std::vector<std::uint8_t> WhiteBits(const MonoPicture& picture) {
   return white;
 }
 
-void WriteBmp(const MonoPicture& picture, const std::filesystem::path& file) {
+std::vector<std::uint8_t> BmpBytes(const MonoPicture& picture) {
   const auto width = static_cast<std::uint32_t>(picture.Width());
   const auto height = static_cast<std::uint32_t>(picture.Height());
   const auto row_bytes = static_cast<std::size_t>(picture.BytesPerRow());
@@ -68,15 +65,28 @@ void WriteBmp(const MonoPicture& picture, const std::filesystem::path& file) {
     out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(row_bytes));
     out.insert(out.end(), padded_row - row_bytes, 0);
   }
-  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  stream.close();
-  if (!stream) throw WriteFailure(file, std::strerror(errno));
+  return out;
 }
 
-void WritePng(const MonoPicture& picture, const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "wb"), &std::fclose);
-  if (!stream) throw WriteFailure(file, std::strerror(errno));
+// Where libpng puts the encoded bytes; a failed append is noted rather than thrown through C code.
+struct PngSink {
+  std::vector<std::uint8_t> bytes;
+  bool failed = false;
+};
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+  } catch (...) {
+    sink->failed = true;
+  }
+}
+
+void FlushNothing(png_structp) {}
+
+std::vector<std::uint8_t> PngBytes(const MonoPicture& picture, const std::filesystem::path& file) {
+  PngSink sink;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -94,34 +104,42 @@ void WritePng(const MonoPicture& picture, const std::filesystem::path& file) {
     png_destroy_write_struct(&png, &info);
     throw WriteFailure(file, "the PNG encoder failed");
   }
-  png_init_io(png, stream.get());
+  png_set_write_fn(png, &sink, &AppendPng, &FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()), 1,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(stream.get()) != 0) throw WriteFailure(file, std::strerror(errno));
+  if (sink.failed) throw WriteFailure(file, "out of memory");
+  return std::move(sink.bytes);
 }
 
-}  // namespace
-
-void WritePictureFile(const MonoPicture& picture, const std::filesystem::path& file) {
+bool IsBmp(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension != ".bmp" && extension != ".png") {
     throw std::runtime_error("Cannot tell the picture format of \"" + file.string() + "\": use .bmp or .png.");
   }
+  return extension == ".bmp";
+}
+
+}  // namespace
+
+void CheckPictureFileName(const std::filesystem::path& file) { IsBmp(file); }
+
+void WritePictureFile(const MonoPicture& picture, const std::filesystem::path& file) {
+  const bool bmp = IsBmp(file);
   if (picture.Width() == 0 || picture.Height() == 0) {
     throw std::runtime_error("Cannot write the picture \"" + file.string() + "\": it is " +
                              std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
                              " pixels, with nothing to show.");
   }
-  if (extension == ".bmp") {
-    WriteBmp(picture, file);
-  } else {
-    WritePng(picture, file);
-  }
+  const std::vector<std::uint8_t> bytes = bmp ? BmpBytes(picture) : PngBytes(picture, file);
+  // A full disk leaves the old picture, not a cut one.
+  ReplacingFileWriter out(file);
+  out.Out().Write(bytes);
+  out.Commit();
 }
 
 void WritePictureFile(const ScreenPicture& picture, const std::filesystem::path& file) {

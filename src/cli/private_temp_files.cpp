@@ -15,6 +15,7 @@ PrivateTempFiles::PrivateTempFiles() {
 }
 
 PrivateTempFiles::~PrivateTempFiles() {
+  if (kept_) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

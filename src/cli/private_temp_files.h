@@ -15,10 +15,14 @@ class PrivateTempFiles {
   PrivateTempFiles(const PrivateTempFiles&) = delete;
   PrivateTempFiles& operator=(const PrivateTempFiles&) = delete;
   const TempFilePaths& Paths() const { return paths_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+  // The folder stays when this object ends: what it holds is the only copy.
+  void Keep() { kept_ = true; }
 
  private:
   std::filesystem::path folder_;
   TempFilePaths paths_;
+  bool kept_ = false;
 };
 
 }  // namespace vantora

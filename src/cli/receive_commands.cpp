@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
+#include "cli/console_host.h"
 #include "cli/console_view.h"
+#include "cli/keep_received.h"
+#include "cli/output_target.h"
 #include "cli/picture_file.h"
 #include "cli/private_temp_files.h"
 #include "files/save_as_92g.h"
@@ -66,6 +70,34 @@ std::string CommentFor(ConsoleView& view, const std::string& file) {
   return AskComment(view, file, std::time(nullptr));
 }
 
+// A typo in the output path shows before anything is asked of the calculator, not after
+// minutes of receiving.
+bool OutputUsable(CliSession& session, const std::string& output, bool picture) {
+  try {
+    if (picture) CheckPictureFileName(output);
+    CheckOutputTarget(output);
+    return true;
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << "\nNothing was received.\n";
+    return false;
+  }
+}
+
+// After a failed save (its error is shown already): what was received goes somewhere it is
+// safe, or the private temporary folder stays, and the person is told where.
+int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTempFiles& temp,
+                        const std::string& output, bool backup, const std::string& comment) {
+  if (const auto folder = KeepReceived(context, temp.Paths(), output, backup, comment, temp.Folder())) {
+    session.err << "What was received is kept in \"" << folder->string() << "\""
+                << (backup ? "." : ", one file per variable.") << '\n';
+  } else {
+    temp.Keep();
+    session.err << "What was received is kept as Vantora's temporary receive files in \"" << temp.Folder().string()
+                << "\".\n";
+  }
+  return kFailed;
+}
+
 CommandArgs ParseFor(const std::string& command, const std::vector<std::string>& args) {
   if (command == "get") return ParseArgs(args, true, true, true, true);
   if (command == "backup") return ParseArgs(args, false, true, true, false);
@@ -94,13 +126,15 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
   TransferContext context{session.link, view, session.host};
   if (!FetchDirectoryList(context)) return kFailed;
   for (const VariableRow& row : view.Directory()) {
-    session.out << row.name << '\t' << row.type_name << '\t' << row.size << '\n';
+    // Names come from the calculator: escaped, they cannot move the cursor or break the rows.
+    session.out << ControlsEscaped(row.name) << '\t' << ControlsEscaped(row.type_name) << '\t' << row.size << '\n';
   }
   return kOk;
 }
 
 int RunGet(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("get", args);
+  if (!OutputUsable(session, parsed.output, false)) return kFailed;
   ConsoleView view(session.err, session.terminal, parsed.comment);
   TransferContext context{session.link, view, session.host};
   if (!FetchDirectoryList(context)) return kFailed;
@@ -122,7 +156,9 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
   if (arrived == 0) return kFailed;
   const FileSaveSettings settings{parsed.store_folders, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
-  if (!SaveAs92g(context, settings, parsed.output, false, comment, true)) return kFailed;
+  if (!SaveAs92g(context, settings, parsed.output, false, comment, true)) {
+    return KeepAfterFailedSave(session, context, temp, parsed.output, false, comment);
+  }
   if (all) return kOk;
   session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
               << parsed.output << "\".\n";
@@ -133,30 +169,48 @@ int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
   ParseFor("romver", args);
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
-  session.out << GetRomVer(context) << '\n';
+  session.out << ControlsEscaped(GetRomVer(context)) << '\n';
   return kOk;
 }
 
 int RunBackup(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("backup", args);
+  if (!OutputUsable(session, parsed.output, false)) return kFailed;
   ConsoleView view(session.err, session.terminal, parsed.comment);
   TransferContext context{session.link, view, session.host};
   PrivateTempFiles temp;
   if (!ReceiveBackup(context, temp.Paths())) return kFailed;
   const FileSaveSettings settings{true, temp.Paths()};
   const std::string comment = CommentFor(view, parsed.output);
-  return SaveAs92g(context, settings, parsed.output, true, comment, true) ? kOk : kFailed;
+  if (SaveAs92g(context, settings, parsed.output, true, comment, true)) return kOk;
+  return KeepAfterFailedSave(session, context, temp, parsed.output, true, comment);
 }
 
 int RunScreenshot(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("screenshot", args);
+  if (!OutputUsable(session, parsed.output, true)) return kFailed;
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
   ScreenPicture picture;
   // A picture whose checksum did not match is kept: the finish line on standard error warns.
   if (ReceiveScreenshot(context, picture) == ScreenshotResult::Failed) return kFailed;
-  WritePictureFile(picture, parsed.output);
-  return kOk;
+  try {
+    WritePictureFile(picture, parsed.output);
+    return kOk;
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << '\n';
+  }
+  const std::filesystem::path output = parsed.output;
+  const auto folder = KeepInNewFolder(output, [&](const std::filesystem::path& place) {
+    WritePictureFile(picture, place / output.filename());
+    return true;
+  });
+  if (folder) {
+    session.err << "The screenshot is kept in \"" << folder->string() << "\".\n";
+  } else {
+    session.err << "The screenshot could not be kept anywhere else either.\n";
+  }
+  return kFailed;
 }
 
 }  // namespace vantora

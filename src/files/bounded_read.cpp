@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <utility>
 
 #include "files/file_errors.h"
 
@@ -28,21 +28,10 @@ std::vector<std::uint8_t> ReadRegularFileUpTo(const std::filesystem::path& file,
   struct stat info {};
   if (::fstat(handle.Get(), &info) != 0) throw ReadError(file, errno);
   if (static_cast<std::uintmax_t>(info.st_size) > limit) throw EFileFormatError(too_large);
-  std::vector<std::uint8_t> content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  std::array<std::uint8_t, 64 * 1024> chunk{};
-  for (;;) {
-    const ssize_t got = ::read(handle.Get(), chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw ReadError(file, errno);
-    }
-    if (got == 0) break;
-    // A file that grows while it is read is held to the same limit.
-    if (content.size() + static_cast<std::size_t>(got) > limit) throw EFileFormatError(too_large);
-    content.insert(content.end(), chunk.begin(), chunk.begin() + got);
-  }
-  return content;
+  // A file that grows while it is read is held to the same limit.
+  auto content = ReadToEnd(handle, file, limit);
+  if (!content) throw EFileFormatError(too_large);
+  return std::move(*content);
 }
 
 }  // namespace vantora

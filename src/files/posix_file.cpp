@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <limits>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -43,17 +44,49 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Where the bytes of `target` really go: a symbolic link is followed, so the link stays.
-fs::path ResolvedTarget(const fs::path& target) {
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(target, error))) {
-    fs::path resolved = fs::weakly_canonical(target, error);
-    if (!error) return resolved;
-  }
-  return target;
+// Named in the message about a target that cannot be replaced.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+EFCreateError NotRegularError(const fs::path& target, const std::string& what, mode_t mode) {
+  return EFCreateError("Cannot create file \"" + target.string() + "\": " + what + KindOf(mode) +
+                       ", not a regular file");
 }
 
 }  // namespace
+
+fs::path ReplaceableTarget(const fs::path& target) {
+  struct stat own {};
+  if (::lstat(target.c_str(), &own) != 0) {
+    if (errno == ENOENT) return target;  // a new name; a missing folder shows when the file is made
+    throw CreateError(target, errno);
+  }
+  if (!S_ISLNK(own.st_mode)) {
+    if (!S_ISREG(own.st_mode)) throw NotRegularError(target, "it is ", own.st_mode);
+    return target;
+  }
+  // A link stays a link: the file at its end gets the new content.
+  struct stat end {};
+  if (::stat(target.c_str(), &end) != 0) {
+    if (errno != ENOENT) throw CreateError(target, errno);
+    std::error_code ignored;
+    throw EFCreateError("Cannot create file \"" + target.string() + "\": it is a symbolic link to \"" +
+                        fs::read_symlink(target, ignored).string() + "\", which does not exist");
+  }
+  if (!S_ISREG(end.st_mode)) throw NotRegularError(target, "it is a symbolic link to ", end.st_mode);
+  std::error_code error;
+  fs::path resolved = fs::canonical(target, error);
+  if (error) throw CreateError(target, error.value());
+  return resolved;
+}
+
+void CheckReplaceableTarget(const fs::path& target) { ReplaceableTarget(target); }
 
 FileHandle::~FileHandle() { Close(); }
 
@@ -134,12 +167,8 @@ void BufferedFileWriter::Abandon() noexcept {
   handle_.Close();
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path) {
-  FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!handle.IsOpen()) {
-    if (errno == ENOENT) return std::nullopt;
-    throw OpenError(path, errno);
-  }
+std::optional<std::vector<std::uint8_t>> ReadToEnd(const FileHandle& handle, const fs::path& path,
+                                                   std::size_t limit) {
   std::vector<std::uint8_t> content;
   std::array<std::uint8_t, 64 * 1024> chunk{};
   for (;;) {
@@ -149,15 +178,25 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path) {
       throw ReadError(path, errno);
     }
     if (got == 0) break;
+    if (static_cast<std::size_t>(got) > limit - content.size()) return std::nullopt;
     content.insert(content.end(), chunk.begin(), chunk.begin() + got);
   }
   return content;
 }
 
-ReplacingFileWriter::ReplacingFileWriter(const fs::path& target) : target_(ResolvedTarget(target)) {
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path) {
+  FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!handle.IsOpen()) {
+    if (errno == ENOENT) return std::nullopt;
+    throw OpenError(path, errno);
+  }
+  return ReadToEnd(handle, path, std::numeric_limits<std::size_t>::max());
+}
+
+ReplacingFileWriter::ReplacingFileWriter(const fs::path& target)
+    : requested_(target), target_(ReplaceableTarget(target)) {
   struct stat existing {};
   const bool exists = ::stat(target_.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw CreateError(target, EISDIR);
 
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
   FileHandle handle;
@@ -175,8 +214,9 @@ ReplacingFileWriter::ReplacingFileWriter(const fs::path& target) : target_(Resol
   }
   if (error != 0) throw CreateError(target, error);
   // A replaced file keeps its permissions.
-  if (exists && S_ISREG(existing.st_mode)) ::fchmod(handle.Get(), existing.st_mode & 07777);
-  out_.emplace(working_, std::move(handle));
+  if (exists) ::fchmod(handle.Get(), existing.st_mode & 07777);
+  // Errors name the file the person asked for, not the hidden one beside it.
+  out_.emplace(requested_, std::move(handle));
 }
 
 ReplacingFileWriter::~ReplacingFileWriter() {
@@ -188,7 +228,9 @@ ReplacingFileWriter::~ReplacingFileWriter() {
 void ReplacingFileWriter::Commit() {
   out_->Sync();
   out_->Close();
-  if (::rename(working_.c_str(), target_.c_str()) != 0) throw CreateError(target_, errno);
+  // Something may have taken the name while the file was built.
+  CheckReplaceableTarget(target_);
+  if (::rename(working_.c_str(), target_.c_str()) != 0) throw CreateError(requested_, errno);
   committed_ = true;
   // Make the new name itself durable; a failure here no longer endangers the data.
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");

@@ -61,12 +61,24 @@ class BufferedFileWriter {
 
 // The whole file; nothing when it does not exist. EFOpenError / EInOutError otherwise.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+// What is left of an open file (EInOutError naming `path`); nothing when that is more than `limit`.
+std::optional<std::vector<std::uint8_t>> ReadToEnd(const FileHandle& handle, const std::filesystem::path& path,
+                                                   std::size_t limit);
+
+// Throws EFCreateError unless `target` is a new name, a regular file or a symbolic link that
+// ends at one: a FIFO, socket, device, directory or dangling link is never to be replaced.
+void CheckReplaceableTarget(const std::filesystem::path& target);
+
+// The file that replacing `target` writes: the end of a link chain, else `target` itself.
+// Throws as CheckReplaceableTarget does.
+std::filesystem::path ReplaceableTarget(const std::filesystem::path& target);
 
 // Builds a file beside its target and puts it in the target's place only once it is
 // complete, so that a failed write never leaves the target damaged or missing.
 class ReplacingFileWriter {
  public:
-  // EFCreateError naming the target when the file beside it cannot be made.
+  // EFCreateError naming the target when it is no file to replace (CheckReplaceableTarget)
+  // or the file beside it cannot be made.
   explicit ReplacingFileWriter(const std::filesystem::path& target);
   // Unless committed: closes and removes the unfinished file.
   ~ReplacingFileWriter();
@@ -79,6 +91,7 @@ class ReplacingFileWriter {
   const std::filesystem::path& WorkingPath() const { return working_; }
 
  private:
+  std::filesystem::path requested_;
   std::filesystem::path target_;
   std::filesystem::path working_;
   std::optional<BufferedFileWriter> out_;

@@ -137,8 +137,13 @@ void WriteFile(TransferContext& context, const FileSaveSettings& settings, const
   }
   const std::size_t total = n + folder_entries;
   if (total > kTi92MaxEntries) {
+    // Folder entries are what tips the count when the variables alone would fit.
+    const std::string advice =
+        n <= kTi92MaxEntries ? " Save without folder entries (--no-folders in vantora-cli, \"Store folders\" off in "
+                               "Vantora's settings) or receive fewer variables."
+                             : " Receive at most " + std::to_string(kTi92MaxEntries) + " variables into one file.";
     throw EFileFormatError("A TI-92 file holds at most " + std::to_string(kTi92MaxEntries) +
-                           " entries; this one would need " + std::to_string(total) + ".");
+                           " entries; this one would need " + std::to_string(total) + "." + advice);
   }
   const auto first_offset = static_cast<std::uint32_t>(kTi92EntrySize * total + kTi92FixedSize);
   std::uint32_t end_offset = 0;

@@ -13,6 +13,7 @@
 #include "files/backup_file.h"
 #include "files/file_errors.h"
 #include "files/find_ignoring_case.h"
+#include "files/posix_file.h"
 #include "files/file_info.h"
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
@@ -52,11 +53,7 @@ std::int64_t FileSizeOf(const fs::path& file) {
 // Written beside the target and renamed over it, so a copy that breaks off leaves the
 // library folder's old file as it was. Only a regular file is replaced.
 void CopyLibrary(const fs::path& source, const fs::path& target) {
-  std::error_code missing;
-  const fs::file_status status = fs::status(target, missing);
-  if (!missing && !fs::is_regular_file(status)) {
-    throw EFCreateError("Cannot copy the library to \"" + target.string() + "\": it is not a regular file");
-  }
+  CheckReplaceableTarget(target);
   fs::path partial = target;
   partial += kCopySuffix;
   try {

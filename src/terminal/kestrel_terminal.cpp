@@ -1,6 +1,9 @@
 #include "terminal/kestrel_terminal.h"
 
+#include <string>
+
 #include "link/exceptions.h"
+#include "link/link_messages.h"
 #include "terminal/speed_report.h"
 
 namespace vantora {
@@ -8,6 +11,8 @@ namespace vantora {
 namespace {
 // Longest the monitor waits on a silent line before it lets the window handle its events.
 constexpr std::uint32_t kMonitorSliceMs = 20;
+constexpr const char* kFileOutputStopped =
+    "\rFile output has stopped; the bytes that follow are not written. Choose \"File:\" again to write to a file.";
 }  // namespace
 
 KestrelTerminal::KestrelTerminal(HostServices& host, TerminalView& view)
@@ -57,21 +62,60 @@ void KestrelTerminal::ReceiveOne() {
   } catch (const Exception&) {
     return;  // timeouts and aborts: try again
   }
+  ShowReceived(static_cast<std::uint8_t>(byte));
+}
+
+void KestrelTerminal::ShowReceived(std::uint8_t byte) {
   if (!write_incoming) return;
   try {
-    output_.OutputByte(static_cast<std::uint8_t>(byte));
+    Output(byte);
   } catch (const EOutputFileError&) {
     // "File:" without a file: the byte is lost.
   }
 }
 
+void KestrelTerminal::Output(std::uint8_t byte) {
+  try {
+    output_.OutputByte(byte);
+  } catch (const EOutputFileError& error) {
+    if (!file_.IsOpen()) throw;
+    // A full disk must not go unnoticed while the bytes keep coming.
+    file_.Close();
+    host_.MessageBox(error.what() + std::string(kFileOutputStopped), MsgIcon::Error, MsgButtons::Ok);
+  }
+}
+
+void KestrelTerminal::TakeWaiting() {
+  while (serial_.WaitingBytes() > 0) {
+    const int byte = serial_.ReadByte();
+    if (byte < 0) return;
+    ShowReceived(static_cast<std::uint8_t>(byte));
+  }
+}
+
+void KestrelTerminal::SendOne(std::uint8_t byte) {
+  if (link_.Cabletype != kCableSerial || link_.SerialPort != &serial_) {
+    link_.SendByte(byte);
+    return;
+  }
+  // The link's own send empties the input first, which would lose what the calculator sent
+  // meanwhile (its echo of a long string); here it is shown instead, as the monitor would.
+  TakeWaiting();
+  const std::uint32_t start = host_.TickCount();
+  serial_.SendData(&byte, 1);
+  if (host_.TickCount() - start > link_.TimeOut) {
+    throw ELinkError(std::string(kSendTimeoutMessage) + "-1" + kSendTimeoutSuffix);
+  }
+  if (link_.AbortRequested) throw EUserError(kAbortedMessage);
+}
+
 void KestrelTerminal::KeyPress(std::uint8_t character) {
-  link_.SendByte(character);
-  if (local_echo) output_.OutputByte(character);
+  SendOne(character);
+  if (local_echo) Output(character);
 }
 
 void KestrelTerminal::SendString(std::string_view text) {
-  for (const char c : text) link_.SendByte(static_cast<std::uint8_t>(c));
+  for (const char c : text) SendOne(static_cast<std::uint8_t>(c));
 }
 
 void KestrelTerminal::SelectWindowOutput() {

@@ -51,8 +51,10 @@ class KestrelTerminal {
   bool MonitorRunning() const { return monitor_running_; }
 
   // A typed character: sent, and shown when local echo is on. Link errors propagate.
+  // Bytes that arrived before it are shown first, never dropped.
   void KeyPress(std::uint8_t character);
-  // Every byte in order, no line end, no echo. Link errors propagate.
+  // Every byte in order, no line end, no echo. Link errors propagate. Bytes that arrive
+  // meanwhile are shown (or written to the file) as the monitor would.
   void SendString(std::string_view text);
 
   // "Window" chosen: the file is closed.
@@ -60,6 +62,7 @@ class KestrelTerminal {
   // "File:" chosen; no file is open until OpenOutputFile succeeds.
   void SelectFileOutput();
   // Throws EOutputFileError when the file cannot be created; the output stays without a file.
+  // A later failed write closes the file and says so in a message box.
   void OpenOutputFile(const std::filesystem::path& path);
   void WindowCleared() { output_.WindowCleared(); }
 
@@ -76,6 +79,13 @@ class KestrelTerminal {
 
  private:
   void ReceiveOne();
+  // A received byte, unless "Write incoming" is off; lost quietly when "File:" has no file.
+  void ShowReceived(std::uint8_t byte);
+  // Shows or records a byte; a failed file write ends file output and tells the person.
+  void Output(std::uint8_t byte);
+  // Shows every byte that waits on the serial line.
+  void TakeWaiting();
+  void SendOne(std::uint8_t byte);
 
   HostServices& host_;
   TerminalView& view_;

@@ -1,10 +1,12 @@
 #include "terminal/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace vantora {
 
@@ -12,14 +14,67 @@ namespace {
 constexpr const char* kNotOpenMessage = "File not open";
 
 std::string Reason(int error) { return std::strerror(error); }
+
+EOutputFileError CreateFailure(const std::filesystem::path& path, const std::string& reason) {
+  return EOutputFileError("Cannot create file \"" + path.string() + "\": " + reason);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+// The same rules as Vantora's file writers: only a regular file or a new name, a link only
+// when it ends at a regular file. Kestrel's library has no access to theirs.
+void CheckTarget(const std::filesystem::path& path) {
+  struct stat own {};
+  if (::lstat(path.c_str(), &own) != 0) {
+    if (errno == ENOENT) return;
+    throw CreateFailure(path, Reason(errno));
+  }
+  if (!S_ISLNK(own.st_mode)) {
+    if (!S_ISREG(own.st_mode)) {
+      throw CreateFailure(path, std::string("it is ") + KindOf(own.st_mode) + ", not a regular file");
+    }
+    return;
+  }
+  struct stat end {};
+  if (::stat(path.c_str(), &end) != 0) {
+    if (errno != ENOENT) throw CreateFailure(path, Reason(errno));
+    std::error_code ignored;
+    throw CreateFailure(path, "it is a symbolic link to \"" + std::filesystem::read_symlink(path, ignored).string() +
+                                  "\", which does not exist");
+  }
+  if (!S_ISREG(end.st_mode)) {
+    throw CreateFailure(path, std::string("it is a symbolic link to ") + KindOf(end.st_mode) + ", not a regular file");
+  }
+}
 }  // namespace
 
 OutputFile::~OutputFile() { Close(); }
 
 void OutputFile::Create(const std::filesystem::path& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw EOutputFileError("Cannot create file \"" + path.string() + "\": " + Reason(errno));
+  CheckTarget(path);
+  // Not truncated yet and without waiting: what was opened is checked once more, since the
+  // name may have changed hands since the check.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) throw CreateFailure(path, Reason(errno));
+  struct stat opened {};
+  int error = ::fstat(fd, &opened) != 0 ? errno : 0;
+  if (error == 0 && !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    throw CreateFailure(path, std::string("it is ") + KindOf(opened.st_mode) + ", not a regular file");
+  }
+  if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
+  if (error != 0) {
+    ::close(fd);
+    throw CreateFailure(path, Reason(error));
+  }
   fd_ = fd;
   path_ = path;
   position_ = 0;

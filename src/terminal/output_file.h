@@ -24,7 +24,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates or truncates `path`; the file stays closed when that fails.
+  // Creates or truncates `path`; the file stays closed when that fails. Only a regular file,
+  // a new name or a link to a regular file is taken: a FIFO, device, socket, directory or
+  // dangling link is refused and left as it is.
   void Create(const std::filesystem::path& path);
   // Errors are ignored: closing is what the user asked for.
   void Close() noexcept;

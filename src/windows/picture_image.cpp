@@ -1,9 +1,15 @@
 #include "windows/picture_image.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstring>
+#include <exception>
+#include <span>
+
+#include "files/posix_file.h"
 
 namespace vantora {
 namespace {
@@ -49,16 +55,22 @@ MonoPicture FromQImage(const QImage& image) {
 
 namespace {
 
-// Through a file beside the target, so a failed write leaves an existing file as it was.
+// Encoded in memory, then written as the other writers write: only onto a regular file or a
+// new name, and in place of the old file only once complete.
 bool WriteBmp(const QImage& image, const QString& file) {
   if (image.isNull()) return false;
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&out, "BMP")) {
-    out.cancelWriting();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return false;
+  try {
+    ReplacingFileWriter out(QFile::encodeName(file).toStdString());
+    out.Out().Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                              static_cast<std::size_t>(bytes.size())));
+    out.Commit();
+  } catch (const std::exception&) {
     return false;
   }
-  return out.commit();
+  return true;
 }
 
 }  // namespace

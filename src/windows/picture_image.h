@@ -16,7 +16,8 @@ QImage ToQImage(const ScreenPicture& picture);  // 240 x 128
 // pictures). A null image, or one beyond MonoPicture::kMaxPixels, gives an empty picture.
 MonoPicture FromQImage(const QImage& image);
 
-// Writes a BMP file; false when it could not be written.
+// Writes a BMP file through ReplacingFileWriter (its target rules apply, and a failed write
+// leaves an existing file as it was); false when it could not be written.
 bool SaveBmp(const ScreenPicture& picture, const QString& file);
 bool SaveBmp(const MonoPicture& picture, const QString& file);
 

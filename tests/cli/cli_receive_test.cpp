@@ -1,5 +1,6 @@
 // vantora-cli's receive commands against vti92, as a script would run them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,16 @@ class CliReceive : public ::testing::Test {
   }
   test::RunResult Cli(std::vector<std::string> args) {
     args.insert(args.begin(), {"--device", link_});
-    return test::RunProgram(VANTORA_CLI_PATH, args, {"XDG_CONFIG_HOME=" + Path("config")});
+    return test::RunProgram(VANTORA_CLI_PATH, args, Environment());
+  }
+  // As Cli, with files limited to `blocks` of 512 bytes: a disk that fills up.
+  test::RunResult CliOnAFullDisk(int blocks, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                               VANTORA_CLI_PATH, "--device", link_});
+    return test::RunProgram("/bin/sh", args, Environment());
+  }
+  std::vector<std::string> Environment() const {
+    return {"XDG_CONFIG_HOME=" + Path("config"), "XDG_DATA_HOME=" + Path("data")};
   }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
 
@@ -174,6 +184,18 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
   EXPECT_EQ(Cli({"screenshot", "-o", Path("s.gif")}).status, 1);
 }
 
+// Names from the calculator cannot move the cursor, retitle the terminal or break the rows.
+TEST_F(CliReceive, CalculatorTextIsPrintedWithItsControlBytesEscaped) {
+  WriteFile(Path("odd.92s"), SingleFile("main", "a\x1B]0;x\t", 0x0C, {'y', 0}, ""));
+  Start({"--load", Path("odd.92s"), "--rom", "2.01\x1B[2J\n"});
+  const auto dir = Cli({"dir"});
+  EXPECT_EQ(dir.status, 0) << dir.err;
+  EXPECT_EQ(dir.out, "main\\a\\x1B]0;x\\x09\tstring\t4\n");
+  const auto romver = Cli({"romver"});
+  EXPECT_EQ(romver.status, 0) << romver.err;
+  EXPECT_EQ(romver.out, "2.01\\x1B[2J\\x0A\n");
+}
+
 // What a real calculator may answer, as the command line reports it.
 TEST_F(CliReceive, RefusalsBusyAndDamagedScreenshotsAreReported) {
   // Listed, but too large for the calculator to send.
@@ -203,6 +225,76 @@ TEST_F(CliReceive, RefusalsBusyAndDamagedScreenshotsAreReported) {
   EXPECT_EQ(dir.status, 1);
   EXPECT_NE(dir.err.find("Calculator is not ready!"), std::string::npos) << dir.err;
   EXPECT_EQ(dir.out, "");
+}
+
+// A wrong output path is found before the calculator is asked for anything: this one does
+// not answer, so a transfer would end in a timeout instead of the message.
+TEST_F(CliReceive, TheOutputIsCheckedBeforeTheTransfer) {
+  ASSERT_EQ(::mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.92b"));
+  std::filesystem::create_symlink("nowhere.92t", Path("dangling.92t"));
+  Start({"--silent"});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"screenshot", "-o", Path("pipe.bmp")},
+       "Cannot create file \"" + Path("pipe.bmp") + "\": it is a named pipe (FIFO), not a regular file"},
+      {{"screenshot", "-o", Path("s.gif")}, "Cannot tell the picture format of \"" + Path("s.gif") + "\""},
+      {{"backup", "-o", Path("folder.92b")},
+       "Cannot create file \"" + Path("folder.92b") + "\": it is a directory, not a regular file"},
+      {{"get", "main\\a", "-o", Path("dangling.92t")},
+       "Cannot create file \"" + Path("dangling.92t") +
+           "\": it is a symbolic link to \"nowhere.92t\", which does not exist"},
+      {{"get", "main\\a", "-o", Path("typo/a.92t")},
+       "Cannot create file \"" + Path("typo/a.92t") + "\": the folder \"" + Path("typo") + "\" does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const auto result = Cli(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("Nothing was received."), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Timeout"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("not ready"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(std::filesystem::status(Path("pipe.bmp")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_directory(Path("folder.92b")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling.92t")));
+  EXPECT_FALSE(std::filesystem::exists(Path("nowhere.92t")));
+  EXPECT_FALSE(std::filesystem::exists(Path("typo")));
+}
+
+TEST_F(CliReceive, WhenTheDiskFillsWhatWasReceivedIsKeptInFiles) {
+  // Each variable fits below the limit on its own, the group file of both does not.
+  Bytes first(1000);
+  Bytes second(1000);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<std::uint8_t>('a' + i % 26);
+    second[i] = static_cast<std::uint8_t>('A' + i % 23);
+  }
+  WriteFile(Path("a.92s"), SingleFile("main", "a", 0x0C, first, ""));
+  WriteFile(Path("b.92s"), SingleFile("main", "b", 0x0C, second, ""));
+  WriteFile(Path("old.92g"), {'o', 'l', 'd'});
+  Start({"--load", Path("a.92s"), "--load", Path("b.92s")});
+
+  const auto get = CliOnAFullDisk(4, {"get", "main\\a", "main\\b", "-o", Path("old.92g"), "--comment", "kept"});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_NE(get.err.find("File too large"), std::string::npos) << get.err;
+  const std::string kept = Path("old.92g.received");
+  EXPECT_NE(get.err.find("What was received is kept in \"" + kept + "\", one file per variable."), std::string::npos)
+      << get.err;
+  EXPECT_EQ(ReadFile(Path("old.92g")), (Bytes{'o', 'l', 'd'}));
+  for (const auto& [file, data] : {std::pair{"main.a.92s", first}, {"main.b.92s", second}}) {
+    SCOPED_TRACE(file);
+    const Ti92FileLayout layout = ReadTi92File(ReadFile(kept + "/" + file), false);
+    EXPECT_EQ(layout.default_folder, "main");
+    EXPECT_EQ(layout.comment, "kept");
+    ASSERT_EQ(layout.blocks.size(), 1u);
+    EXPECT_EQ(layout.blocks[0].bytes, data);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept), {}), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/view_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,29 @@ TEST_F(ViewCommand, TellsWhatCannotBeShown) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   EXPECT_FALSE(std::filesystem::exists(Path("pic.gif")));
+}
+
+TEST_F(ViewCommand, APictureGoesOnlyOntoARegularFile) {
+  const std::string picture = Write("pic.92i", Ti92File({{"pic", 0x10, kTenByTwoPicture}}));
+  ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+  // A device needs a picture's extension to get past the format check: a link gives it one.
+  std::filesystem::create_symlink("/dev/null", Path("null.bmp"));
+  struct stat null_before {};
+  ASSERT_EQ(::stat("/dev/null", &null_before), 0);
+  for (const auto& [image, kind] : {std::pair{Path("null.bmp"), std::string("a symbolic link to a character device")},
+                                    {Path("pipe.png"), "a named pipe (FIFO)"}}) {
+    SCOPED_TRACE(image);
+    const auto result = View({picture, "-o", image});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Cannot create file \"" + image + "\": it is " + kind + ", not a regular file\n");
+  }
+  struct stat null_after {};
+  ASSERT_EQ(::stat("/dev/null", &null_after), 0);
+  EXPECT_TRUE(S_ISCHR(null_after.st_mode));
+  EXPECT_EQ(null_after.st_rdev, null_before.st_rdev);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("null.bmp")));
+  EXPECT_EQ(std::filesystem::status(Path("pipe.png")).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(ViewCommand, RefusesArgumentsItCannotUse) {

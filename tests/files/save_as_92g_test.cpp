@@ -470,7 +470,8 @@ TEST_F(SaveAs92gTest, MoreThan255EntriesAreRefusedBeforeWriting) {
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text,
             "Some error occured while saving the file!\r\rMore info:\rErrorclass: EFileFormatError\rMessage: \r"
-            "A TI-92 file holds at most 255 entries; this one would need 256.");
+            "A TI-92 file holds at most 255 entries; this one would need 256. Save without folder entries "
+            "(--no-folders in vantora-cli, \"Store folders\" off in Vantora's settings) or receive fewer variables.");
   EXPECT_EQ(view_.report, (std::vector<std::string>{" An error (EFileFormatError) occured while savingout.92g."}));
   EXPECT_FALSE(fs::exists(Target()));
   EXPECT_EQ(std::count(view_.statuses.begin(), view_.statuses.end(), "Writing headers"), 0);
@@ -480,6 +481,30 @@ TEST_F(SaveAs92gTest, MoreThan255EntriesAreRefusedBeforeWriting) {
   host_.messages.clear();
   EXPECT_TRUE(Save(Target()));
   EXPECT_EQ(ReadFile(Target())[0x3A], 250);
+
+  // Too many variables even without folder entries: only fewer of them help.
+  for (int i = 250; i < 256; ++i) variables.push_back({"f6\\v" + std::to_string(i), 0x00, {1}});
+  Receive(variables);
+  host_.messages.clear();
+  EXPECT_FALSE(Save(Target()));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].text.find("this one would need 256. Receive at most 255 variables into one file."),
+            std::string::npos)
+      << host_.messages[0].text;
+  EXPECT_EQ(ReadFile(Target())[0x3A], 250);
+}
+
+TEST_F(SaveAs92gTest, ANamedPipeInTheFilesPlaceIsRefusedAndKept) {
+  Receive({{"main\\a", 0x00, {1}}});
+  ASSERT_EQ(mkfifo(Target().c_str(), 0600), 0);
+  EXPECT_FALSE(Save(Target()));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].text.find("Errorclass: EFCreateError\rMessage: \rCannot create file \"" +
+                                        Target().string() + "\": it is a named pipe (FIFO), not a regular file"),
+            std::string::npos)
+      << host_.messages[0].text;
+  EXPECT_TRUE(fs::is_fifo(Target()));
+  EXPECT_EQ(LeftOvers(), std::vector<std::string>{});
 }
 
 // --- comment prompt and save dialogs ------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 
 #include "link/tty_attributes.h"
 #include "link/tty_speed.h"
+#include "support/unprivileged.h"
 
 namespace vantora {
 namespace {
@@ -81,46 +81,10 @@ Bytes AllByteValues() {
   return all;
 }
 
-// Runs `body` in a child process and returns what it returned. Root passes the
-// permission check and the exclusive flag, so as root the child first becomes
-// "nobody". `ran` is false when the child could not run or drop privileges.
-struct ChildResult {
-  bool ran = false;
-  std::string text;
-};
-ChildResult RunUnprivileged(const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return {};
-  }
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    const std::string text = body();
-    const bool written = WriteAll(pipe_fds[1], Bytes(text.begin(), text.end()));
-    _exit(written ? 0 : 4);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  std::array<char, 512> buffer{};
-  ssize_t n = 0;
-  while ((n = ::read(pipe_fds[0], buffer.data(), buffer.size())) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, text};
-}
-
 // Opens a second port on `path` in an unprivileged child: "opened" or the error text.
+// Root passes the permission check and the exclusive flag, so as root the child is "nobody".
 std::string OpenInChild(const std::string& path) {
-  const ChildResult result = RunUnprivileged([&path] {
+  const test::ChildOutcome result = test::RunUnprivileged([&path] {
     TSerialPort other;
     other.SetDevice(path);
     return other.Open() ? std::string("opened") : other.LastOpenError();

@@ -1,8 +1,10 @@
 #include "terminal/kestrel_terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/scripted_host.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
@@ -38,8 +41,8 @@ class TerminalOnPty : public ::testing::Test {
   }
 
   // Runs the monitor until `done` holds (or a hang is evident); true when it held.
-  bool MonitorUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + kArrival;
+  bool MonitorUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kArrival) {
+    const auto deadline = Clock::now() + limit;
     host.on_pump = [&] {
       if (done() || Clock::now() > deadline) terminal.MonitorStop = true;
     };
@@ -156,6 +159,97 @@ TEST_F(TerminalOnPty, FileChosenWithoutAFileLosesTheBytesQuietly) {
   EXPECT_EQ(view.text, "");
   EXPECT_EQ(terminal.SerialPort1().WaitingBytes(), 0);
   EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TerminalOnPty, TheEchoOfALongSendStringArrivesWhole) {
+  // Long enough that the calculator echoes while the string still goes out.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>('!' + (i * 7) % 90);
+  test::ScratchDir scratch;
+  const auto path = std::filesystem::path(scratch.path()) / "echo.txt";
+  for (const OutputTarget target : {OutputTarget::Window, OutputTarget::File}) {
+    SCOPED_TRACE(target == OutputTarget::Window ? "window" : "file");
+    view.text.clear();
+    if (target == OutputTarget::File) {
+      terminal.SelectFileOutput();
+      terminal.OpenOutputFile(path);
+    }
+    const std::size_t before = calculator.Received().size();
+    terminal.SendString(text);
+    ASSERT_TRUE(calculator.WaitForReceived(before + text.size(), test::kHangGuard));
+    if (target == OutputTarget::Window) {
+      EXPECT_TRUE(MonitorUntil([&] { return view.text.size() >= text.size(); }, test::kHangGuard))
+          << view.text.size() << " shown";
+      EXPECT_TRUE(view.text == text) << "the echo shown differs from what was sent";
+    } else {
+      EXPECT_TRUE(MonitorUntil([&] { return std::filesystem::file_size(path) >= text.size(); }, test::kHangGuard))
+          << std::filesystem::file_size(path) << " written";
+      terminal.SelectWindowOutput();
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the echo written differs";
+      EXPECT_EQ(view.text, "");
+    }
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TerminalOnPty, TypedKeysShowWhatArrivedBeforeThem) {
+  terminal.local_echo = false;
+  calculator.SetEcho(false);
+  calculator.SendBytes({'a', 'b', 'c'});
+  ASSERT_TRUE(test::Eventually([&] { return terminal.SerialPort1().WaitingBytes() == 3; }));
+  terminal.KeyPress('x');
+  EXPECT_EQ(view.text, "abc");
+  ASSERT_TRUE(calculator.WaitForReceived(1, kArrival));
+  EXPECT_EQ(calculator.Received(), Bytes{'x'});
+}
+
+// Lowers the file size limit of this process so that writes fail like a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(TerminalOnPty, AFailedFileWriteStopsFileOutputAndSaysSo) {
+  test::ScratchDir scratch;
+  const auto path = std::filesystem::path(scratch.path()) / "out.txt";
+  terminal.SelectFileOutput();
+  terminal.OpenOutputFile(path);
+  {
+    FileSizeLimit limit(10);
+    calculator.SendBytes(Bytes(20, 'a'));
+    ASSERT_TRUE(MonitorUntil([&] { return !host.messages.empty(); }));
+  }
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "Cannot write to file \"" + path.string() +
+                                       "\": File too large\rFile output has stopped; the bytes that follow are not "
+                                       "written. Choose \"File:\" again to write to a file.");
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Error);
+  // The bytes after the failed one are taken without a message box for each.
+  MonitorUntilQuiet();
+  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(path), 10u);
+  // Choosing a file again writes again.
+  terminal.OpenOutputFile(path);
+  calculator.SendBytes({'b'});
+  ASSERT_TRUE(MonitorUntil([&] { return std::filesystem::file_size(path) == 1; }));
+  EXPECT_EQ(host.messages.size(), 1u);
 }
 
 class StartRomdumpOnConfirm : public SpeedTestObserver {

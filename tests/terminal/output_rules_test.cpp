@@ -1,14 +1,18 @@
 #include "terminal/output_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/unprivileged.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
 #include "terminal/terminal_settings.h"
@@ -137,6 +141,86 @@ TEST(FileOutput, CreateTruncatesAnExistingFile) {
   file.Write("x");
   file.Close();
   EXPECT_EQ(ReadFile(path), "x");
+}
+
+// "written", or the error of Create.
+std::string CreateAndWrite(const std::filesystem::path& path) {
+  try {
+    OutputFile file;
+    file.Create(path);
+    file.Write("new");
+    return "written";
+  } catch (const EOutputFileError& error) {
+    return error.what();
+  }
+}
+
+struct OutputTargetCase {
+  const char* what;
+  std::function<std::filesystem::path(const std::filesystem::path& dir)> make;
+  std::string refusal;  // empty: the file is written
+};
+
+TEST(FileOutput, OnlyRegularFilesAreWrittenAndNothingElseIsTouched) {
+  namespace fs = std::filesystem;
+  const std::vector<OutputTargetCase> cases{
+      {"named pipe",
+       [](const fs::path& dir) {
+         EXPECT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+         return dir / "pipe";
+       },
+       "it is a named pipe (FIFO), not a regular file"},
+      {"character device", [](const fs::path&) { return fs::path("/dev/null"); },
+       "it is a character device, not a regular file"},
+      {"directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         return dir / "out";
+       },
+       "it is a directory, not a regular file"},
+      {"dangling link",
+       [](const fs::path& dir) {
+         fs::create_symlink("nowhere", dir / "out.txt");
+         return dir / "out.txt";
+       },
+       "it is a symbolic link to \"nowhere\", which does not exist"},
+      {"link to a regular file",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "real.txt") << "previous content";
+         fs::create_symlink("real.txt", dir / "out.txt");
+         return dir / "out.txt";
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir scratch;
+    const fs::path target = c.make(scratch.path());
+    const fs::file_type own_type = fs::symlink_status(target).type();
+    const fs::file_type end_type = fs::status(target).type();
+    const std::string outcome = CreateAndWrite(target);
+    EXPECT_EQ(fs::symlink_status(target).type(), own_type);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(outcome, "written");
+      EXPECT_EQ(ReadFile(target), "new");
+    } else {
+      EXPECT_EQ(outcome, "Cannot create file \"" + target.string() + "\": " + c.refusal);
+      EXPECT_EQ(fs::status(target).type(), end_type);
+      EXPECT_FALSE(fs::exists(fs::path(scratch.path()) / "nowhere"));
+    }
+  }
+}
+
+TEST(FileOutput, AFolderTheUserCannotWriteIsReported) {
+  test::ScratchDir scratch;
+  const std::filesystem::path locked = std::filesystem::path(scratch.path()) / "locked";
+  test::OpenForOthers(scratch.path());
+  std::filesystem::create_directory(locked);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  const test::ChildOutcome outcome = test::RunUnprivileged([&] { return CreateAndWrite(locked / "out.txt"); });
+  ASSERT_TRUE(outcome.ran);
+  EXPECT_EQ(outcome.text, "Cannot create file \"" + (locked / "out.txt").string() + "\": Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(locked / "out.txt"));
 }
 
 TEST(SpeedReport, NinetySixHundredBytesInTenSecondsAndOneMillisecond) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,7 @@ class PictureImageTest : public QObject {
   void dark_pixels_become_black();
   void bmp_written_and_read_back();
   void bmp_write_failure_leaves_existing_file();
+  void bmp_replaces_the_file_behind_a_link();
   void clipboard_holds_the_picture();
 };
 
@@ -151,6 +153,30 @@ void PictureImageTest::bmp_write_failure_leaves_existing_file() {
   QVERIFY(QDir().mkpath(taken));
   QVERIFY(!SaveBmp(PatternScreen(), taken));
   QVERIFY(QFileInfo(taken).isDir());
+  // A named pipe is refused before anything is written and stays a pipe.
+  const QString pipe = dir.filePath(QStringLiteral("pipe.bmp"));
+  QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QVERIFY(!SaveBmp(PatternScreen(), pipe));
+  struct stat info {};
+  QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+  QVERIFY(S_ISFIFO(info.st_mode));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+           (QStringList{QStringLiteral("pipe.bmp"), QStringLiteral("taken.bmp")}));
+}
+
+void PictureImageTest::bmp_replaces_the_file_behind_a_link() {
+  QTemporaryDir dir;
+  const QString real = dir.filePath(QStringLiteral("real.bmp"));
+  const QString link = dir.filePath(QStringLiteral("link.bmp"));
+  {
+    QFile old(real);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  QVERIFY(QFile::link(real, link));
+  QVERIFY(SaveBmp(PatternScreen(), link));
+  QVERIFY(QFileInfo(link).isSymLink());
+  QVERIFY(SamePixels(QImage(real).convertToFormat(QImage::Format_RGB32), 240, 128, Pattern));
 }
 
 void PictureImageTest::clipboard_holds_the_picture() {
