@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "files/file_errors.h"
+#include "files/replaceable_target.h"
 
 namespace vantora {
 namespace {
@@ -44,46 +45,14 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Named in the message about a target that cannot be replaced.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "a special file";
-}
-
-EFCreateError NotRegularError(const fs::path& target, const std::string& what, mode_t mode) {
-  return EFCreateError("Cannot create file \"" + target.string() + "\": " + what + KindOf(mode) +
-                       ", not a regular file");
-}
-
 }  // namespace
 
 fs::path ReplaceableTarget(const fs::path& target) {
-  struct stat own {};
-  if (::lstat(target.c_str(), &own) != 0) {
-    if (errno == ENOENT) return target;  // a new name; a missing folder shows when the file is made
-    throw CreateError(target, errno);
+  ReplaceableCheck check = CheckReplaceable(target);
+  if (!check.why_not.empty()) {
+    throw EFCreateError("Cannot create file \"" + target.string() + "\": " + check.why_not);
   }
-  if (!S_ISLNK(own.st_mode)) {
-    if (!S_ISREG(own.st_mode)) throw NotRegularError(target, "it is ", own.st_mode);
-    return target;
-  }
-  // A link stays a link: the file at its end gets the new content.
-  struct stat end {};
-  if (::stat(target.c_str(), &end) != 0) {
-    if (errno != ENOENT) throw CreateError(target, errno);
-    std::error_code ignored;
-    throw EFCreateError("Cannot create file \"" + target.string() + "\": it is a symbolic link to \"" +
-                        fs::read_symlink(target, ignored).string() + "\", which does not exist");
-  }
-  if (!S_ISREG(end.st_mode)) throw NotRegularError(target, "it is a symbolic link to ", end.st_mode);
-  std::error_code error;
-  fs::path resolved = fs::canonical(target, error);
-  if (error) throw CreateError(target, error.value());
-  return resolved;
+  return std::move(check.target);
 }
 
 void CheckReplaceableTarget(const fs::path& target) { ReplaceableTarget(target); }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/replaceable_target.h"
+
 namespace vantora {
 
 namespace {
@@ -19,39 +21,11 @@ EOutputFileError CreateFailure(const std::filesystem::path& path, const std::str
   return EOutputFileError("Cannot create file \"" + path.string() + "\": " + reason);
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "a special file";
-}
-
 // The same rules as Vantora's file writers: only a regular file or a new name, a link only
-// when it ends at a regular file. Kestrel's library has no access to theirs.
+// when it ends at a regular file.
 void CheckTarget(const std::filesystem::path& path) {
-  struct stat own {};
-  if (::lstat(path.c_str(), &own) != 0) {
-    if (errno == ENOENT) return;
-    throw CreateFailure(path, Reason(errno));
-  }
-  if (!S_ISLNK(own.st_mode)) {
-    if (!S_ISREG(own.st_mode)) {
-      throw CreateFailure(path, std::string("it is ") + KindOf(own.st_mode) + ", not a regular file");
-    }
-    return;
-  }
-  struct stat end {};
-  if (::stat(path.c_str(), &end) != 0) {
-    if (errno != ENOENT) throw CreateFailure(path, Reason(errno));
-    std::error_code ignored;
-    throw CreateFailure(path, "it is a symbolic link to \"" + std::filesystem::read_symlink(path, ignored).string() +
-                                  "\", which does not exist");
-  }
-  if (!S_ISREG(end.st_mode)) {
-    throw CreateFailure(path, std::string("it is a symbolic link to ") + KindOf(end.st_mode) + ", not a regular file");
-  }
+  const ReplaceableCheck check = CheckReplaceable(path);
+  if (!check.why_not.empty()) throw CreateFailure(path, check.why_not);
 }
 }  // namespace
 
@@ -68,7 +42,7 @@ void OutputFile::Create(const std::filesystem::path& path) {
   int error = ::fstat(fd, &opened) != 0 ? errno : 0;
   if (error == 0 && !S_ISREG(opened.st_mode)) {
     ::close(fd);
-    throw CreateFailure(path, std::string("it is ") + KindOf(opened.st_mode) + ", not a regular file");
+    throw CreateFailure(path, std::string("it is ") + FileKindOf(opened.st_mode) + ", not a regular file");
   }
   if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
   if (error != 0) {

@@ -19,6 +19,7 @@
 #include "files/ti92_file_format.h"
 #include "link/tti92.h"
 #include "protocol/transfer.h"
+#include "support/file_size_limit.h"
 #include "support/child_process.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
@@ -367,27 +368,7 @@ TEST_F(SaveAs92gTest, TargetThatCannotBeCreated) {
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-// Lowers the file size limit so that writes fail like a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 TEST_F(SaveAs92gTest, FailedWriteKeepsTheOldFileAndItsPermissions) {
   WriteText(Target(), "old contents");

@@ -18,6 +18,7 @@
 #include "sim/pty_link.h"
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
+#include "support/file_size_limit.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
@@ -204,27 +205,7 @@ TEST_F(TerminalOnPty, TypedKeysShowWhatArrivedBeforeThem) {
   EXPECT_EQ(calculator.Received(), Bytes{'x'});
 }
 
-// Lowers the file size limit of this process so that writes fail like a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = old_;
-    lower.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 TEST_F(TerminalOnPty, AFailedFileWriteStopsFileOutputAndSaysSo) {
   test::ScratchDir scratch;
