@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "link/tty_attributes.h"
@@ -141,7 +143,7 @@ void TSerialPort::ApplySettings() {
   if (StandardSpeed(baud_rate_) == B0) SetTtyCustomSpeed(fd_, BaudRateValue(baud_rate_));
 }
 
-void TSerialPort::SendData(const std::uint8_t* data, std::size_t count) {
+void TSerialPort::SendData(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch) {
   if (fd_ < 0) return;
   const auto as_text = [data, count] {
     std::size_t length = 0;
@@ -150,45 +152,102 @@ void TSerialPort::SendData(const std::uint8_t* data, std::size_t count) {
     return std::string(reinterpret_cast<const char*>(data), length);
   };
   if (OnTransmit) OnTransmit(*this, as_text());
+  try {
+    WriteAndDrain(data, count, watch);
+  } catch (...) {
+    // Stopped mid-write: the rest must not reach the calculator later.
+    if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+    output_queued_ = false;
+    throw;
+  }
+  if (AfterTransmit) AfterTransmit(*this, as_text());
+}
 
+void TSerialPort::WriteAndDrain(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch) {
+  output_queued_ = true;
+  const auto report = [&](std::size_t written) {
+    if (!watch) return;
+    const auto queued = static_cast<std::size_t>(std::max(OutputQueued(), 0));
+    watch(written - std::min(queued, written));
+  };
   std::size_t done = 0;
   while (done < count) {
     const ssize_t written = ::write(fd_, data + done, count - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
+      if (done < count) report(done);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The driver's buffer is full; it takes more as the line sends.
       pollfd waiter{fd_, POLLOUT, 0};
-      if (poll(&waiter, 1, -1) < 0 && errno != EINTR) break;
+      if (poll(&waiter, 1, kWriteSliceMs) < 0 && errno != EINTR) {
+        lost_ = true;
+        return;
+      }
       if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
         lost_ = true;
-        break;
+        return;
       }
+      report(done);
       continue;
     }
     lost_ = true;  // the device is gone
+    return;
+  }
+  // Wait for the driver's queue in short sleeps rather than one drain, so the watch keeps
+  // its say; the drain then waits only for the few bytes in the hardware.
+  const std::chrono::nanoseconds character = CharacterTime();
+  for (int queued = OutputQueued(); queued > 0; queued = OutputQueued()) {
+    const auto time_left = character * queued;
+    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(time_left, std::chrono::milliseconds(kWriteSliceMs)));
+    report(count);
+  }
+  while (tcdrain(fd_) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EIO || errno == ENXIO || errno == ENODEV) lost_ = true;
     break;
   }
-  tcdrain(fd_);
+  output_queued_ = false;
+  if (watch) watch(count);
+}
 
-  if (AfterTransmit) AfterTransmit(*this, as_text());
+int TSerialPort::OutputQueued() const {
+  int queued = 0;
+  if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+std::chrono::nanoseconds TSerialPort::CharacterTime() const {
+  // Start bit, data bits, parity, stop bits; in half bits for the one and a half stop bits.
+  int half_bits = 2 * (1 + static_cast<int>(data_bits_) + 4);
+  if (parity_type_ != TParityType::pcNone) half_bits += 2;
+  half_bits += stop_bits_ == TStopBits::sbOne ? 2 : stop_bits_ == TStopBits::sbOnePtFive ? 3 : 4;
+  const long long rate = std::max(BaudRateValue(baud_rate_), 1u);
+  return std::chrono::nanoseconds(half_bits * 500'000'000LL / rate);
 }
 
 int TSerialPort::ReadByte() {
-  if (WaitingBytes() <= 0) return -1;
-  std::uint8_t byte = 0;
+  if (input_begin_ == input_end_ && !FillInput()) return -1;
+  return input_[input_begin_++];
+}
+
+bool TSerialPort::FillInput() {
+  if (WaitingInDriver() <= 0) return false;
   ssize_t got = 0;
   do {
-    got = ::read(fd_, &byte, 1);
+    got = ::read(fd_, input_.data(), input_.size());
   } while (got < 0 && errno == EINTR);
   // End of file on a terminal, or an I/O error: the line hung up.
   if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) lost_ = true;
-  return got == 1 ? byte : -1;
+  if (got <= 0) return false;
+  input_begin_ = 0;
+  input_end_ = static_cast<std::size_t>(got);
+  return true;
 }
 
-int TSerialPort::WaitingBytes() const {
+int TSerialPort::WaitingInDriver() const {
   if (fd_ < 0) return 0;
   int waiting = 0;
   if (ioctl(fd_, FIONREAD, &waiting) != 0) {
@@ -198,11 +257,17 @@ int TSerialPort::WaitingBytes() const {
   return waiting;
 }
 
+int TSerialPort::WaitingBytes() const {
+  if (fd_ < 0) return 0;
+  return static_cast<int>(input_end_ - input_begin_) + WaitingInDriver();
+}
+
 bool TSerialPort::WaitForInput(int timeout_ms) const {
   if (fd_ < 0) return false;
+  if (input_begin_ != input_end_) return true;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  while (WaitingBytes() == 0) {
+  while (WaitingInDriver() == 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd waiter{fd_, POLLIN, 0};
@@ -210,7 +275,7 @@ bool TSerialPort::WaitForInput(int timeout_ms) const {
     if (ready < 0 && errno != EINTR) return false;
     // A hang-up wakes poll for good; report what waits instead of spinning.
     if ((waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      const bool waiting = WaitingBytes() > 0;
+      const bool waiting = WaitingInDriver() > 0;
       if (!waiting) lost_ = true;
       return waiting;
     }
@@ -219,16 +284,17 @@ bool TSerialPort::WaitForInput(int timeout_ms) const {
 }
 
 void TSerialPort::PurgeInput() {
+  input_begin_ = input_end_ = 0;
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
 void TSerialPort::PurgeOutput() {
-  if (fd_ < 0) return;
-  // Writes return only after tcdrain, so normally nothing is queued here. On a
-  // pseudo-terminal, TCOFLUSH would also discard what the other side has not
-  // read yet (the bytes we just sent), so flush only what the driver still holds.
-  int queued = 0;
-  if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) tcflush(fd_, TCOFLUSH);
+  // Writes return only after their drain, so mostly nothing can be queued and the driver
+  // need not be asked (the link purges before every byte it reads).
+  if (fd_ < 0 || !output_queued_) return;
+  // On a pseudo-terminal, TCOFLUSH would also discard what the other side has not
+  // read yet, so flush only what the driver still holds.
+  if (OutputQueued() > 0) tcflush(fd_, TCOFLUSH);
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,11 +24,17 @@ unsigned BaudRateValue(TBaudRate rate);
 // Device for a port number when no explicit device is set: cpCOM1 -> /dev/ttyS0.
 std::string CommPortDevice(TCommPort port);
 
-// One serial port for the TI-GRAPH LINK cable, on a Linux terminal device: raw,
-// no reader thread, no buffer of its own; the caller polls and keeps its own time.
+// One serial port for the TI-GRAPH LINK cable, on a Linux terminal device: raw, no reader
+// thread; the caller polls and keeps its own time. Received bytes are taken from the driver
+// as many at a time as wait, so polling single bytes costs no system call each.
 class TSerialPort {
  public:
   using TNotifyTXEvent = std::function<void(TSerialPort& sender, const std::string& data)>;
+  // Watches a write under way, told how many of its bytes have left the port so far. It may
+  // raise to stop the write; what has not left yet is then discarded.
+  using TWriteWatch = std::function<void(std::size_t sent)>;
+  // Longest the port waits on the driver between two calls of a write's watch.
+  static constexpr int kWriteSliceMs = 10;
 
   TSerialPort();
   ~TSerialPort();
@@ -39,8 +47,10 @@ class TSerialPort {
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Writes synchronously: returns once the bytes have left the port.
-  void SendData(const std::uint8_t* data, std::size_t count);
+  // Writes synchronously: returns once the bytes have left the port. The driver takes them in
+  // as few writes as it allows and there is one drain at the end, so the line never idles
+  // between bytes; meanwhile the watch is called at least every kWriteSliceMs.
+  void SendData(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch = {});
   // One waiting byte as 0..255, or -1 at once when none waits (or the port is closed).
   int ReadByte();
   // Number of received bytes waiting to be read; 0 when closed.
@@ -50,9 +60,12 @@ class TSerialPort {
   // True once the device hung up or failed (an unplugged USB-serial adapter): nothing will
   // come from it again until it is opened anew.
   bool Lost() const { return lost_; }
+  // Discards what was received and not read yet, the port's own buffer included.
   void PurgeInput();
   void PurgeOutput();
   void ApplySettings();
+  // Time one character takes on the line with the current settings.
+  std::chrono::nanoseconds CharacterTime() const;
 
   // The device actually opened: the explicit device if set, else CommPortDevice(CommPort).
   std::string DevicePath() const;
@@ -103,9 +116,18 @@ class TSerialPort {
  private:
   template <typename T>
   void Assign(T& field, T value);
+  void WriteAndDrain(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch);
+  int OutputQueued() const;
+  bool FillInput();
+  int WaitingInDriver() const;
 
   int fd_ = -1;
   mutable bool lost_ = false;
+  // Set while written bytes may still wait in the driver.
+  bool output_queued_ = false;
+  std::array<std::uint8_t, 4096> input_{};
+  std::size_t input_begin_ = 0;
+  std::size_t input_end_ = 0;
   std::string device_;
   std::string last_open_error_;
   TCommPort comm_port_ = TCommPort::cpCOM2;

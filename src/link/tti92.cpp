@@ -127,15 +127,24 @@ void TTI92::CheckAbort() const {
   if (AbortRequested) throw EUserError(kAbortedMessage);
 }
 
-void TTI92::SendByte(std::uint8_t value) {
-  const std::uint32_t start = host_.TickCount();
+void TTI92::SendByte(std::uint8_t value) { SendBlock(std::span<const std::uint8_t>(&value, 1)); }
+
+void TTI92::SendBlock(std::span<const std::uint8_t> bytes, const SendProgress& progress, WaitingInput input) {
+  if (bytes.empty()) return;
   if (Cabletype == kCableParallel) {
-    SendByteParallel(value, start);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      SendByteParallel(bytes[i], host_.TickCount());
+      if (progress) progress(i + 1);
+    }
   } else if (Cabletype == kCableSerial) {
-    SendByteSerial(value, start);
+    SendBlockSerial(bytes, progress, input);
   } else {
     throw ELinkError(kInvalidCableMessage);
   }
+}
+
+void TTI92::ThrowSendTimeout(int bits_sent) const {
+  throw ELinkError(std::string(kSendTimeoutMessage) + std::to_string(bits_sent) + kSendTimeoutSuffix);
 }
 
 std::uint16_t TTI92::GetByte() {
@@ -180,7 +189,7 @@ void TTI92::SendByteParallel(std::uint8_t value, std::uint32_t start) {
     const std::uint32_t elapsed = Elapsed(start);
     if (elapsed > kPumpAfter && elapsed < kSendPumpUntil) host_.ProcessMessages();
     if (timed_out) {
-      throw ELinkError(std::string(kSendTimeoutMessage) + std::to_string(counter - 1) + kSendTimeoutSuffix);
+      ThrowSendTimeout(counter - 1);
     }
     CheckAbort();
   }
@@ -218,15 +227,22 @@ std::uint8_t TTI92::GetByteParallel(std::uint32_t start) {
   return result;
 }
 
-void TTI92::SendByteSerial(std::uint8_t value, std::uint32_t start) {
+void TTI92::SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgress& progress,
+                            WaitingInput input) {
+  const std::uint32_t start = host_.TickCount();
+  // Read at each check: a window that closes sets TimeOut to 0 to end the wait.
+  const auto timed_out = [&] { return Elapsed(start) > std::uint64_t{TimeOut} * bytes.size(); };
   if (SerialPort != nullptr) {
-    SerialPort->PurgeInput();
-    SerialPort->SendData(&value, 1);
-    if (SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
+    if (input == WaitingInput::Purge) SerialPort->PurgeInput();
+    SerialPort->SendData(bytes.data(), bytes.size(), [&](std::size_t sent) {
+      if (Elapsed(start) > kPumpAfter) host_.ProcessMessages();
+      if (progress) progress(sent);
+      if (timed_out()) ThrowSendTimeout(-1);
+      CheckAbort();
+    });
+    if (SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
   }
-  if (TimedOut(start)) {
-    throw ELinkError(std::string(kSendTimeoutMessage) + "-1" + kSendTimeoutSuffix);
-  }
+  if (timed_out()) ThrowSendTimeout(-1);
   CheckAbort();
 }
 
@@ -256,10 +272,8 @@ std::uint8_t TTI92::GetByteSerial(std::uint32_t start) {
 }
 
 void TTI92::SendControl(std::uint8_t command) {
-  SendByte(HostMachineId);
-  SendByte(command);
-  SendByte(0x00);
-  SendByte(0x00);
+  const std::array<std::uint8_t, 4> packet{HostMachineId, command, 0x00, 0x00};
+  SendBlock(packet);
 }
 
 void TTI92::SendAck() { SendControl(kAck); }
@@ -300,14 +314,14 @@ bool TTI92::GetCts() {
 }
 
 void TTI92::SendString(std::string_view bytes) {
-  for (const char c : bytes) SendByte(static_cast<std::uint8_t>(c));
+  SendBlock(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string TTI92::SendWord(std::uint16_t value) {
   const auto low = static_cast<std::uint8_t>(value % 256);
   const auto high = static_cast<std::uint8_t>(value / 256);
-  SendByte(low);
-  SendByte(high);
+  const std::array<std::uint8_t, 2> word{low, high};
+  SendBlock(word);
   return std::string{static_cast<char>(low), static_cast<char>(high)};
 }
 

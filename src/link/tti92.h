@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,7 +52,18 @@ class TTI92 {
   void ClosePort();
   void ReleaseLines();
 
+  // What a send does with bytes received and not read yet.
+  enum class WaitingInput { Purge, Keep };
+  // Told how many bytes of a block have gone so far.
+  using SendProgress = std::function<void(std::size_t sent)>;
+
   void SendByte(std::uint8_t value);
+  // Sends bytes that belong together (a packet) in order. On the serial cable they go out as
+  // one write with one drain, the waiting input purged once before (unless kept); the time
+  // budget is TimeOut for each byte. On the parallel cable each byte is handshaken as
+  // SendByte does. Long blocks pump the event queue after 700 ms, and an abort stops them.
+  void SendBlock(std::span<const std::uint8_t> bytes, const SendProgress& progress = {},
+                 WaitingInput input = WaitingInput::Purge);
   std::uint16_t GetByte();
   void SendAck();
   void SendReadyCheck();
@@ -81,7 +94,8 @@ class TTI92 {
 
   void SendByteParallel(std::uint8_t value, std::uint32_t start);
   std::uint8_t GetByteParallel(std::uint32_t start);
-  void SendByteSerial(std::uint8_t value, std::uint32_t start);
+  void SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgress& progress, WaitingInput input);
+  [[noreturn]] void ThrowSendTimeout(int bits_sent) const;
   std::uint8_t GetByteSerial(std::uint32_t start);
 
   HostServices& host_;

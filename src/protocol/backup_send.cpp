@@ -65,16 +65,9 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
       if (!link.GetAck()) throw ECalculatorError("Did not got block ACK! " + BlocksSent(blocks - 1));
       ReadBytes(link, 4);  // the calculator's CTS
       link.SendAck();
-      link.SendByte(kPcMachineId);
-      link.SendByte(cmd::DATA);
-      link.SendWord(static_cast<std::uint16_t>(length));
-      std::uint32_t checksum = 0;
-      for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = bytes[position++];
-        link.SendByte(byte);
-        checksum += byte;
-      }
-      link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
+      const auto block = bytes.begin() + static_cast<std::ptrdiff_t>(position);
+      link.SendBlock(BuildPacket(kPcMachineId, cmd::DATA, Bytes(block, block + static_cast<std::ptrdiff_t>(length))));
+      position += length;
       if (!link.GetAck()) throw ECalculatorError("Did not got final ACK! " + BlocksSent(blocks - 1));
     } while (position < data_end);
 

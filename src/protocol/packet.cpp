@@ -47,15 +47,7 @@ Bytes EncodeVariableImage(const Bytes& contents) {
 }
 
 void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data) {
-  link.SendByte(kPcMachineId);
-  link.SendByte(command);
-  link.SendWord(static_cast<std::uint16_t>(data.size()));
-  std::uint32_t checksum = 0;
-  for (const std::uint8_t byte : data) {
-    link.SendByte(byte);
-    checksum += byte;
-  }
-  link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
+  link.SendBlock(BuildPacket(kPcMachineId, command, data));
 }
 
 Bytes ReadBytes(TTI92& link, std::size_t count) {
@@ -65,9 +57,7 @@ Bytes ReadBytes(TTI92& link, std::size_t count) {
   return bytes;
 }
 
-void SendFixed(TTI92& link, std::span<const std::uint8_t> packet) {
-  link.SendString(std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()));
-}
+void SendFixed(TTI92& link, std::span<const std::uint8_t> packet) { link.SendBlock(packet); }
 
 bool GetAcceptingAck(TTI92& link) { return link.GetAck() && link.LastAckStatus() == 0; }
 

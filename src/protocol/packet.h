@@ -56,8 +56,7 @@ Bytes BuildControlPacket(std::uint8_t machine_id, std::uint8_t command, std::uin
 // A variable image: 16-bit big-endian length, then the bytes.
 Bytes EncodeVariableImage(const Bytes& contents);
 
-// Sends a packet with data piece by piece as the link expects: id, command,
-// length word, data bytes, checksum word.
+// Sends a packet with data in one piece: id, command, length word, data bytes, checksum word.
 void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data);
 // Reads exactly count bytes.
 Bytes ReadBytes(TTI92& link, std::size_t count);
@@ -83,7 +82,7 @@ inline constexpr std::array<std::uint8_t, 4> ClearToSend{0x09, 0x09, 0x00, 0x00}
 inline constexpr std::array<std::uint8_t, 4> ReadyCheck{0x09, 0x68, 0x00, 0x00};
 }  // namespace fixed
 
-// Sends a fixed packet as a literal byte string.
+// Sends a fixed packet in one piece.
 void SendFixed(TTI92& link, std::span<const std::uint8_t> packet);
 
 }  // namespace vantora

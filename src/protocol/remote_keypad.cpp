@@ -68,9 +68,7 @@ WindowPlace PlaceRemoteWindow(WindowPlace place, int width, int height, int scre
 }
 
 void TtiKeyLink::SendKeyPacket(std::uint16_t code) {
-  link_.SendByte(link_.HostMachineId);
-  link_.SendByte(cmd::KEY);
-  link_.SendWord(code);
+  link_.SendBlock(BuildControlPacket(link_.HostMachineId, cmd::KEY, code));
 }
 
 bool TtiKeyLink::GetAck() { return link_.GetAck(); }

@@ -137,29 +137,31 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
 
   ShowStatus(context, "Sending dataheader");
   link.SendAck();
-  link.SendByte(kPcMachineId);
-  link.SendByte(cmd::DATA);
-  link.SendWord(static_cast<std::uint16_t>(size + 4));
-  for (int i = 0; i < 4; ++i) link.SendByte(0);
+  // The DATA packet's data is four zero bytes, then the variable's image.
+  const auto image_start = static_cast<std::ptrdiff_t>(entry.start - 2);
+  Bytes data(static_cast<std::size_t>(size) + 4, 0);
+  std::copy_n(bytes.begin() + image_start, size, data.begin() + 4);
+  const Bytes packet = BuildPacket(kPcMachineId, cmd::DATA, data);
+  constexpr std::int64_t kBeforeImage = 8;  // id, command, length word, four zeros
 
   view.SetProgressMax(ProgressBar::Variable, size - 3);
   view.SetProgressPosition(ProgressBar::Variable, 0);
-  auto position = static_cast<std::size_t>(entry.start - 2);
   const std::int64_t step = std::max<std::int64_t>(1, (size / 100) * 2);
+  std::int64_t last_mark = 0;
   ShowStatus(context, "Sending data for " + name + " (" + std::to_string(size) + " bytes)");
-  std::uint32_t checksum = 0;
-  for (std::int64_t j = 1; j <= size; ++j) {
-    const std::uint8_t byte = bytes[position++];
-    link.SendByte(byte);
-    checksum += byte;
-    if (j % step == 1) {
-      view.SetProgressPosition(ProgressBar::Variable, j);
-      view.SetProgressPosition(ProgressBar::Total, job_offset + static_cast<std::int64_t>(position));
-      context.host.ProcessMessages();
-    }
-  }
+  link.SendBlock(packet, [&](std::size_t sent) {
+    // The bars stop at the bytes j with j mod step = 1 (none when step is 1), at the last one
+    // gone, however many the link reports at once.
+    const std::int64_t done = std::clamp<std::int64_t>(static_cast<std::int64_t>(sent) - kBeforeImage, 0, size);
+    if (step == 1 || done < 1) return;
+    const std::int64_t mark = done - (done - 1) % step;
+    if (mark <= last_mark) return;
+    last_mark = mark;
+    view.SetProgressPosition(ProgressBar::Variable, mark);
+    view.SetProgressPosition(ProgressBar::Total, job_offset + image_start + mark);
+    context.host.ProcessMessages();
+  });
   view.SetProgressPosition(ProgressBar::Variable, size - 3);
-  link.SendWord(static_cast<std::uint16_t>(checksum & 0xFFFF));
   if (!link.GetAck()) throw ECalculatorError(kSendDataAckMissing);
   ShowStatus(context, "Variable sent successfully!");
   SendFixed(link, fixed::EndOfTransmission);

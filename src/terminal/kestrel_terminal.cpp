@@ -1,6 +1,8 @@
 #include "terminal/kestrel_terminal.h"
 
+#include <span>
 #include <string>
+#include <utility>
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
@@ -93,29 +95,49 @@ void KestrelTerminal::TakeWaiting() {
   }
 }
 
-void KestrelTerminal::SendOne(std::uint8_t byte) {
+void KestrelTerminal::KeyPress(std::uint8_t character) {
+  Send(std::string_view(reinterpret_cast<const char*>(&character), 1));
+  if (local_echo) Output(character);
+}
+
+void KestrelTerminal::SendString(std::string_view text) { Send(text); }
+
+void KestrelTerminal::Send(std::string_view bytes) {
+  if (sending_) {
+    // The window works while a long string goes out; what is typed or sent meanwhile follows it.
+    queued_.append(bytes);
+    return;
+  }
+  struct SendingScope {
+    KestrelTerminal& terminal;
+    explicit SendingScope(KestrelTerminal& owner) : terminal(owner) { terminal.sending_ = true; }
+    ~SendingScope() {
+      terminal.sending_ = false;
+      terminal.queued_.clear();  // after a failure the rest is not sent
+    }
+  } scope(*this);
+  std::string next(bytes);
+  try {
+    while (!next.empty()) {
+      SendNow(next);
+      next = std::exchange(queued_, std::string());
+    }
+  } catch (const Exception&) {
+    if (closed_) return;  // closing the window ends a send quietly
+    throw;
+  }
+}
+
+void KestrelTerminal::SendNow(std::string_view bytes) {
+  const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   if (link_.Cabletype != kCableSerial || link_.SerialPort != &serial_) {
-    link_.SendByte(byte);
+    link_.SendBlock(block);
     return;
   }
   // The link's own send empties the input first, which would lose what the calculator sent
   // meanwhile (its echo of a long string); here it is shown instead, as the monitor would.
   TakeWaiting();
-  const std::uint32_t start = host_.TickCount();
-  serial_.SendData(&byte, 1);
-  if (host_.TickCount() - start > link_.TimeOut) {
-    throw ELinkError(std::string(kSendTimeoutMessage) + "-1" + kSendTimeoutSuffix);
-  }
-  if (link_.AbortRequested) throw EUserError(kAbortedMessage);
-}
-
-void KestrelTerminal::KeyPress(std::uint8_t character) {
-  SendOne(character);
-  if (local_echo) Output(character);
-}
-
-void KestrelTerminal::SendString(std::string_view text) {
-  for (const char c : text) SendOne(static_cast<std::uint8_t>(c));
+  link_.SendBlock(block, [this](std::size_t) { TakeWaiting(); }, TTI92::WaitingInput::Keep);
 }
 
 void KestrelTerminal::SelectWindowOutput() {

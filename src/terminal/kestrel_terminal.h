@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "link/host_services.h"
@@ -85,7 +86,9 @@ class KestrelTerminal {
   void Output(std::uint8_t byte);
   // Shows every byte that waits on the serial line.
   void TakeWaiting();
-  void SendOne(std::uint8_t byte);
+  // Bytes in order as one block on the serial line; sent after the current send if one runs.
+  void Send(std::string_view bytes);
+  void SendNow(std::string_view bytes);
 
   HostServices& host_;
   TerminalView& view_;
@@ -97,6 +100,8 @@ class KestrelTerminal {
   std::uint32_t speed_test_ms_ = 10000;
   bool monitor_running_ = false;
   bool closed_ = false;
+  bool sending_ = false;
+  std::string queued_;
 };
 
 }  // namespace vantora

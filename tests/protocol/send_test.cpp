@@ -154,9 +154,15 @@ TEST_P(Send, SingleVariableFileLandsInItsDefaultFolder) {
   EXPECT_EQ(view_.statuses.back(), kIdleStatus);
   EXPECT_EQ(view_.progress_max[ProgressBar::Variable], 149);
   EXPECT_EQ(view_.progress[ProgressBar::Variable], 149);
-  // Step 2: the bars move at every odd byte, the last time at byte 151, which lies at
-  // 86 (its image's start) + 151 in the file; the job's bar adds that to where the job stood.
-  EXPECT_EQ(view_.progress_updates[ProgressBar::Variable], 2 + 76);
+  // Step 2: the bars stop at odd bytes, the last time at byte 151, which lies at 86 (its
+  // image's start) + 151 in the file; the job's bar adds that to where the job stood. The
+  // parallel cable reports every byte; the serial one sends the packet at once and reports
+  // what has gone as the driver takes it.
+  if (GetParam() == Cable::Parallel) {
+    EXPECT_EQ(view_.progress_updates[ProgressBar::Variable], 2 + 76);
+  } else {
+    EXPECT_GE(view_.progress_updates[ProgressBar::Variable], 2 + 1);
+  }
   EXPECT_EQ(view_.progress[ProgressBar::Total], 1000 + 86 + 151);
   EXPECT_TRUE(view_.modes.empty());
 }
