@@ -157,6 +157,17 @@ TEST_F(SerialPortPty, PurgeInputDiscardsWhatArrived) {
   EXPECT_EQ(port_.WaitingBytes(), 0);
   EXPECT_EQ(port_.ReadByte(), -1);
 
+  // Bytes already taken from the driver into the port's own buffer go with the purge too.
+  ASSERT_TRUE(WriteAll(master_, {5, 6, 7}));
+  AwaitWaiting(3);
+  EXPECT_EQ(port_.ReadByte(), 5);
+  EXPECT_EQ(port_.WaitingBytes(), 2);
+  EXPECT_TRUE(port_.WaitForInput(0));
+  port_.PurgeInput();
+  EXPECT_EQ(port_.WaitingBytes(), 0);
+  EXPECT_FALSE(port_.WaitForInput(0));
+  EXPECT_EQ(port_.ReadByte(), -1);
+
   ASSERT_TRUE(WriteAll(master_, {4}));
   EXPECT_EQ(ReadFromPort(port_, 1), Bytes{4});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/exceptions.h"
@@ -19,6 +21,7 @@
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
 #include "support/file_size_limit.h"
+#include "support/quiet_far_end.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
@@ -348,6 +351,51 @@ TEST_F(TerminalOnPty, SpeedTestInsideTheMonitorHandsTheLineBackToIt) {
   terminal.Monitor();
   EXPECT_EQ(host.messages.size(), 3u);
   EXPECT_EQ(view.text, "ok");
+}
+
+// Kestrel on a line whose far end reads only when the test lets it, so a long string is still
+// going out when the window handles its events.
+class TerminalOnSlowLine : public ::testing::Test {
+ protected:
+  TerminalOnSlowLine() { terminal.Start(TerminalSettings{1, 0, far.DevicePath()}); }
+
+  test::ScriptedHost host;
+  test::RecordingTerminalView view;
+  test::QuietFarEnd far;
+  KestrelTerminal terminal{host, view};
+};
+
+TEST_F(TerminalOnSlowLine, WhatIsTypedWhileALongStringGoesOutFollowsIt) {
+  const std::string text(60000, 'a');
+  std::atomic<bool> read{false};
+  std::atomic<std::size_t> arrived{0};
+  std::string got;
+  std::thread far_end([&] {
+    if (!test::Eventually([&] { return read.load(); })) return;
+    const Bytes bytes = far.Read(text.size() + 3, static_cast<int>(test::kHangGuard.count()));
+    got.assign(bytes.begin(), bytes.end());
+  });
+  host.on_pump = [&] {
+    if (read) return;
+    terminal.KeyPress('x');
+    terminal.SendString("yz");
+    read = true;
+  };
+  terminal.SendString(text);
+  host.on_pump = nullptr;
+  far_end.join();
+  EXPECT_TRUE(read);
+  EXPECT_TRUE(got == text + "xyz") << got.size() << " bytes arrived";
+  EXPECT_EQ(view.text, "x");  // the local echo of the key
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TerminalOnSlowLine, ClosingWhileALongStringGoesOutEndsItQuietly) {
+  host.on_pump = [&] { terminal.Close(); };
+  EXPECT_NO_THROW(terminal.SendString(std::string(60000, 'b')));
+  EXPECT_TRUE(terminal.Closed());
+  EXPECT_LT(far.Read(60000, 300).size(), 60000u);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST(TerminalParallel, ClosingEndsAByteWaitBeforeItsTimeOut) {
