@@ -14,6 +14,7 @@
 #include "protocol/packet.h"
 #include "support/eventually.h"
 #include "support/quiet_far_end.h"
+#include "support/raised_message.h"
 #include "support/scripted_host.h"
 
 namespace vantora {
@@ -34,15 +35,6 @@ class PacketOnSerialLine : public ::testing::Test {
     link_.OpenPort();
   }
   ~PacketOnSerialLine() override { link_.ClosePort(); }
-
-  static std::string Message(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(nothing raised)";
-  }
 
   test::ScriptedHost host_;
   test::QuietFarEnd far_;
@@ -85,7 +77,7 @@ TEST_F(PacketOnSerialLine, APacketHasTheBudgetOfAllItsBytes) {
     arrived = far_.Read(packet.size(), static_cast<int>(test::kHangGuard.count())).size();
   });
   std::size_t last_reported = 0;
-  EXPECT_EQ(Message([&] { link_.SendBlock(packet, [&](std::size_t sent) { last_reported = sent; }); }),
+  EXPECT_EQ(test::RaisedMessage([&] { link_.SendBlock(packet, [&](std::size_t sent) { last_reported = sent; }); }),
             "(nothing raised)");
   far_end.join();
   EXPECT_EQ(arrived, packet.size());
@@ -113,7 +105,7 @@ TEST_F(PacketOnSerialLine, ALongPacketStopsMidWayOnAbortOrACutTimeOut) {
     host_.on_pump = [&] { c.on_pump(link_); };
     std::size_t last_reported = 0;
     const Bytes packet(kLongPacket, 0x42);
-    EXPECT_EQ(Message([&] { link_.SendBlock(packet, [&](std::size_t sent) { last_reported = sent; }); }),
+    EXPECT_EQ(test::RaisedMessage([&] { link_.SendBlock(packet, [&](std::size_t sent) { last_reported = sent; }); }),
               c.message);
     host_.on_pump = nullptr;
     EXPECT_GT(host_.pumps, 0);

@@ -13,20 +13,12 @@
 #include "link/ppdev_port_io.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
+#include "support/raised_message.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 
 namespace vantora {
 namespace {
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "(nothing raised)";
-}
 
 // Records port traffic; the lines always read idle.
 class RecordingPort : public PortIO {
@@ -114,9 +106,9 @@ TEST(LinkSetup, InvalidCableRefusesEveryByteWithoutTouchingAPort) {
     auto port = std::make_shared<RecordingPort>();
     link.SetPortIO(port);
     link.Cabletype = cable;
-    EXPECT_EQ(Message([&] { link.SendByte(0x09); }), kInvalidCableMessage);
-    EXPECT_EQ(Message([&] { link.GetByte(); }), kInvalidCableMessage);
-    EXPECT_EQ(Message([&] { link.CheckReady(); }), kNotReadyMessage);
+    EXPECT_EQ(test::RaisedMessage([&] { link.SendByte(0x09); }), kInvalidCableMessage);
+    EXPECT_EQ(test::RaisedMessage([&] { link.GetByte(); }), kInvalidCableMessage);
+    EXPECT_EQ(test::RaisedMessage([&] { link.CheckReady(); }), kNotReadyMessage);
     EXPECT_TRUE(port->writes.empty());
     EXPECT_TRUE(port->reads.empty());
   }
@@ -142,7 +134,7 @@ TEST(LinkSetup, ReleaseLinesWithoutAPrinterPortIsHarmless) {
   link.SetPortIO(std::make_shared<MissingPort>());
   EXPECT_NO_THROW(link.ReleaseLines());
   link.Cabletype = kCableParallel;
-  EXPECT_EQ(Message([&] { link.SendByte(1); }), "no printer port");
+  EXPECT_EQ(test::RaisedMessage([&] { link.SendByte(1); }), "no printer port");
 }
 
 TEST(LinkSetup, SerialSendOverrunningTheBudgetReportsMinusOne) {
@@ -153,7 +145,7 @@ TEST(LinkSetup, SerialSendOverrunningTheBudgetReportsMinusOne) {
   link.SerialPort = &closed_port;
   link.Cabletype = kCableSerial;
   link.TimeOut = 1;
-  EXPECT_EQ(Message([&] { link.SendByte(0x41); }), "Timeout occured when sending byte.\r-1 bit was sent ok.");
+  EXPECT_EQ(test::RaisedMessage([&] { link.SendByte(0x41); }), "Timeout occured when sending byte.\r-1 bit was sent ok.");
 }
 
 TEST(LinkSetup, PortThatCannotOpenIsReportedOnceAndReceivesTimeOut) {
@@ -171,7 +163,7 @@ TEST(LinkSetup, PortThatCannotOpenIsReportedOnceAndReceivesTimeOut) {
   EXPECT_EQ(text.rfind(std::string(kComportErrorMessage) + "\r", 0), 0u) << text;
   EXPECT_NE(text.find("/nonexistent/vantora-test-tty"), std::string::npos) << text;
   EXPECT_EQ(host.pumps, 1);
-  EXPECT_EQ(Message([&] { link.GetByte(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link.GetByte(); }), kReceiveTimeoutMessage);
 }
 
 TEST(LinkSetup, ClosePortLetsGoOfTheSerialPort) {
@@ -183,7 +175,7 @@ TEST(LinkSetup, ClosePortLetsGoOfTheSerialPort) {
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(cable.link().SerialPort, nullptr);
   cable.link().TimeOut = 50;
-  EXPECT_EQ(Message([&] { cable.link().GetByte(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { cable.link().GetByte(); }), kReceiveTimeoutMessage);
 }
 
 // The ready check passes on a cause the user must act on, rather than "not ready".
@@ -194,7 +186,7 @@ TEST(LinkSetup, ReadyCheckNamesAMissingPrinterPortDevice) {
   link.CalcReadyIndicator = &lamp;
   link.SetPortIO(std::make_shared<PpdevPortIO>("/nonexistent/vantora-parport"));
   link.Cabletype = kCableParallel;
-  const std::string message = Message([&] { link.CheckReady(); });
+  const std::string message = test::RaisedMessage([&] { link.CheckReady(); });
   EXPECT_EQ(message.rfind("Cannot use the printer port /nonexistent/vantora-parport0:\r", 0), 0u) << message;
   EXPECT_NE(message.find("is the parport_pc module loaded?"), std::string::npos) << message;
   EXPECT_EQ(lamp.colors.back(), kNotReadyRed);
@@ -220,12 +212,12 @@ TEST(LinkSetup, AHungUpSerialDeviceEndsTheTransferWithThatCause) {
     link.OpenPort();
     ASSERT_TRUE(port.IsOpen());
     ::close(master);
-    EXPECT_EQ(Message([&] { sending ? link.SendByte(0x41) : static_cast<void>(link.GetByte()); }),
+    EXPECT_EQ(test::RaisedMessage([&] { sending ? link.SendByte(0x41) : static_cast<void>(link.GetByte()); }),
               kDeviceLostMessage);
     EXPECT_TRUE(port.Lost());
     test::RecordingIndicator lamp;
     link.CalcReadyIndicator = &lamp;
-    EXPECT_EQ(Message([&] { link.CheckReady(); }), kDeviceLostMessage);
+    EXPECT_EQ(test::RaisedMessage([&] { link.CheckReady(); }), kDeviceLostMessage);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "link/exceptions.h"
 #include "link/link_messages.h"
 #include "protocol/packet.h"
+#include "support/raised_message.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 #include "support/eventually.h"
@@ -40,14 +41,6 @@ class LinkOnCable : public ::testing::TestWithParam<Cable> {
     for (const auto& packet : calc().ReceivedPackets()) packets.push_back(packet.bytes);
     return packets;
   }
-  static std::string Message(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(nothing raised)";
-  }
 
   test::ScriptedHost host_;
   test::RecordingIndicator lamp_;
@@ -65,7 +58,7 @@ TEST_P(LinkOnCable, ReadyCheckGoesGreenWithoutPumping) {
 TEST_P(LinkOnCable, SilentCalculatorIsNotReadyAndTheLampTurnsRed) {
   SetFaults([](sim::Faults& f) { f.silent = true; });
   link().TimeOut = 300;
-  EXPECT_EQ(Message([&] { link().CheckReady(); }), kNotReadyMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().CheckReady(); }), kNotReadyMessage);
   EXPECT_EQ(lamp_.colors, std::vector<RgbColor>{kNotReadyRed});
 }
 
@@ -113,7 +106,7 @@ TEST_P(LinkOnCable, GetAckOnSilenceRaisesTheReceiveTimeout) {
   SetFaults([](sim::Faults& f) { f.silent = true; });
   link().TimeOut = 300;
   link().SendReadyCheck();
-  EXPECT_EQ(Message([&] { link().GetAck(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().GetAck(); }), kReceiveTimeoutMessage);
 }
 
 TEST_P(LinkOnCable, AbortDuringAWaitTakesEffectWhenTheByteArrives) {
@@ -121,7 +114,7 @@ TEST_P(LinkOnCable, AbortDuringAWaitTakesEffectWhenTheByteArrives) {
   link().TimeOut = 5000;
   host_.on_pump = [&] { link().AbortRequested = true; };  // pressed while the window runs
   link().SendReadyCheck();
-  EXPECT_EQ(Message([&] { link().GetByte(); }), kAbortedMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().GetByte(); }), kAbortedMessage);
   EXPECT_GT(host_.pumps, 0);
   // The byte that ended the wait was taken; the rest of the reply follows it.
   host_.on_pump = nullptr;
@@ -133,7 +126,7 @@ TEST_P(LinkOnCable, AbortOnASilentLineWaitsForTheTimeout) {
   SetFaults([](sim::Faults& f) { f.silent = true; });
   link().TimeOut = 900;
   host_.on_pump = [&] { link().AbortRequested = true; };
-  EXPECT_EQ(Message([&] { link().GetByte(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().GetByte(); }), kReceiveTimeoutMessage);
   EXPECT_GT(host_.pumps, 1);  // it kept waiting past the press
 }
 
@@ -164,7 +157,7 @@ TEST_P(LinkOnCable, SendWordAndSendStringPutExactBytesOnTheWire) {
 TEST_P(LinkOnCable, SilentCalculatorTimesOutAReceive) {
   SetFaults([](sim::Faults& f) { f.silent = true; });
   link().TimeOut = 250;
-  EXPECT_EQ(Message([&] { link().GetByte(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().GetByte(); }), kReceiveTimeoutMessage);
 }
 
 TEST_P(LinkOnCable, ReplyCutShortTimesOutTheNextByte) {
@@ -173,7 +166,7 @@ TEST_P(LinkOnCable, ReplyCutShortTimesOutTheNextByte) {
   link().SendReadyCheck();
   EXPECT_EQ(link().GetByte(), 0x89);
   EXPECT_EQ(link().GetByte(), 0x56);
-  EXPECT_EQ(Message([&] { link().GetByte(); }), kReceiveTimeoutMessage);
+  EXPECT_EQ(test::RaisedMessage([&] { link().GetByte(); }), kReceiveTimeoutMessage);
 }
 
 TEST_P(LinkOnCable, RepliesPacedAtNineThousandSixHundredBaudArriveWhole) {
