@@ -12,13 +12,14 @@
 namespace vantora::bench {
 
 // The virtual TI-92 on either cable, unpaced (baud 0) or paced. A paced serial line is the
-// UART model in both directions (link uart_line.cpp). The parallel cable has no baud rate:
-// its bytes go at the handshake's pace, so there only the calculator's own sends are paced.
+// UART model in both directions (link uart_line.cpp), with the given driver model. The
+// parallel cable has no baud rate: its bytes go at the handshake's pace, so there only the
+// calculator's own sends are paced.
 class BenchCable {
  public:
-  BenchCable(test::Cable cable, int baud, HostServices& host) {
+  BenchCable(test::Cable cable, int baud, HostServices& host, LineModel model = LineModel::Ideal()) {
     if (cable == test::Cable::Serial && baud > 0) {
-      paced_ = std::make_unique<UartCable>(host, baud);
+      paced_ = std::make_unique<UartCable>(host, baud, model);
     } else {
       plain_ = std::make_unique<test::SimCable>(cable, host);
       plain_->calculator().SetBaud(baud);
@@ -35,10 +36,11 @@ class BenchCable {
 
 inline std::string CableText(test::Cable cable) { return cable == test::Cable::Serial ? "serial" : "parallel"; }
 
-inline std::string LineText(test::Cable cable, int baud) {
+inline std::string LineText(test::Cable cable, int baud, LineModel model = LineModel::Ideal()) {
   if (baud <= 0) return "unpaced";
   const std::string rate = std::to_string(baud) + " baud";
-  return cable == test::Cable::Serial ? rate : "calculator at " + rate;
+  if (cable != test::Cable::Serial) return "calculator at " + rate;
+  return model.text.empty() ? rate : rate + ", " + std::string(model.text);
 }
 
 }  // namespace vantora::bench

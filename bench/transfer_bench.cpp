@@ -1,5 +1,6 @@
 // Receiving and sending a variable and a backup with the virtual TI-92 on both cables,
-// unpaced and at 9600 baud: throughput against the line's byte rate and the PC's CPU per byte.
+// unpaced and at 9600 baud, and on the serial cable with the slower drivers of real ports:
+// throughput against the line's byte rate and the PC's CPU per byte.
 #include <benchmark/benchmark.h>
 
 #include <exception>
@@ -31,6 +32,7 @@ struct Run {
   int baud;  // 0: unpaced
   std::size_t bytes;
   int iterations;
+  vantora::bench::LineModel model = vantora::bench::LineModel::Ideal();
 };
 
 const char* KindText(Kind kind) {
@@ -58,7 +60,7 @@ std::string Failure(const vantora::test::ScriptedHost& host, const char* fallbac
 void BM_Transfer(benchmark::State& state, Run run) {
   vantora::test::ScriptedHost host;
   host.real_sleep = false;
-  vantora::bench::BenchCable line(run.cable, run.baud, host);
+  vantora::bench::BenchCable line(run.cable, run.baud, host, run.model);
   vantora::test::RecordingView view;
   vantora::TransferContext context{line.link(), view, host};
   vantora::test::ScratchDir dir;
@@ -105,28 +107,44 @@ void BM_Transfer(benchmark::State& state, Run run) {
     }
   }
   vantora::bench::Label(state, std::string(KindText(run.kind)) + ", " + Thousands(run.bytes) + " bytes",
-                        vantora::bench::CableText(run.cable), vantora::bench::LineText(run.cable, run.baud));
+                        vantora::bench::CableText(run.cable), vantora::bench::LineText(run.cable, run.baud, run.model));
   vantora::bench::ReportBytes(state, static_cast<double>(run.bytes) * static_cast<double>(state.iterations()),
                               watch);
+}
+
+std::string BenchName(Kind kind) {
+  std::string name = KindText(kind);
+  for (char& c : name) c = c == ' ' ? '_' : c;
+  return name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using vantora::bench::LineModel;
   benchmark::Initialize(&argc, argv);
+  constexpr Kind kinds[] = {Kind::ReceiveVariable, Kind::ReceiveBackup, Kind::SendVariable, Kind::SendBackup};
   // A paced run of 9 000 bytes takes about ten seconds; an unpaced one of 60 000 a few at most.
-  for (const Kind kind : {Kind::ReceiveVariable, Kind::ReceiveBackup, Kind::SendVariable, Kind::SendBackup}) {
+  for (const Kind kind : kinds) {
     for (const Cable cable : {Cable::Serial, Cable::Parallel}) {
       for (const int baud : {0, 9600}) {
         const Run run{kind, cable, baud, baud == 0 ? std::size_t{60000} : std::size_t{9000},
                       baud == 0 && cable == Cable::Serial ? 3 : 1};
-        std::string name = KindText(kind);
-        for (char& c : name) c = c == ' ' ? '_' : c;
-        name += "/" + vantora::bench::CableText(cable) + "/" + (baud == 0 ? "unpaced" : std::to_string(baud));
+        const std::string name = BenchName(kind) + "/" + vantora::bench::CableText(cable) + "/" +
+                                 (baud == 0 ? "unpaced" : std::to_string(baud));
         benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)
             ->Iterations(run.iterations)
             ->Unit(benchmark::kSecond);
       }
+    }
+  }
+  // Real drivers, named by model (send_variable/serial/9600/usb): a minute or more each at
+  // line speed, up to several where the PC leaves the line idle between bytes.
+  for (const LineModel model : {LineModel::Ticks4ms(), LineModel::Ticks1ms(), LineModel::UsbAdapter()}) {
+    for (const Kind kind : kinds) {
+      const Run run{kind, Cable::Serial, 9600, 60000, 1, model};
+      const std::string name = BenchName(kind) + "/serial/9600/" + std::string(model.key);
+      benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)->Iterations(1)->Unit(benchmark::kSecond);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,8 @@
 # Builds the benchmarks (RelWithDebInfo) in their own build folder, runs every one of them and
 # prints one markdown table of the results on standard output; the build and the benchmarks'
 # own output go to standard error. With --write the table, with a description of this machine,
-# also replaces the latest run in bench/RESULTS.md. Takes about four minutes.
+# also replaces the latest run in bench/RESULTS.md. Takes about twenty minutes, most of it waiting
+# on the paced serial lines.
 #   VANTORA_BENCH_BUILD_DIR  build folder (default: build-bench in the repository)
 #   VANTORA_BENCH_JOBS       parallel build jobs (default: the number of CPUs)
 set -euo pipefail
@@ -18,7 +19,7 @@ for arg in "$@"; do
   case "$arg" in
     --write) write=true ;;
     -h | --help)
-      sed -n '2,7s/^# \{0,1\}//p' "$0"
+      sed -n '2,8s/^# \{0,1\}//p' "$0"
       exit 0
       ;;
     *)

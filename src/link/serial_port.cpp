@@ -197,9 +197,11 @@ void TSerialPort::WriteAndDrain(const std::uint8_t* data, std::size_t count, con
     return;
   }
   // Wait for the driver's queue in short sleeps rather than one drain, so the watch keeps
-  // its say; the drain then waits only for the few bytes in the hardware.
+  // its say; the drain then waits only for the few bytes in the hardware. What fits a
+  // UART's transmit FIFO leaves within a few milliseconds: drained at once.
+  constexpr std::size_t kFifoBytes = 16;
   const std::chrono::nanoseconds character = CharacterTime();
-  for (int queued = OutputQueued(); queued > 0; queued = OutputQueued()) {
+  for (int queued = count > kFifoBytes ? OutputQueued() : 0; queued > 0; queued = OutputQueued()) {
     const auto time_left = character * queued;
     std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(time_left, std::chrono::milliseconds(kWriteSliceMs)));
     report(count);

@@ -229,15 +229,20 @@ std::uint8_t TTI92::GetByteParallel(std::uint32_t start) {
 
 void TTI92::SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgress& progress,
                             WaitingInput input) {
-  const std::uint32_t start = host_.TickCount();
+  struct Send {
+    std::uint32_t start;
+    std::size_t size;
+    const SendProgress& progress;
+  } const send{host_.TickCount(), bytes.size(), progress};
   // Read at each check: a window that closes sets TimeOut to 0 to end the wait.
-  const auto timed_out = [&] { return Elapsed(start) > std::uint64_t{TimeOut} * bytes.size(); };
+  const auto timed_out = [this, &send] { return Elapsed(send.start) > std::uint64_t{TimeOut} * send.size; };
   if (SerialPort != nullptr) {
     if (input == WaitingInput::Purge) SerialPort->PurgeInput();
-    SerialPort->SendData(bytes.data(), bytes.size(), [&](std::size_t sent) {
-      if (Elapsed(start) > kPumpAfter) host_.ProcessMessages();
-      if (progress) progress(sent);
-      if (timed_out()) ThrowSendTimeout(-1);
+    // Two captures keep the watch within std::function's own storage: no allocation a packet.
+    SerialPort->SendData(bytes.data(), bytes.size(), [this, &send](std::size_t sent) {
+      if (Elapsed(send.start) > kPumpAfter) host_.ProcessMessages();
+      if (send.progress) send.progress(sent);
+      if (Elapsed(send.start) > std::uint64_t{TimeOut} * send.size) ThrowSendTimeout(-1);
       CheckAbort();
     });
     if (SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);

@@ -1,6 +1,7 @@
 #include "protocol/backup_send.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "files/backup_file.h"
@@ -65,8 +66,7 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
       if (!link.GetAck()) throw ECalculatorError("Did not got block ACK! " + BlocksSent(blocks - 1));
       ReadBytes(link, 4);  // the calculator's CTS
       link.SendAck();
-      const auto block = bytes.begin() + static_cast<std::ptrdiff_t>(position);
-      link.SendBlock(BuildPacket(kPcMachineId, cmd::DATA, Bytes(block, block + static_cast<std::ptrdiff_t>(length))));
+      link.SendBlock(BuildPacket(kPcMachineId, cmd::DATA, {std::span(bytes).subspan(position, length)}));
       position += length;
       if (!link.GetAck()) throw ECalculatorError("Did not got final ACK! " + BlocksSent(blocks - 1));
     } while (position < data_end);

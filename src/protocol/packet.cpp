@@ -29,9 +29,20 @@ Bytes BuildControlPacket(std::uint8_t machine_id, std::uint8_t command, std::uin
 }
 
 Bytes BuildPacket(std::uint8_t machine_id, std::uint8_t command, const Bytes& data) {
-  Bytes packet = BuildControlPacket(machine_id, command, static_cast<std::uint16_t>(data.size()));
-  packet.insert(packet.end(), data.begin(), data.end());
-  const std::uint16_t checksum = PacketChecksum(data);
+  return BuildPacket(machine_id, command, {std::span<const std::uint8_t>(data)});
+}
+
+Bytes BuildPacket(std::uint8_t machine_id, std::uint8_t command,
+                  std::initializer_list<std::span<const std::uint8_t>> data_parts) {
+  std::size_t size = 0;
+  for (const auto part : data_parts) size += part.size();
+  Bytes packet = BuildControlPacket(machine_id, command, static_cast<std::uint16_t>(size));
+  packet.reserve(packet.size() + size + 2);
+  std::uint16_t checksum = 0;
+  for (const auto part : data_parts) {
+    packet.insert(packet.end(), part.begin(), part.end());
+    checksum = static_cast<std::uint16_t>(checksum + PacketChecksum(part.data(), part.size()));
+  }
   packet.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
   packet.push_back(static_cast<std::uint8_t>(checksum >> 8));
   return packet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,10 @@ Bytes EncodeVariableHeader(const VariableHeader& header);
 
 // A whole packet with data: machine id, command, length, data, checksum.
 Bytes BuildPacket(std::uint8_t machine_id, std::uint8_t command, const Bytes& data);
+// The same with the data in parts, one after the other, built in one buffer without a copy
+// of the data between.
+Bytes BuildPacket(std::uint8_t machine_id, std::uint8_t command,
+                  std::initializer_list<std::span<const std::uint8_t>> data_parts);
 // A four-byte packet; the length field carries a value in a few places (CTS, KEY).
 Bytes BuildControlPacket(std::uint8_t machine_id, std::uint8_t command, std::uint16_t length = 0);
 

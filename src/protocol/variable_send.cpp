@@ -1,6 +1,8 @@
 #include "protocol/variable_send.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,9 +141,10 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   link.SendAck();
   // The DATA packet's data is four zero bytes, then the variable's image.
   const auto image_start = static_cast<std::ptrdiff_t>(entry.start - 2);
-  Bytes data(static_cast<std::size_t>(size) + 4, 0);
-  std::copy_n(bytes.begin() + image_start, size, data.begin() + 4);
-  const Bytes packet = BuildPacket(kPcMachineId, cmd::DATA, data);
+  constexpr std::array<std::uint8_t, 4> kZeros{};
+  const Bytes packet = BuildPacket(
+      kPcMachineId, cmd::DATA,
+      {kZeros, std::span(bytes).subspan(static_cast<std::size_t>(image_start), static_cast<std::size_t>(size))});
   constexpr std::int64_t kBeforeImage = 8;  // id, command, length word, four zeros
 
   view.SetProgressMax(ProgressBar::Variable, size - 3);
