@@ -99,6 +99,12 @@ void RemoteKeypad::KeyUp(VirtualKey key, KeyModifiers modifiers) {
     return;
   }
   const std::uint32_t code = pending_key_code_ != 0 ? pending_key_code_ : virtual_key_map_[index];
+  SendReleased(code);
+}
+
+void RemoteKeypad::KeyClicked(std::uint16_t code) { SendReleased(code); }
+
+void RemoteKeypad::SendReleased(std::uint32_t code) {
   // Cleared first so that a failed send leaves no stale code for the next key.
   pending_key_code_ = 0;
   try {

@@ -145,6 +145,8 @@ class RemoteKeypad {
   // sent. A link error is shown in a message box and leaves the keypad sending, so later
   // keys only queue until the window is shown again.
   void KeyUp(VirtualKey key, KeyModifiers modifiers);
+  // A key of the window's clickable keyboard, sent as a released key with this code is.
+  void KeyClicked(std::uint16_t code);
 
   // Queues a key code and, unless a loop is sending already, sends the queue; link
   // errors propagate. False when the queue was full and the code was refused.
@@ -160,6 +162,9 @@ class RemoteKeypad {
   bool Sending() const { return sending_; }
 
  private:
+  // Queues and sends a released key's code (0: nothing); a link error is shown.
+  void SendReleased(std::uint32_t code);
+
   KeyLink& link_;
   HostServices& host_;
   RemoteKeypadView& view_;

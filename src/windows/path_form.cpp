@@ -157,8 +157,8 @@ void TPathform::FillChildren(QTreeWidgetItem* item) {
   item->setData(0, kFilledRole, true);
   const QString path = item->data(0, kPathRole).toString();
   const QDir folder(path);
-  const QStringList names =
-      folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+  // Dot-folders stay out of the way; one on the way to the start folder is added by ChildNamed.
+  const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) {
     item->addChild(FolderItem(name, path == QStringLiteral("/") ? path + name : path + QLatin1Char('/') + name));
   }
@@ -170,7 +170,14 @@ QTreeWidgetItem* TPathform::ChildNamed(QTreeWidgetItem* item, const QString& nam
   for (int i = 0; i < item->childCount(); ++i) {
     if (item->child(i)->text(0) == name) return item->child(i);
   }
-  return nullptr;
+  const QString path = item->data(0, kPathRole).toString();
+  const QString child_path = path == QStringLiteral("/") ? path + name : path + QLatin1Char('/') + name;
+  if (!name.startsWith(QLatin1Char('.')) || !QFileInfo(child_path).isDir()) return nullptr;
+  // A hidden folder the dialog starts in (or below) is shown after all.
+  auto* child = FolderItem(name, child_path);
+  item->addChild(child);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  return child;
 }
 
 }  // namespace vantora

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "windows/desktop_file_dialog.h"
 #include "windows/picture_image.h"
 
 namespace vantora {
@@ -34,6 +35,7 @@ void TPictureForm::ShowModel(const PictureViewer& model) {
 void TPictureForm::SaveAs() {
   QFileDialog dialog(this, QStringLiteral("Save screenshot as.."));
   dialog.setObjectName(QStringLiteral("SaveDialog2"));
+  UseDesktopFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("bmp"));

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -141,8 +143,12 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   layout->setSpacing(2);
   layout->addWidget(heading);
   layout->addWidget(memo, 1);
+  AddKeyboard(layout);
   layout->addWidget(status_);
-  setFixedSize(kRemoteClientWidth, kRemoteClientHeight);
+  // As large as the keys need, and no larger: nothing is cut at any scale.
+  memo->setMinimumHeight(kRemoteClientHeight - 40);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
@@ -182,6 +188,39 @@ void TRemote::showEvent(QShowEvent* event) {
   keypad_.Show();
   QWidget::showEvent(event);
   setFocus();
+}
+
+void TRemote::AddKeyboard(QVBoxLayout* layout) {
+  for (const std::span<const Ti92Key> row : Ti92KeyRows()) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(2);
+    for (const Ti92Key& key : row) {
+      auto* button = new QPushButton(QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size())), this);
+      button->setObjectName(QStringLiteral("TiKey ") + button->text());
+      // Clicks send keys; the typed keys keep going to the window.
+      button->setFocusPolicy(Qt::NoFocus);
+      button->setAutoDefault(false);
+      button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
+      if (key.modifier) {
+        button->setCheckable(true);
+        QPushButton*& slot = *key.modifier == Ti92Modifier::Second    ? second_
+                             : *key.modifier == Ti92Modifier::Diamond ? diamond_
+                                                                      : shift_;
+        slot = button;
+      } else {
+        connect(button, &QPushButton::clicked, this, [this, &key] { KeyButtonClicked(key); });
+      }
+      line->addWidget(button);
+    }
+    layout->addLayout(line);
+  }
+}
+
+void TRemote::KeyButtonClicked(const Ti92Key& key) {
+  const HeldModifiers held{second_->isChecked(), diamond_->isChecked(), shift_->isChecked()};
+  // A modifier holds for one key, as on the calculator.
+  for (QPushButton* modifier : {second_, diamond_, shift_}) modifier->setChecked(false);
+  keypad_.KeyClicked(ClickedKeyCode(key, held));
 }
 
 void TRemote::SetStatusText(const std::string& text) { status_->setText(Text(text)); }

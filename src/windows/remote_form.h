@@ -4,9 +4,12 @@
 #include <optional>
 
 #include "protocol/remote_keypad.h"
+#include "protocol/ti92_keyboard.h"
 
 class QKeyEvent;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace vantora {
 
@@ -39,10 +42,16 @@ class TRemote : public QWidget, private RemoteKeypadView {
   void SetStatusText(const std::string& text) override;
   void HideWindow() override;
   void KeyRefused(std::uint16_t code) override;
+  // The TI-92's keys as buttons, for keys that have no PC key; the window keeps the focus.
+  void AddKeyboard(QVBoxLayout* layout);
+  void KeyButtonClicked(const Ti92Key& key);
 
   TtiKeyLink link_;
   RemoteKeypad keypad_;
   QLabel* status_ = nullptr;
+  QPushButton* second_ = nullptr;
+  QPushButton* diamond_ = nullptr;
+  QPushButton* shift_ = nullptr;
 };
 
 }  // namespace vantora

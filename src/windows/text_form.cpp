@@ -7,6 +7,7 @@
 #include <span>
 
 #include "files/posix_file.h"
+#include "windows/desktop_file_dialog.h"
 
 namespace vantora {
 namespace {
@@ -46,6 +47,7 @@ void TTextForm::ShowModel(const TextViewer& model) {
 void TTextForm::SaveAs() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
+  UseDesktopFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("txt"));

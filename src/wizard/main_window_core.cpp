@@ -34,12 +34,14 @@ WizardOptions OptionsFrom(const LoadedSettings& loaded, const StartupEnvironment
 LoadedSettings LoadFrom(const StartupEnvironment& environment, HostServices& host) {
   try {
     const IniStore store(environment.settings_file);
-    return LoadSettings(store, environment.screen, environment.own_folder.string());
+    return LoadSettings(store, environment.screen, environment.own_folder.string(),
+                        environment.documents_folder.string());
   } catch (const std::exception& error) {
     // An unreadable store must not keep the program from starting; the defaults stand in.
     host.MessageBox("The settings could not be read, so the defaults are used.\r" + std::string(error.what()),
                     MsgIcon::Warning, MsgButtons::Ok);
-    return LoadSettings(IniStore(fs::path()), environment.screen, environment.own_folder.string());
+    return LoadSettings(IniStore(fs::path()), environment.screen, environment.own_folder.string(),
+                        environment.documents_folder.string());
   }
 }
 
@@ -79,6 +81,11 @@ void MainWindowCore::SetUpLink() {
   link_.Cabletype = environment_.serial_device_for_run ? kSerialCable
                                                        : static_cast<std::uint8_t>(record.CableIndex + 1);
   link_.PortAdress = LptAddresses.at(record.PortIndex);
+}
+
+std::vector<std::string> MainWindowCore::KestrelArguments() const {
+  if (environment_.serial_device_for_run) return {"--demo"};
+  return {};
 }
 
 void MainWindowCore::ApplyDialogSettings() {

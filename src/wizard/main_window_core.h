@@ -27,6 +27,8 @@ struct StartupEnvironment {
   ScreenSize screen{1024, 768};
   std::filesystem::path settings_file;  // the settings store
   std::filesystem::path own_folder;     // the per-user data folder, ending with a separator
+  // The file page's folder on first use (DocumentsFolder()); the own folder when empty.
+  std::filesystem::path documents_folder;
   AssociationPaths associations;
   std::filesystem::path program_path;  // written into the desktop entries
   std::string default_website;         // used when the store has no "Website"
@@ -65,6 +67,9 @@ class MainWindowCore {
   WindowSettings& window_settings() { return loaded_.window; }
   const ParamCommandsType& params() const { return params_; }
   const StartupEnvironment& environment() const { return environment_; }
+  // How the Kestrel button starts Kestrel: a demo run's Kestrel gets a virtual calculator of
+  // its own instead of the stored port (the demo's port is this window's).
+  std::vector<std::string> KestrelArguments() const;
   // The settings dialog's library folders and its two options go to the wizard. The link
   // keeps the cable, port and device it was set up with: those count from the next start.
   void ApplyDialogSettings();

@@ -18,19 +18,22 @@ void Wizard::GrabClick() {
 }
 
 void Wizard::SaveReceivedClick() {
-  const SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames);
+  SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames);
+  setup.initial_folder = SaveFolder().string();
   const auto file = view_.AskSaveFileName(setup);
   if (!file) return;
+  RememberSaveFolder(*file);
   const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
   SaveAs92g(context_, SaveOptions(), *file, backup_radio_, comment, true);
   ClickNextButton();
 }
 
 void Wizard::ScreenshotCopied() {
-  view_.AddReportLine("The screenshot was successfully copied into windows clipboard.");
+  view_.AddReportLine("The screenshot was successfully copied into the clipboard.");
 }
 
 void Wizard::ScreenshotSaved(const std::string& file_name) {
+  RememberSaveFolder(file_name);
   view_.AddReportLine("The screenshot was successfully saved into " + file_name + ".");
   ClickNextButton();
 }

@@ -84,7 +84,8 @@ WindowGeometry CorrectViewerPosition(const WindowGeometry& viewer, std::int32_t 
   return corrected;
 }
 
-LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder) {
+LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder,
+                            const std::string& first_folder) {
   const std::string folder = WithTrailingSlash(own_folder);
   LoadedSettings loaded;
   SettingsRecord& record = loaded.record;
@@ -130,7 +131,7 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   window.PictureForm = ReadViewer(store, "PictureForm", PictureViewerDefaultTop(window.MainForm),
                                   ViewerDefaultLeft(window.MainForm), screen);
 
-  window.History = LoadFolderHistory(store, folder);
+  window.History = LoadFolderHistory(store, first_folder.empty() ? folder : WithTrailingSlash(first_folder));
 
   const TempFilePaths temp = TempFilesIn(folder);
   record.DataTempFile = temp.data.string();
@@ -181,7 +182,7 @@ void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSet
 
 LoadedSettings LoadSettingsFile(ScreenSize screen) {
   const IniStore store(SettingsFilePath());
-  return LoadSettings(store, screen, UserDataFolder().string());
+  return LoadSettings(store, screen, UserDataFolder().string(), DocumentsFolder().string());
 }
 
 void SaveSettingsFile(const SettingsRecord& record, const WindowSettings& window) {

@@ -103,10 +103,12 @@ WindowGeometry CorrectViewerPosition(const WindowGeometry& viewer, std::int32_t 
                                      std::int32_t default_left, ScreenSize screen);
 
 // Every value with its default. `own_folder` is the per-user data folder; it is the default
-// for the library folders and the first history item, and holds the temporary receive files.
-// A stored cable, port or window state outside its range reads as its default, because the
-// rest of the program indexes tables with them.
-LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder);
+// for the library folders and holds the temporary receive files. `first_folder` is the first
+// history item's default, the folder the file page shows on first use (the own folder when
+// empty). A stored cable, port or window state outside its range reads as its default,
+// because the rest of the program indexes tables with them.
+LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder,
+                            const std::string& first_folder = "");
 
 // Writes the values the program owns into the store; the caller saves it. "Check Registry",
 // the easter egg and "Website" are never written; "Serial device" is written when it has a
@@ -114,7 +116,8 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
 // A value with a line break throws std::invalid_argument (the store is then left unsaved).
 void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window);
 
-// The same against the settings file of SettingsFilePath() and the folder of UserDataFolder().
+// The same against the settings file of SettingsFilePath(), the folder of UserDataFolder() and
+// the first folder of DocumentsFolder().
 LoadedSettings LoadSettingsFile(ScreenSize screen);
 void SaveSettingsFile(const SettingsRecord& record, const WindowSettings& window);
 

@@ -81,8 +81,9 @@ void Wizard::ReceiveMemoryBackup() {
 
 void Wizard::SaveBackupStep() {
   for (;;) {
-    const auto file = view_.AskSaveFileName(BackupSaveDialogSetup(CurrentFolder()));
+    const auto file = view_.AskSaveFileName(BackupSaveDialogSetup(SaveFolder()));
     if (file) {
+      RememberSaveFolder(*file);
       const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
       SaveAs92g(context_, SaveOptions(), *file, true, comment, true);
       break;
@@ -145,5 +146,11 @@ SendJobSettings Wizard::SendSettings() const {
 FileSaveSettings Wizard::SaveOptions() const { return FileSaveSettings{options_.store_folders, options_.temp}; }
 
 fs::path Wizard::CurrentFolder() const { return fs::path(options_.history[0]); }
+
+fs::path Wizard::SaveFolder() const { return last_save_folder_.empty() ? CurrentFolder() : last_save_folder_; }
+
+void Wizard::RememberSaveFolder(const fs::path& saved_file) {
+  if (saved_file.has_parent_path()) last_save_folder_ = saved_file.parent_path() / "";
+}
 
 }  // namespace vantora

@@ -27,7 +27,7 @@ constexpr StepEntry kStepTexts[] = {
     {3, 2, "Send file(s)|The selected variables are being transferred to the calculator. Please wait! To interupt the transfer click Abort!"},
     {3, 3, "Finish|The sending-task is finished. Read the status report down. If you want to do another task, click restart. If you want to exit, click Exit!"},
     {4, 1, "Grab screenshot|This feature will receive a screenshot from the current screen of your calculator. Click Grab! to get the picture you want! When you are happy, click next."},
-    {4, 2, "Copy or Save|Now, choose what you want to do with your screenshot. To copy it to windows clipboard click Copy, to save it to a file, click Save. When you are done, click finish!"},
+    {4, 2, "Copy or Save|Now, choose what you want to do with your screenshot. To copy it to the clipboard click Copy, to save it to a file, click Save. When you are done, click finish!"},
     {4, 3, "Finish|The screenshot-task is finished. Read the status report down. If you want to do another task, click restart. If you want to exit, click Exit!"},
     {5, 1, "Choose F-Version|This feature will help you insert Fargo to the calculator. First of all, select which Fargo-version you want to send. When you are ready - click next!"},
     {5, 2, "Receive content|Vantora is receiving all variables on the calculator for later use. To interupt the transfer, click abort!"},

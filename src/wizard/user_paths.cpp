@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -48,6 +49,27 @@ fs::path BaseFolder(const char* variable, const char* home_relative_default) {
 fs::path SettingsFilePath() { return BaseFolder("XDG_CONFIG_HOME", ".config") / "vantora" / "vantora.ini"; }
 
 fs::path UserDataFolder() { return BaseFolder("XDG_DATA_HOME", ".local/share") / "vantora" / ""; }
+
+fs::path DocumentsFolder() {
+  const fs::path home = HomeFolder();
+  std::error_code error;
+  const auto usable = [&](const fs::path& folder) {
+    return !folder.empty() && folder.is_absolute() && fs::is_directory(folder, error);
+  };
+  // Lines like XDG_DOCUMENTS_DIR="$HOME/Dokumente", as xdg-user-dirs writes them.
+  std::ifstream dirs(BaseFolder("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+  const std::string key = "XDG_DOCUMENTS_DIR=\"";
+  for (std::string line; std::getline(dirs, line);) {
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
+    const fs::path folder = (fs::path(value) / "").lexically_normal();
+    // A documents folder set to the home folder itself means "none".
+    if (usable(folder) && folder != (home / "").lexically_normal()) return folder;
+  }
+  if (usable(home / "Documents")) return home / "Documents" / "";
+  return home / "";
+}
 
 fs::path EnsureUserDataFolder() {
   fs::path folder = UserDataFolder();

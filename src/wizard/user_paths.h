@@ -14,6 +14,11 @@ std::filesystem::path SettingsFilePath();
 // $XDG_DATA_HOME/vantora/ (with the trailing separator), or ~/.local/share/vantora/.
 std::filesystem::path UserDataFolder();
 
+// Where a person's own files are looked for first (with the trailing separator): the XDG
+// documents folder of user-dirs.dirs when it exists, else ~/Documents when it exists, else
+// the home folder. Never the hidden data folder, which holds the program's own files.
+std::filesystem::path DocumentsFolder();
+
 // UserDataFolder(), created with owner-only access when it is missing.
 // Throws std::system_error naming the folder that could not be made.
 std::filesystem::path EnsureUserDataFolder();

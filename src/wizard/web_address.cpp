@@ -35,6 +35,11 @@ fs::path SharedDataFolder(const fs::path& program_path) {
   return (program_path.parent_path() / ".." / "share" / "vantora").lexically_normal();
 }
 
+std::string PageNotOpenedMessage(const std::string& browser_address) {
+  return "The page could not be opened: no web browser took it.\rOpen this address in your web browser:\r" +
+         browser_address;
+}
+
 std::string LocalWebsite(const fs::path& shared_data_folder) {
   std::string site = (shared_data_folder / "site").lexically_normal().string();
   while (site.size() > 1 && site.back() == '/') site.pop_back();

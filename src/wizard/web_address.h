@@ -17,4 +17,7 @@ std::string LocalWebsite(const std::filesystem::path& shared_data_folder);
 // page, because a browser shows a bare folder as a listing.
 std::string BrowserAddress(const std::string& address);
 
+// What the person is told when no browser took the address, with the address to open by hand.
+std::string PageNotOpenedMessage(const std::string& browser_address);
+
 }  // namespace vantora

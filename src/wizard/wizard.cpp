@@ -135,6 +135,9 @@ void Wizard::UpdateCaptions() {
 void Wizard::ClickNextButton() {
   const WizardPage remembered = visible_;
   if (!options_.auto_next && !command_line_.mode) return;
+  // Next on the finish page restarts and wipes the report; a transfer started there (the
+  // Fargo standard pack) ends with its lines added to the report instead.
+  if (visible_ == WizardPage::Finished && !command_line_.mode) return;
   ShowStatus(context_, kGoingOn);
   const std::uint32_t start = host_.TickCount();
   do {
@@ -230,6 +233,8 @@ void Wizard::SetTaskButtonDown(std::optional<TaskButton> button) {
 
 void Wizard::SetButtons(const WizardButtons& buttons) {
   buttons_ = buttons;
+  // Nothing comes before the menu, whatever brought the wizard back to it.
+  if (visible_ == WizardPage::Menu) buttons_.previous_enabled = false;
   view_.SetButtons(buttons_);
 }
 

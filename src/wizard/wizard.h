@@ -121,6 +121,10 @@ class Wizard {
   WizardOptions& Options() { return options_; }
   const WizardOptions& Options() const { return options_; }
   TransferContext& Context() { return context_; }
+  // Where a save dialog starts: the folder of the last file saved in this run, else the file
+  // page's folder.
+  std::filesystem::path SaveFolder() const;
+  void RememberSaveFolder(const std::filesystem::path& saved_file);
 
   // Sequence and kind as the command line's first paint sets them.
   void ArmTask(TaskKind kind, const TaskSequenceArray& sequence);
@@ -181,6 +185,7 @@ class Wizard {
   std::string convert_file_;
   std::string convert_to_;
   std::filesystem::path fargo_backup_file_;
+  std::filesystem::path last_save_folder_;
   std::string fargo_version_tag_;
   // The backup replaces everything on the calculator: it goes only after the content was saved.
   bool fargo_content_saved_ = false;

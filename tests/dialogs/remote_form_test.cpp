@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class RemoteFormTest : public QObject {
   void each_key_sends_its_packet_data();
   void each_key_sends_its_packet();
   void modifier_keys_alone_send_nothing();
+  void clicked_keys_send_their_codes_and_the_window_keeps_the_keys();
   void a_held_key_goes_once();
   void status_goes_from_sending_to_idle();
   void keys_released_while_sending_follow_in_order();
@@ -94,7 +96,8 @@ void RemoteFormTest::cleanup() {
 void RemoteFormTest::window_look() {
   QCOMPARE(remote_->windowTitle(), QStringLiteral("Remote control"));
   QVERIFY(remote_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  QCOMPARE(remote_->size(), QSize(163, 146));
+  // Room for the instructions and the keys: at least the old window's size.
+  QVERIFY(remote_->width() >= 163 && remote_->height() >= 146);
   QCOMPARE(Status(), QStringLiteral("(idle)"));
   auto* memo = Child<QPlainTextEdit>(remote_.get(), "Memo1");
   QVERIFY(memo->isReadOnly());
@@ -167,6 +170,50 @@ void RemoteFormTest::modifier_keys_alone_send_nothing() {
   // The next key still sends only itself.
   QTest::keyClick(remote_.get(), Qt::Key_F2);
   QCOMPARE(Packets(), (std::vector<Bytes>{{0x09, 0x87, 0x0D, 0x01}}));
+}
+
+void RemoteFormTest::clicked_keys_send_their_codes_and_the_window_keeps_the_keys() {
+  const auto key = [&](const char* label) {
+    return remote_->findChild<QPushButton*>(QStringLiteral("TiKey ") + QString::fromUtf8(label));
+  };
+  // Every key lies whole inside the window.
+  const QList<QPushButton*> buttons = remote_->findChildren<QPushButton*>();
+  QVERIFY(buttons.size() >= 50);
+  for (const QPushButton* button : buttons) {
+    const QRect place(button->mapTo(remote_.get(), QPoint(0, 0)), button->size());
+    QVERIFY2(remote_->rect().contains(place), qPrintable(button->text()));
+    QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()));
+  }
+  struct Click {
+    std::vector<const char*> labels;  // modifiers first
+    std::uint16_t code;
+  };
+  const std::vector<Click> clicks{
+      {{"F1"}, 0x10C},         {{"F8"}, 0x113},           {{"ENTER"}, 13},         {{"ESC"}, 0x108},
+      {{"APPS"}, 0x109},       {{"MODE"}, 0x10A},         {{"CLEAR"}, 0x107},      {{"A"}, 'a'},
+      {{"7"}, '7'},            {{"\u2190"}, 0x151},       {{"\u2193"}, 0x158},     {{"\u21E7", "A"}, 'A'},
+      {{"2nd", "\u2190 BS"}, 0x1101},                     {{"\u25C6", "\u2190 BS"}, 0x2101},
+      {{"\u21E7", "\u2192"}, 0x4154},                     {{"2nd", "ESC"}, 0x1108},
+  };
+  std::vector<std::uint16_t> expected;
+  for (const Click& click : clicks) {
+    for (const char* label : click.labels) {
+      QPushButton* button = key(label);
+      QVERIFY2(button != nullptr, label);
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    expected.push_back(click.code);
+    QCOMPARE(Keys(), expected);
+  }
+  // A modifier holds for one key only, and the typed keys still reach the calculator.
+  QTest::mouseClick(key("F2"), Qt::LeftButton);
+  QVERIFY(QTest::qWaitForWindowActive(remote_.get()));
+  QCOMPARE(QApplication::focusWidget(), remote_.get());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+  expected.push_back(0x10D);
+  expected.push_back(0x10E);
+  QCOMPARE(Keys(), expected);
+  QVERIFY(host_->messages.empty());
 }
 
 void RemoteFormTest::a_held_key_goes_once() {

@@ -224,10 +224,13 @@ class KestrelWindowTest : public QObject {
     QString not_echoed;
     QString after_clear = QStringLiteral("not cleared");
     bool label_shown = false;
+    QRect speed_before;
+    QRect speed_with_label;
     RunWithWindow(form, [&] {
       WaitOnGui(&form, [&] { return form.Session().MonitorRunning(); });
       auto* terminal = Control<QPlainTextEdit>(form, "Terminal");
       OnGui(&form, [&] {
+        speed_before = Control<QPushButton>(form, "Button4")->geometry();
         terminal->setFocus();
         QTest::keyClicks(terminal, QStringLiteral("ab"));
         QTest::keyClick(terminal, Qt::Key_Return);
@@ -236,6 +239,7 @@ class KestrelWindowTest : public QObject {
       calculator.WaitForReceived(3, kHangGuard);
       echoed = OnGui(&form, [&] { return TerminalText(form); });
       OnGui(&form, [&] {
+        speed_with_label = Control<QPushButton>(form, "Button4")->geometry();
         Control<QCheckBox>(form, "TXCheck")->click();
         QTest::keyClicks(terminal, QStringLiteral("c"));
       });
@@ -253,6 +257,9 @@ class KestrelWindowTest : public QObject {
     });
     QCOMPARE(calculator.Received(), (Bytes{'a', 'b', 13, 'c', 'S', 'x', ' ', '1'}));
     QVERIFY(label_shown);
+    // The label's place is kept while it is hidden, so a click meant for Speed never lands on
+    // another button.
+    QCOMPARE(speed_with_label, speed_before);
     QCOMPARE(echoed, QStringLiteral("ab\n"));
     QCOMPARE(not_echoed, QStringLiteral("ab\n"));
     QCOMPARE(after_clear, QString());

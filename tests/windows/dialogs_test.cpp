@@ -2,6 +2,7 @@
 // Fargo libraries question and the folder chooser.
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,7 @@ class DialogsTest : public QObject {
   void path_ok_returns_folder_with_slash_data();
   void path_ok_returns_folder_with_slash();
   void path_choosing_another_folder();
+  void path_dot_folders_hidden_unless_on_the_way();
   void path_not_confirmed_data();
   void path_not_confirmed();
   void path_drive_list_follows_folder();
@@ -247,13 +249,14 @@ void DialogsTest::fargo_advanced_area_toggles() {
 
 namespace {
 
-// alpha/, beta/gamma/, and a file that is no folder.
+// alpha/, beta/gamma/, .secret/inner/, and a file that is no folder.
 class FolderFixture {
  public:
   FolderFixture() {
     QDir root(dir_.path());
     root.mkpath(QStringLiteral("alpha"));
     root.mkpath(QStringLiteral("beta/gamma"));
+    root.mkpath(QStringLiteral(".secret/inner"));
     QFile file(root.filePath(QStringLiteral("beta/file.92p")));
     file.open(QIODevice::WriteOnly);
   }
@@ -336,6 +339,42 @@ void DialogsTest::path_choosing_another_folder() {
       Click(dialog, "OKBtn");
     });
     QCOMPARE(form.ChooseFolder(folders.Path("beta/gamma")), std::optional(folders.Path("alpha") + "/"));
+  }
+}
+
+void DialogsTest::path_dot_folders_hidden_unless_on_the_way() {
+  FolderFixture folders;
+  const QString root_name = QFileInfo(QString::fromStdString(folders.Path())).fileName();
+  const auto children_of_root = [&](TPathform* dialog) {
+    auto* tree = Child<QTreeWidget>(dialog, "DirectoryListBox1");
+    const auto found = tree->findItems(root_name, Qt::MatchExactly | Qt::MatchRecursive);
+    QStringList names;
+    if (found.size() != 1) return names;
+    for (int i = 0; i < found.first()->childCount(); ++i) names << found.first()->child(i)->text(0);
+    return names;
+  };
+  {
+    TPathform form;
+    ModalGuard guard;
+    QStringList shown;
+    WhenShown<TPathform>([&](TPathform* dialog) {
+      shown = children_of_root(dialog);
+      Click(dialog, "OKBtn");
+    });
+    QCOMPARE(form.ChooseFolder(folders.Path("alpha")), std::optional(folders.Path("alpha") + "/"));
+    QCOMPARE(shown, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+  }
+  {
+    // Started inside one (the data folder is such a place), the way there shows.
+    TPathform form;
+    ModalGuard guard;
+    QStringList shown;
+    WhenShown<TPathform>([&](TPathform* dialog) {
+      shown = children_of_root(dialog);
+      Click(dialog, "OKBtn");
+    });
+    QCOMPARE(form.ChooseFolder(folders.Path(".secret/inner")), std::optional(folders.Path(".secret/inner") + "/"));
+    QVERIFY(shown.contains(QStringLiteral(".secret")));
   }
 }
 

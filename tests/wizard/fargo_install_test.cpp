@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "files/classify_fixtures.h"
@@ -126,6 +127,13 @@ TEST_F(FargoInstallTest, StandardPackIsOffered) {
   ASSERT_FALSE(host.messages.empty());
   EXPECT_EQ(host.messages.back().text, "Do you want to send some necessary files to? (Standardpack)");
   EXPECT_TRUE(calc().WaitForVariable("main", "stdlib", test::kHangGuard));
+  // Sent from the finish page: the report keeps what came before and adds the pack's line.
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(wizard->Kind(), tkInsertFargo);
+  const auto sent_lines = std::count_if(view.report.begin(), view.report.end(), [](const std::string& line) {
+    return line.rfind("Totally ", 0) == 0;
+  });
+  EXPECT_GE(sent_lines, 2) << "the content's and the pack's";
 }
 
 TEST_F(FargoInstallTest, SerialCableEndsAfterOpeningThePage) {

@@ -164,6 +164,18 @@ TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
   EXPECT_FALSE(store.ValueExists("Settings", "Serial device")) << "the demo's device is not stored";
 }
 
+TEST_F(MainWindowCoreTest, KestrelStartsOnAVirtualCalculatorInADemoRunOnly) {
+  QuietStore();
+  {
+    MainWindowCore demo(host, view, Environment());
+    EXPECT_EQ(demo.KestrelArguments(), std::vector<std::string>{"--demo"});
+  }
+  StartupEnvironment environment = Environment();
+  environment.serial_device_for_run.reset();
+  MainWindowCore plain(host, view, environment);
+  EXPECT_TRUE(plain.KestrelArguments().empty());
+}
+
 TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarted) {
   // The store's own serial device, not the demo's override: the link is set up from the store.
   {

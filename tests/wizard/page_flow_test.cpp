@@ -95,6 +95,20 @@ TEST_F(PageFlowTest, ReceiveCaptionsOnEachStep) {
   EXPECT_EQ(view.buttons.next_caption, "&Restart");
 }
 
+TEST_F(PageFlowTest, PreviousStaysOffOnTheMenuWhenATransferStartedThereEnds) {
+  // A send from the command line runs while the menu shows.
+  for (const TaskButton task : {TaskButton::Screenshot, TaskButton::Get}) {
+    w().TaskButtonClick(task);
+    w().Context().view.SetTransferMode(true);
+    EXPECT_FALSE(view.buttons.previous_enabled);
+    w().Context().view.SetTransferMode(false);
+    EXPECT_EQ(w().VisiblePage(), WizardPage::Menu);
+    EXPECT_FALSE(view.buttons.previous_enabled);
+    EXPECT_TRUE(view.buttons.next_enabled);
+    w().TaskButtonClick(task);
+  }
+}
+
 TEST_F(PageFlowTest, PreviousFromStepOneKeepsTheTaskArmed) {
   ArmScreenshot();
   w().NextBtnClick(StepSender::NextButton);

@@ -101,6 +101,20 @@ TEST_F(SettingsTest, OwnFolderWithoutSlashStillNamesFilesInsideIt) {
   EXPECT_EQ(loaded.window.History[0], "/data/vantora/");
 }
 
+TEST_F(SettingsTest, TheFilePageStartsInThePersonsFolderAndTheProgramsFilesStayInTheDataFolder) {
+  const LoadedSettings first = LoadSettings(IniStore(File()), kScreen, "/data/vantora/", "/home/ann/Documents");
+  EXPECT_EQ(first.window.History, (FolderHistory{"/home/ann/Documents/", "", "", "", ""}));
+  EXPECT_EQ(first.record.Fargo1LibraryDir, "/data/vantora/");
+  EXPECT_EQ(first.record.Fargo2LibraryDir, "/data/vantora/");
+  EXPECT_EQ(first.record.DataTempFile, "/data/vantora/~data.~92");
+  // Once a folder was used, it is the one shown.
+  IniStore store(File());
+  WindowSettings window = first.window;
+  window.History[0] = "/home/ann/calc/";
+  SaveSettings(store, first.record, window);
+  EXPECT_EQ(LoadSettings(store, kScreen, "/data/vantora/", "/home/ann/Documents").window.History[0], "/home/ann/calc/");
+}
+
 TEST(MainWindowPosition, OffScreenPlacesGoBackToOneTenthOfTheScreen) {
   struct Case {
     std::int32_t top, left, state, want_top, want_left;

@@ -86,6 +86,32 @@ TEST_P(TaskFlowTest, ReceiveBackupAndSaveIt) {
   ASSERT_FALSE(layout.blocks.empty());
 }
 
+TEST_P(TaskFlowTest, SaveDialogsStartWhereTheLastSaveWent) {
+  calc().SetMemoryImage(std::vector<std::uint8_t>(100, 7));
+  HoldTwoVariables();
+  fs::create_directories(files / "sub");
+  w().TaskButtonClick(TaskButton::Get);
+  w().BackupRadioClick(true);
+  view.save_answers.push_back(files / "sub" / "memory.92b");
+  view.comment_answers.push_back("backup");
+  w().NextBtnClick(StepSender::NextButton);
+  ASSERT_EQ(w().VisiblePage(), WizardPage::Finished);
+
+  w().NextBtnClick(StepSender::NextButton);  // Restart
+  w().TaskButtonClick(TaskButton::Get);
+  w().BackupRadioClick(false);
+  view.directory_selection = {0};
+  w().NextBtnClick(StepSender::NextButton);
+  ASSERT_EQ(w().VisiblePage(), WizardPage::Receivelocal);
+  view.save_answers.push_back(files / "alpha.92e");
+  view.comment_answers.push_back("");
+  w().SaveReceivedClick();
+  ASSERT_EQ(view.save_setups.size(), 2u);
+  EXPECT_EQ(view.save_setups[0].initial_folder, files.string() + "/") << "first the file page's folder";
+  EXPECT_EQ(view.save_setups[1].initial_folder, (files / "sub" / "").string());
+  EXPECT_TRUE(fs::exists(files / "alpha.92e"));
+}
+
 // Cancelling the save asks before the received backup goes; No returns to the dialog.
 TEST_P(TaskFlowTest, CancelledBackupSaveAsksBeforeDiscarding) {
   calc().SetMemoryImage(std::vector<std::uint8_t>(100, 7));
@@ -175,7 +201,7 @@ TEST_P(TaskFlowTest, ScreenshotGrabbedCopiedAndSaved) {
   EXPECT_EQ(w().VisiblePage(), WizardPage::Screenshotedit) << "copying does not advance";
   w().ScreenshotSaved("/x/shot.bmp");
   EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
-  EXPECT_TRUE(HasLine(view.report, "The screenshot was successfully copied into windows clipboard."));
+  EXPECT_TRUE(HasLine(view.report, "The screenshot was successfully copied into the clipboard."));
   EXPECT_TRUE(HasLine(view.report, "The screenshot was successfully saved into /x/shot.bmp."));
 }
 

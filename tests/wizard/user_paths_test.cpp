@@ -71,6 +71,39 @@ TEST_F(UserPathsTest, XdgFoldersFollowTheBaseDirectoryRule) {
   EXPECT_EQ(UserDataFolder().string(), home + "/.local/share/vantora/");
 }
 
+TEST_F(UserPathsTest, DocumentsFolderIsTheUsersOwnNeverTheDataFolder) {
+  const fs::path home = scratch_ / "home";
+  const EnvOverride home_env("HOME", home.string());
+  const EnvOverride config_env("XDG_CONFIG_HOME", std::nullopt);
+  fs::create_directories(home / ".config");
+  const auto write_dirs = [&](const std::string& text) { std::ofstream(home / ".config" / "user-dirs.dirs") << text; };
+
+  // Nothing set up: the home folder.
+  EXPECT_EQ(DocumentsFolder(), home / "");
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(DocumentsFolder(), home / "Documents" / "");
+  struct Case {
+    const char* label;
+    std::string dirs;
+    fs::path expected;
+  };
+  fs::create_directories(home / "Dokumente");
+  fs::create_directories(scratch_ / "elsewhere");
+  const Case cases[] = {
+      {"named in user-dirs", "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       home / "Dokumente" / ""},
+      {"absolute", "XDG_DOCUMENTS_DIR=\"" + (scratch_ / "elsewhere").string() + "\"\n", scratch_ / "elsewhere" / ""},
+      {"missing folder", "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n", home / "Documents" / ""},
+      {"the home itself", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home / "Documents" / ""},
+      {"relative", "XDG_DOCUMENTS_DIR=\"Dokumente\"\n", home / "Documents" / ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_dirs(c.dirs);
+    EXPECT_EQ(DocumentsFolder(), c.expected);
+  }
+}
+
 TEST_F(UserPathsTest, WithoutHomeThePasswordEntryIsUsed) {
   const passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);

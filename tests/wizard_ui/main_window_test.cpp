@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -47,6 +48,7 @@
 #include "wizard/ini_store.h"
 #include "wizard/ui/main_window.h"
 #include "wizard/ui/ready_lamp.h"
+#include "wizard/web_address.h"
 
 namespace vantora {
 namespace {
@@ -531,7 +533,7 @@ void MainWindowTest::GrabsCopiesAndSavesAScreenshot() {
            grabbed.convertToFormat(QImage::Format_RGB32));
   h.Click("CopyImgBtn");
   QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(240, 128));
-  QVERIFY(h.Report().contains(QStringLiteral("The screenshot was successfully copied into windows clipboard.")));
+  QVERIFY(h.Report().contains(QStringLiteral("The screenshot was successfully copied into the clipboard.")));
 
   const fs::path saved = h.Files() / "screen.bmp";
   dialogs.Expect(QStringLiteral("SaveDialog2"), DialogDriver::SaveAs(saved));
@@ -612,12 +614,25 @@ void MainWindowTest::HelpQuestionOnF1AndTheHelpFlag() {
   QCOMPARE(h.messages[0].icon, MsgIcon::Question);
   QCOMPARE(catcher.urls, std::vector<QString>{QStringLiteral("http://vantora.test/Vantora/help/helpdirect.html?3")});
 
+  // The flag reads as a help control: an icon and the word, not a bare "?".
+  const auto* flag = h.Find<QToolButton>("hlpImage");
+  QVERIFY(!flag->icon().isNull());
+  QCOMPARE(flag->text(), QStringLiteral("Help"));
   h.answers = {MsgAnswer::No};
   h.Click("hlpImage");
   QCOMPARE(h.messages.size(), std::size_t{2});
   QCOMPARE(h.messages[1].icon, MsgIcon::Information);
   QCOMPARE(catcher.urls.size(), std::size_t{1});
   QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
+  // Nothing takes the address (no browser on this platform): the person is told where to go.
+  h.answers = {MsgAnswer::Yes};
+  h.Click("hlpImage");
+  QCOMPARE(h.messages.size(), std::size_t{4});
+  QCOMPARE(h.messages[3].icon, MsgIcon::Warning);
+  const QString told = QString::fromStdString(h.messages[3].text);
+  QVERIFY2(told.startsWith(QString::fromStdString(PageNotOpenedMessage(""))), qPrintable(told));
+  QVERIFY2(told.endsWith(QStringLiteral("http://vantora.test/Vantora/help/helpdirect.html?3")), qPrintable(told));
 }
 
 void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {

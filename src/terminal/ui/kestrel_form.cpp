@@ -19,6 +19,7 @@
 
 #include "link/exceptions.h"
 #include "terminal/ui/terminal_edit.h"
+#include "windows/desktop_file_dialog.h"
 #include "wizard/ini_store.h"
 #include "wizard/user_paths.h"
 
@@ -99,6 +100,10 @@ void TForm1::BuildControls() {
   Button4 = Named<QPushButton>("Button4", QStringLiteral("&Speed"));
   Label2 = Named<QLabel>("Label2", QStringLiteral("Press a key to send!"));
   Label2->setStyleSheet(QStringLiteral("color: #800000;"));  // maroon
+  // Shown only while the terminal has the focus; its place stays, so the buttons never move.
+  QSizePolicy keep_place = Label2->sizePolicy();
+  keep_place.setRetainSizeWhenHidden(true);
+  Label2->setSizePolicy(keep_place);
   auto* second = new QHBoxLayout(Panel2);
   second->addWidget(icon);
   second->addWidget(name);
@@ -140,7 +145,7 @@ void TForm1::BuildControls() {
   SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setNameFilter(QStringLiteral("All files (*)"));
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  UseDesktopFileDialog(*SaveDialog1);
 
   connect(TXCheck, &QCheckBox::toggled, this, [this](bool on) { terminal_.local_echo = on; });
   connect(RXCheck, &QCheckBox::toggled, this, [this](bool on) { terminal_.write_incoming = on; });

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     }
     environment.settings_file = vantora::SettingsFilePath();
     environment.own_folder = vantora::EnsureUserDataFolder();
+    environment.documents_folder = vantora::DocumentsFolder();
     environment.associations = vantora::UserAssociationPaths();
     environment.program_path = QCoreApplication::applicationFilePath().toStdString();
     // The help and info pages that ship beside the program.

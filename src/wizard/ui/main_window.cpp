@@ -25,6 +25,7 @@
 
 #include "windows/about_form.h"
 #include "windows/comment_form.h"
+#include "windows/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
 #include "windows/path_form.h"
 #include "windows/picture_form.h"
@@ -225,7 +226,9 @@ void TForm1::AskForHelp(MsgIcon icon) {
 
 void TForm1::StartKestrel() {
   // Started directly, never through a shell; a missing program is not reported.
-  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel"), {});
+  QStringList arguments;
+  for (const std::string& argument : Core().KestrelArguments()) arguments << QString::fromStdString(argument);
+  QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel"), arguments);
 }
 
 void TForm1::AboutClick() { about_form_->exec(); }
@@ -283,11 +286,11 @@ void TForm1::SaveImgBtnClick() {
   host_.MessageBox(kScreenshotNote, MsgIcon::Information, MsgButtons::Ok);
   QFileDialog dialog(this, QStringLiteral("Save screenshot as.."));
   dialog.setObjectName(QStringLiteral("SaveDialog2"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseDesktopFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
   dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
-  dialog.setDirectory(QString::fromStdString(wizard().Options().history[0]));
+  dialog.setDirectory(QString::fromStdString(wizard().SaveFolder().string()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString file = dialog.selectedFiles().constFirst();
   if (SaveBmp(wizard().EditImage(), file)) {

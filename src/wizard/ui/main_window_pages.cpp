@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -112,7 +114,11 @@ QWidget* TForm1::BuildTopPanel() {
   panel->setFrameShape(QFrame::StyledPanel);
   auto* layout = new QHBoxLayout(panel);
   help_flag_ = Named(new QToolButton, "hlpImage");
-  help_flag_->setText(QStringLiteral("?"));
+  // The desktop's own help icon where its theme has one, with a word beside it: a help control
+  // people recognise, not a bare question mark.
+  help_flag_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
+  help_flag_->setText(QStringLiteral("Help"));
+  help_flag_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   help_flag_->setAutoRaise(true);
   help_flag_->setToolTip(QStringLiteral("Click here to get help!"));
   connect(help_flag_, &QToolButton::clicked, this, [this] { AskForHelp(MsgIcon::Information); });

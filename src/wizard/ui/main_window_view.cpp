@@ -26,6 +26,7 @@
 
 #include "files/info_panel.h"
 #include "windows/comment_form.h"
+#include "windows/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"
@@ -225,7 +226,9 @@ void TForm1::HideViewers() {
 }
 
 void TForm1::OpenUrl(const std::string& address) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(BrowserAddress(address))));
+  const std::string target = BrowserAddress(address);
+  if (QDesktopServices::openUrl(QUrl(QString::fromStdString(target)))) return;
+  host_.MessageBox(PageNotOpenedMessage(target), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void TForm1::RequestProgramEnd() {
@@ -338,7 +341,7 @@ std::string TForm1::AskComment(const std::string& headline, const std::string& i
 std::optional<std::filesystem::path> TForm1::AskSaveFileName(const SaveDialogSetup& setup) {
   QFileDialog dialog(this, Latin1(setup.title));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseDesktopFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(Latin1(setup.default_extension));
   dialog.setNameFilters(NameFilters(setup.filter));
