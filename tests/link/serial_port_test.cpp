@@ -27,6 +27,7 @@
 #include "link/tty_attributes.h"
 #include "link/tty_speed.h"
 #include "support/unprivileged.h"
+#include "support/write_all.h"
 
 namespace vantora {
 namespace {
@@ -36,17 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Only detects a hang: the pty hands bytes over asynchronously, but quickly.
 constexpr int kArrivalMs = 5000;
 
-// Writes all of `bytes` to a descriptor; false on error.
-bool WriteAll(int fd, const Bytes& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
+using test::WriteAll;
 
 // Reads up to `count` bytes, waiting at most `timeout_ms` in all; stops early when `stop` is set.
 Bytes ReadUpTo(int fd, std::size_t count, int timeout_ms, const std::atomic<bool>* stop = nullptr) {

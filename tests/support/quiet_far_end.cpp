@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/write_all.h"
+
 namespace vantora::test {
 
 QuietFarEnd::QuietFarEnd() {
@@ -39,15 +41,6 @@ std::vector<std::uint8_t> QuietFarEnd::Read(std::size_t count, int quiet_ms) {
   return got;
 }
 
-bool QuietFarEnd::Write(const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool QuietFarEnd::Write(const std::vector<std::uint8_t>& bytes) { return WriteAll(master_, bytes); }
 
 }  // namespace vantora::test

@@ -10,21 +10,12 @@
 #include <cerrno>
 #include <exception>
 
+#include "support/write_all.h"
+
 namespace vantora::test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 ChildOutcome RunForked(const std::function<std::string()>& body, bool drop_privileges) {
   int pipe_fds[2];

@@ -353,29 +353,22 @@ void DialogsTest::path_dot_folders_hidden_unless_on_the_way() {
     for (int i = 0; i < found.first()->childCount(); ++i) names << found.first()->child(i)->text(0);
     return names;
   };
-  {
+  // Opens the chooser at `start`, notes what the fixture's folder shows, and confirms.
+  const auto choose_and_look = [&](const char* start, QStringList& shown) {
     TPathform form;
     ModalGuard guard;
-    QStringList shown;
     WhenShown<TPathform>([&](TPathform* dialog) {
       shown = children_of_root(dialog);
       Click(dialog, "OKBtn");
     });
-    QCOMPARE(form.ChooseFolder(folders.Path("alpha")), std::optional(folders.Path("alpha") + "/"));
-    QCOMPARE(shown, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
-  }
-  {
-    // Started inside one (the data folder is such a place), the way there shows.
-    TPathform form;
-    ModalGuard guard;
-    QStringList shown;
-    WhenShown<TPathform>([&](TPathform* dialog) {
-      shown = children_of_root(dialog);
-      Click(dialog, "OKBtn");
-    });
-    QCOMPARE(form.ChooseFolder(folders.Path(".secret/inner")), std::optional(folders.Path(".secret/inner") + "/"));
-    QVERIFY(shown.contains(QStringLiteral(".secret")));
-  }
+    return form.ChooseFolder(folders.Path(start));
+  };
+  QStringList shown;
+  QCOMPARE(choose_and_look("alpha", shown), std::optional(folders.Path("alpha") + "/"));
+  QCOMPARE(shown, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+  // Started inside one (the data folder is such a place), the way there shows.
+  QCOMPARE(choose_and_look(".secret/inner", shown), std::optional(folders.Path(".secret/inner") + "/"));
+  QVERIFY(shown.contains(QStringLiteral(".secret")));
 }
 
 void DialogsTest::path_not_confirmed_data() {
