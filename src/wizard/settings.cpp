@@ -15,8 +15,8 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kLast = "Last";
 constexpr const char* kEasterEgg = "EasterEgg";
 
-constexpr std::int32_t kMainFormHeight = 407;
-constexpr std::int32_t kMainFormWidth = 638;
+constexpr std::int32_t kMainFormHeight = 520;
+constexpr std::int32_t kMainFormWidth = 760;
 constexpr std::int32_t kTextViewerBelowMain = 130;
 
 std::string WithTrailingSlash(std::string folder) {

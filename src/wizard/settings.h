@@ -74,7 +74,8 @@ struct WindowSettings {
   std::int32_t MainFormState = kWindowStateNormal;
   ViewerSettings TextForm;
   ViewerSettings PictureForm;
-  std::array<std::int32_t, 4> ColumnWidths{80, 150, 40, 50};
+  // Wide enough that names, comments, types and sizes read whole at the default window size.
+  std::array<std::int32_t, 4> ColumnWidths{130, 150, 65, 55};
   FolderHistory History;
   FileListSettings FileList;
 };

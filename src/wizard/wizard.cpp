@@ -15,7 +15,6 @@ constexpr const char* kWelcomeHelp = "Welcome to Vantora! Please select what you
 constexpr const char* kNextCaption = "&Next";
 constexpr const char* kFinishCaption = "&Finish!";
 constexpr const char* kRestartCaption = "&Restart";
-constexpr const char* kGoingOn = "Going for next page in one second.";
 constexpr std::uint32_t kAutoNextGrace = 1000;
 
 TaskKind KindOf(TaskButton button) {
@@ -138,7 +137,7 @@ void Wizard::ClickNextButton() {
   // Next on the finish page restarts and wipes the report; a transfer started there (the
   // Fargo standard pack) ends with its lines added to the report instead.
   if (visible_ == WizardPage::Finished && !command_line_.mode) return;
-  ShowStatus(context_, kGoingOn);
+  ShowStatus(context_, kAutoNextStatus);
   const std::uint32_t start = host_.TickCount();
   do {
     host_.ProcessMessages();

@@ -18,6 +18,9 @@
 
 namespace vantora {
 
+// The status while auto-advance waits before it goes on; the longest the status line shows.
+inline constexpr const char* kAutoNextStatus = "Going for next page in one second.";
+
 // After a backup was received and its save dialog cancelled.
 inline constexpr const char* kDiscardBackupQuestion =
     "The received backup has not been saved. Discard it?\r(No goes back to the save dialog.)";

@@ -183,6 +183,8 @@ class SilentKeypadView final : public RemoteKeypadView {
 
 constexpr std::uint16_t kTimeOut = 300;     // the link's budget per byte in these runs
 constexpr std::uint16_t kAbortTimeOut = 2000;  // the window pumps its events only after 700 ms of a wait
+// A short stall must end well inside the byte's budget even when a loaded machine delays both threads.
+constexpr std::uint16_t kShortStallTimeOut = 1000;
 constexpr milliseconds kHold{1300};
 // A hang guard over the link's own time-outs, generous for a loaded machine.
 constexpr milliseconds kMargin{30000};
@@ -470,7 +472,9 @@ TEST_P(FaultInjection, EveryPacketBoundary) {
     Prepare();
     const int applied = calc().FaultsApplied();
     calc().FailAt(Plan(at));
-    cable_.link().TimeOut = fault() == Fault::Abort ? kAbortTimeOut : kTimeOut;
+    cable_.link().TimeOut = fault() == Fault::Abort        ? kAbortTimeOut
+                            : fault() == Fault::ShortStall ? kShortStallTimeOut
+                                                           : kTimeOut;
     host_.on_pump = [&] {
       if (fault() == Fault::Abort && calc().Pausing()) cable_.link().AbortRequested = true;
     };

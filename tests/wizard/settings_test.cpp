@@ -83,11 +83,12 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefault) {
   EXPECT_TRUE(window.ShowLeftPanel);
   EXPECT_TRUE(window.ShowTopPanel);
   EXPECT_FALSE(window.AutoNext);
-  EXPECT_EQ(window.MainForm, (WindowGeometry{407, 638, 76, 102}));
+  // Room for what the window's layout needs at the usual font size.
+  EXPECT_EQ(window.MainForm, (WindowGeometry{520, 760, 76, 102}));
   EXPECT_EQ(window.MainFormState, kWindowStateNormal);
-  EXPECT_EQ(window.TextForm, (ViewerSettings{{130, 150, 76 + 130, 102 + 638}, true}));
-  EXPECT_EQ(window.PictureForm, (ViewerSettings{{130, 150, 76, 102 + 638}, true}));
-  EXPECT_EQ(window.ColumnWidths, (std::array<std::int32_t, 4>{80, 150, 40, 50}));
+  EXPECT_EQ(window.TextForm, (ViewerSettings{{130, 150, 76 + 130, 102 + 760}, true}));
+  EXPECT_EQ(window.PictureForm, (ViewerSettings{{130, 150, 76, 102 + 760}, true}));
+  EXPECT_EQ(window.ColumnWidths, (std::array<std::int32_t, 4>{130, 150, 65, 55}));
   EXPECT_EQ(window.History, (FolderHistory{kOwnFolder, "", "", "", ""}));
   EXPECT_EQ(window.FileList.ShowExtensions, record.ExtensionFilter);
   EXPECT_TRUE(window.FileList.ShowTi92Files);
@@ -236,7 +237,7 @@ TEST_F(SettingsTest, SaveWritesTheProgramsValuesAndNothingElse) {
     EXPECT_NE(text.find(std::string("Last directory history item ") + empty, last), std::string::npos) << empty;
   }
   for (const char* written : {"Autoclick Next=0\n", "Cabletype=1\n", "Port=0\n", "Show TI92-files=1\n",
-                              "MainForm Top=76\n", "PictureForm Stayontop=1\n", "FileList Columnwidth 4=50\n"}) {
+                              "MainForm Top=76\n", "PictureForm Stayontop=1\n", "FileList Columnwidth 4=55\n"}) {
     EXPECT_NE(text.find(written), std::string::npos) << written;
   }
   for (const char* never : {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device"}) {

@@ -278,6 +278,7 @@ class MainWindowTest : public QObject {
   void ReadyLampShowsTheCheck();
   void HelpQuestionOnF1AndTheHelpFlag();
   void PopupItemsAndGeometryPersistAcrossARestart();
+  void AStoredSizeTooSmallForTheLayoutIsGrownAndTheStatusShowsWhole();
   void CommandLineSendRunsAtTheFirstPaintAndExits();
   void CommandLineConvertAsksForTheTarget();
   void FargoTaskSendsTheBackupAndTheContentBack();
@@ -635,6 +636,22 @@ void MainWindowTest::HelpQuestionOnF1AndTheHelpFlag() {
   QVERIFY2(told.endsWith(QStringLiteral("http://vantora.test/Vantora/help/helpdirect.html?3")), qPrintable(told));
 }
 
+void MainWindowTest::AStoredSizeTooSmallForTheLayoutIsGrownAndTheStatusShowsWhole() {
+  Harness h;
+  {
+    IniStore store(h.SettingsFile());
+    store.WriteInteger("Last", "MainForm Width", 300);
+    store.WriteInteger("Last", "MainForm Height", 200);
+    store.Save();
+  }
+  h.Open();
+  const QSize need = h.form->minimumSizeHint();
+  QVERIFY2(h.form->width() >= need.width(), qPrintable(QString::number(h.form->width())));
+  QVERIFY2(h.form->height() >= need.height(), qPrintable(QString::number(h.form->height())));
+  auto* status = h.Find<QLabel>("Statuslbl");
+  QTRY_VERIFY(status->width() >= status->fontMetrics().horizontalAdvance(QString::fromLatin1(kAutoNextStatus)));
+}
+
 void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {
   Harness h;
   h.Open();
@@ -651,7 +668,7 @@ void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {
   QVERIFY(h.Find<QWidget>("Panel16")->isHidden());
   click_popup_item("LeftMenu");
   QVERIFY(h.Find<QWidget>("Panel1")->isHidden());
-  h.form->resize(700, 520);
+  h.form->resize(780, 540);
   const QSize size_at_exit = h.form->size();
   h.Find<QTreeWidget>("FileList")->setColumnWidth(1, 123);
   h.Click("CancelBtn");
@@ -668,7 +685,7 @@ void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {
   QVERIFY(!h.form->findChild<QAction*>(QStringLiteral("TopMenu"))->isChecked());
   QVERIFY(!h.form->findChild<QAction*>(QStringLiteral("LeftMenu"))->isChecked());
   QCOMPARE(h.form->size(), size_at_exit);
-  QCOMPARE(h.form->width(), 700);
+  QCOMPARE(h.form->width(), 780);
   QCOMPARE(h.Find<QTreeWidget>("FileList")->columnWidth(1), 123);
   click_popup_item("TopMenu");
   QVERIFY(!h.Find<QWidget>("Panel16")->isHidden());

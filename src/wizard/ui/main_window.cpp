@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -135,7 +136,10 @@ TForm1::~TForm1() {
 
 void TForm1::ApplyStoredWindowSettings() {
   const WindowSettings& stored = core_->window_settings();
-  setGeometry(stored.MainForm.Left, stored.MainForm.Top, stored.MainForm.Width, stored.MainForm.Height);
+  // A stored size smaller than the layout needs (an older default, a smaller font) is grown.
+  const QSize need = minimumSizeHint();
+  setGeometry(stored.MainForm.Left, stored.MainForm.Top, std::max(stored.MainForm.Width, need.width()),
+              std::max(stored.MainForm.Height, need.height()));
   if (stored.MainFormState == kWindowStateMaximized) setWindowState(Qt::WindowMaximized);
   if (stored.MainFormState == kWindowStateMinimized) setWindowState(Qt::WindowMinimized);
   for (int column = 0; column < 4; ++column) {

@@ -23,6 +23,7 @@
 
 #include "wizard/ui/main_window.h"
 #include "wizard/ui/ready_lamp.h"
+#include "wizard/wizard.h"
 #include "wizard/wizard_pages.h"
 
 namespace vantora {
@@ -143,7 +144,9 @@ QWidget* TForm1::BuildBottomPanel() {
   layout->addWidget(ready_lamp_);
   layout->addWidget(new QLabel(QStringLiteral("Current status:")));
   status_label_ = Named(new QLabel(QStringLiteral("(none)")), "Statuslbl");
-  status_label_->setMinimumWidth(120);
+  // Room for the longest status the wizard shows, whole.
+  status_label_->setMinimumWidth(
+      status_label_->fontMetrics().horizontalAdvance(QString::fromLatin1(kAutoNextStatus)) + 2);
   layout->addWidget(status_label_, 1);
   previous_btn_ = Named(new QPushButton(QStringLiteral("&Previous")), "PreviousBtn");
   next_btn_ = Named(new QPushButton(QStringLiteral("&Next")), "NextBtn");
