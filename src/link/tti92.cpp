@@ -234,20 +234,22 @@ void TTI92::SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgr
     std::size_t size;
     const SendProgress& progress;
   } const send{host_.TickCount(), bytes.size(), progress};
-  // Read at each check: a window that closes sets TimeOut to 0 to end the wait.
-  const auto timed_out = [this, &send] { return Elapsed(send.start) > std::uint64_t{TimeOut} * send.size; };
   if (SerialPort != nullptr) {
     if (input == WaitingInput::Purge) SerialPort->PurgeInput();
     // Two captures keep the watch within std::function's own storage: no allocation a packet.
     SerialPort->SendData(bytes.data(), bytes.size(), [this, &send](std::size_t sent) {
       if (Elapsed(send.start) > kPumpAfter) host_.ProcessMessages();
       if (send.progress) send.progress(sent);
-      if (Elapsed(send.start) > std::uint64_t{TimeOut} * send.size) ThrowSendTimeout(-1);
-      CheckAbort();
+      CheckPacketBudget(send.start, send.size);
     });
     if (SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
   }
-  if (timed_out()) ThrowSendTimeout(-1);
+  CheckPacketBudget(send.start, send.size);
+}
+
+void TTI92::CheckPacketBudget(std::uint32_t start, std::size_t size) {
+  // TimeOut is read at each check: a window that closes sets it to 0 to end the wait.
+  if (Elapsed(start) > std::uint64_t{TimeOut} * size) ThrowSendTimeout(-1);
   CheckAbort();
 }
 

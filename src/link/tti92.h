@@ -96,6 +96,8 @@ class TTI92 {
   std::uint8_t GetByteParallel(std::uint32_t start);
   void SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgress& progress, WaitingInput input);
   [[noreturn]] void ThrowSendTimeout(int bits_sent) const;
+  // The send time-out of a packet of `size` bytes begun at `start`, then the abort check.
+  void CheckPacketBudget(std::uint32_t start, std::size_t size);
   std::uint8_t GetByteSerial(std::uint32_t start);
 
   HostServices& host_;

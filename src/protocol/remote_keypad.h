@@ -13,8 +13,8 @@ class TTI92;
 
 // Texts of the remote keypad window.
 inline constexpr const char* kRemoteTitle = "Remote control";
-inline constexpr int kRemoteClientWidth = 163;
-inline constexpr int kRemoteClientHeight = 146;
+// The instructions keep about the height the window's whole client area once had.
+inline constexpr int kRemoteMemoHeight = 106;
 inline constexpr const char* kRemoteIdleStatus = "(idle)";
 inline constexpr const char* kRemoteSendingStatus = "Sending key..";
 inline constexpr const char* kRemoteSentStatus = "Key sent!";

@@ -146,7 +146,7 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   AddKeyboard(layout);
   layout->addWidget(status_);
   // As large as the keys need, and no larger: nothing is cut at any scale.
-  memo->setMinimumHeight(kRemoteClientHeight - 40);
+  memo->setMinimumHeight(kRemoteMemoHeight);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
 
