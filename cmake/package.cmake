@@ -19,9 +19,10 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries (Qt, libpng) come from the scan of the programs. Qt loads its X11 (xcb)
-# platform plugin at run time, where the scan cannot see it.
+# platform plugin and the SVG plugin that draws the window icons at run time, where the scan
+# cannot see them.
 if(VANTORA_BUILD_UI)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 endif()
 # update-mime-database, run when a user lets Vantora take the TI-92 file types.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")

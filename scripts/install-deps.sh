@@ -3,9 +3,9 @@
 set -euo pipefail
 # Ninja and lld keep the build short; clang and its runtimes build the sanitizer tests and the
 # fuzz targets; desktop-file-utils and shared-mime-info check the installed desktop entries and
-# MIME package.
+# MIME package; libqt6svg6 reads the programs' SVG icon.
 packages=(build-essential cmake ninja-build lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          qt6-base-dev xvfb xauth clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
+          qt6-base-dev libqt6svg6 xvfb xauth clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update

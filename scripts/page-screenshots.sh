@@ -13,6 +13,8 @@
 # stay as they are. Build first (scripts/run-demo.sh or cmake --build <dir> --target vantora).
 #
 # usage: scripts/page-screenshots.sh DIR     (VANTORA_BUILD_DIR selects the build, default build/)
+#        QT_SCALE_FACTOR=2 scripts/page-screenshots.sh DIR   for the look at 200 %
+# The virtual screen is 2560x1600 so that a window at 200 % fits (VANTORA_SCREEN=WxH changes it).
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 DIR" >&2
@@ -31,4 +33,4 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/runtime"
 XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$program" --page-shots "$out"
+  xvfb-run -a -s "-screen 0 ${VANTORA_SCREEN:-2560x1600}x24" "$program" --page-shots "$out"

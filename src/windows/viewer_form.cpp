@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -12,7 +13,7 @@ namespace vantora {
 
 TViewerForm::TViewerForm(const QString& caption, const QString& save_as_text, const ViewerSettings& stored,
                            QWidget* parent)
-    : QMainWindow(parent, Qt::Tool) {
+    : QMainWindow(parent, Qt::Tool), has_place_(stored.PlaceStored) {
   setWindowTitle(caption);
 
   QMenu* file_menu = menuBar()->addMenu(QStringLiteral("&File"));
@@ -58,6 +59,10 @@ ViewerSettings TViewerForm::CurrentSettings() const {
   return settings;
 }
 
+void TViewerForm::OfferPlace(QPoint place) {
+  if (!has_place_) move(place);
+}
+
 bool TViewerForm::StaysOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 void TViewerForm::SetStatus(const std::string& text) {
@@ -71,6 +76,11 @@ void TViewerForm::FollowVisibility(bool visible) {
 
 void TViewerForm::ShowError(const QString& message) {
   QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), message);
+}
+
+void TViewerForm::showEvent(QShowEvent* event) {
+  has_place_ = true;
+  QMainWindow::showEvent(event);
 }
 
 void TViewerForm::closeEvent(QCloseEvent* event) {

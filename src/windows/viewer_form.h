@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 #include <string>
 
 #include "wizard/settings.h"
@@ -21,6 +22,8 @@ class TViewerForm : public QMainWindow {
   // Geometry and stay-on-top as they are now, for saving at exit.
   ViewerSettings CurrentSettings() const;
   bool StaysOnTop() const;
+  // A viewer without a stored place takes the offered one until it is first shown.
+  void OfferPlace(QPoint place);
 
  signals:
   // The person closed the window ("&Close" or the close box); the owner hides its model.
@@ -32,6 +35,7 @@ class TViewerForm : public QMainWindow {
   void SetStatus(const std::string& text);
   void FollowVisibility(bool visible);
   void ShowError(const QString& message);
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
   virtual void SaveAs() = 0;
@@ -42,6 +46,7 @@ class TViewerForm : public QMainWindow {
 
   QLabel* status_ = nullptr;
   QAction* stay_on_top_ = nullptr;
+  bool has_place_ = false;
 };
 
 }  // namespace vantora

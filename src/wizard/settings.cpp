@@ -45,7 +45,10 @@ ViewerSettings ReadViewer(const IniStore& store, const std::string& prefix, std:
   geometry.Top = store.ReadInteger(kLast, prefix + " Top", default_top);
   geometry.Left = store.ReadInteger(kLast, prefix + " Left", default_left);
   viewer.StayOnTop = store.ReadBool(kLast, prefix + " Stayontop", viewer.StayOnTop);
+  const WindowGeometry stored = geometry;
   geometry = CorrectViewerPosition(geometry, default_top, default_left, screen);
+  viewer.PlaceStored = store.ValueExists(kLast, prefix + " Top") && store.ValueExists(kLast, prefix + " Left") &&
+                       geometry == stored;
   return viewer;
 }
 

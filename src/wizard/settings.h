@@ -59,8 +59,12 @@ struct WindowGeometry {
 };
 
 struct ViewerSettings {
-  WindowGeometry Geometry{130, 150, 0, 0};
+  // Room for a whole TI-92 screen and a status line that reads.
+  WindowGeometry Geometry{220, 300, 0, 0};
   bool StayOnTop = true;
+  // Whether the store gave the viewer a place on the screen; without one it opens beside the
+  // window as the window is when the viewer is first shown.
+  bool PlaceStored = false;
 
   friend bool operator==(const ViewerSettings&, const ViewerSettings&) = default;
 };

@@ -49,8 +49,11 @@ void ExpectSameWindow(const WindowSettings& a, const WindowSettings& b) {
   EXPECT_EQ(a.AutoNext, b.AutoNext);
   EXPECT_EQ(a.MainForm, b.MainForm);
   EXPECT_EQ(a.MainFormState, b.MainFormState);
-  EXPECT_EQ(a.TextForm, b.TextForm);
-  EXPECT_EQ(a.PictureForm, b.PictureForm);
+  // Whether a viewer's place came from the store is no value of its own.
+  for (const auto& [x, y] : {std::pair{a.TextForm, b.TextForm}, std::pair{a.PictureForm, b.PictureForm}}) {
+    EXPECT_EQ(x.Geometry, y.Geometry);
+    EXPECT_EQ(x.StayOnTop, y.StayOnTop);
+  }
   EXPECT_EQ(a.ColumnWidths, b.ColumnWidths);
   EXPECT_EQ(a.History, b.History);
   EXPECT_EQ(a.FileList.ShowExtensions, b.FileList.ShowExtensions);
@@ -86,8 +89,8 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefault) {
   // Room for what the window's layout needs at the usual font size.
   EXPECT_EQ(window.MainForm, (WindowGeometry{520, 760, 76, 102}));
   EXPECT_EQ(window.MainFormState, kWindowStateNormal);
-  EXPECT_EQ(window.TextForm, (ViewerSettings{{130, 150, 76 + 130, 102 + 760}, true}));
-  EXPECT_EQ(window.PictureForm, (ViewerSettings{{130, 150, 76, 102 + 760}, true}));
+  EXPECT_EQ(window.TextForm, (ViewerSettings{{220, 300, 76 + 130, 102 + 760}, true, false}));
+  EXPECT_EQ(window.PictureForm, (ViewerSettings{{220, 300, 76, 102 + 760}, true, false}));
   EXPECT_EQ(window.ColumnWidths, (std::array<std::int32_t, 4>{130, 150, 65, 55}));
   EXPECT_EQ(window.History, (FolderHistory{kOwnFolder, "", "", "", ""}));
   EXPECT_EQ(window.FileList.ShowExtensions, record.ExtensionFilter);
@@ -160,8 +163,14 @@ TEST_F(SettingsTest, StoredPlacesAreCorrectedAndTheViewersFollowTheCorrectedMain
       "[Last]\nMainForm Top=5000\nMainForm Left=-20\nMainForm Width=500\nMainForm Height=300\n"
       "TextForm Left=-20\nPictureForm Top=900\nPictureForm Left=30\nPictureForm Height=60\n");
   EXPECT_EQ(loaded.window.MainForm, (WindowGeometry{300, 500, 76, 102}));
-  EXPECT_EQ(loaded.window.TextForm.Geometry, (WindowGeometry{130, 150, 76 + 130, 102 + 500}));
-  EXPECT_EQ(loaded.window.PictureForm.Geometry, (WindowGeometry{60, 150, 76, 30}));
+  EXPECT_EQ(loaded.window.TextForm.Geometry, (WindowGeometry{220, 300, 76 + 130, 102 + 500}));
+  EXPECT_EQ(loaded.window.PictureForm.Geometry, (WindowGeometry{60, 300, 76, 30}));
+  // A corrected place is no place of the viewer's own: it opens beside the window as it is.
+  EXPECT_FALSE(loaded.window.TextForm.PlaceStored);
+  EXPECT_FALSE(loaded.window.PictureForm.PlaceStored);
+  const LoadedSettings placed = Load("[Last]\nTextForm Top=40\nTextForm Left=30\nPictureForm Left=30\n");
+  EXPECT_TRUE(placed.window.TextForm.PlaceStored);
+  EXPECT_FALSE(placed.window.PictureForm.PlaceStored) << "a left without a top";
 
   const LoadedSettings maximised = Load("[Last]\nMainForm Top=5000\nMainForm State=2\n");
   EXPECT_EQ(maximised.window.MainForm.Top, 5000);

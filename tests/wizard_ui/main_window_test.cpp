@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -37,6 +39,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/classify_fixtures.h"
@@ -279,9 +282,12 @@ class MainWindowTest : public QObject {
   void HelpQuestionOnF1AndTheHelpFlag();
   void PopupItemsAndGeometryPersistAcrossARestart();
   void AStoredSizeTooSmallForTheLayoutIsGrownAndTheStatusShowsWhole();
+  void AWiderWindowWidensTheListsNotTheTaskButtons();
+  void ViewersOpenBesideTheWindowAsItIsUnlessPlacedBefore();
   void CommandLineSendRunsAtTheFirstPaintAndExits();
   void CommandLineConvertAsksForTheTarget();
   void FargoTaskSendsTheBackupAndTheContentBack();
+  void StandardPackSentFromTheFinishPageShowsItsProgressThere();
   void CreditsListWhenTheStoreAsksForIt();
   void SplashComesBeforeTheOtherWindows();
   void AboutShowsTheAboutBoxWithoutCountdown();
@@ -652,6 +658,64 @@ void MainWindowTest::AStoredSizeTooSmallForTheLayoutIsGrownAndTheStatusShowsWhol
   QTRY_VERIFY(status->width() >= status->fontMetrics().horizontalAdvance(QString::fromLatin1(kAutoNextStatus)));
 }
 
+void MainWindowTest::AWiderWindowWidensTheListsNotTheTaskButtons() {
+  Harness h;
+  h.Open();
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  auto* files = h.Find<QTreeWidget>("FileList");
+  auto* pages = h.Find<QStackedWidget>("PageControl1");
+  const int list_width = files->width();
+  const int page_width = pages->width();
+  h.Click("PreviousBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Menu"));
+  // A hidden page is laid out when shown, so each is measured on show.
+  auto* get = h.Find<QPushButton>("SpeedButton3");
+  const int button_width = get->width();
+  h.form->resize(h.form->width() + 640, h.form->height() + 300);
+  QTRY_VERIFY(pages->width() > page_width + 300);
+  QTRY_COMPARE(h.Find<QWidget>("Menu")->width(), pages->width());
+  QCOMPARE(get->width(), button_width);
+  h.Click("NextBtn");
+  QCOMPARE(h.Page(), QStringLiteral("FileSelect"));
+  // The file list takes most of the room the page gained; the panel beside it only what it
+  // lacked at the smaller size.
+  QTRY_VERIFY2((files->width() - list_width) * 3 >= (pages->width() - page_width) * 2,
+               qPrintable(QStringLiteral("%1 -> %2").arg(list_width).arg(files->width())));
+  QVERIFY(files->height() >= 300);
+}
+
+void MainWindowTest::ViewersOpenBesideTheWindowAsItIsUnlessPlacedBefore() {
+  Harness h;
+  test::WriteBytes(h.Files() / "note.92t",
+                   test::Ti92File({{"note", 0x0B}}, {0x00, 0x01, 0x20, 'H', 'I', 0x00, 0xE0}, "a note", "texts"));
+  QImage companion(16, 8, QImage::Format_RGB32);
+  companion.fill(Qt::white);
+  QVERIFY(companion.save(QString::fromStdString((h.Files() / "note.bmp").string()), "BMP"));
+  {
+    // A size from an older default, which the window grows; a text viewer the person placed.
+    IniStore store(h.SettingsFile());
+    store.WriteInteger("Last", "MainForm Width", 300);
+    store.WriteInteger("Last", "MainForm Height", 200);
+    store.WriteInteger("Last", "TextForm Left", 40);
+    store.WriteInteger("Last", "TextForm Top", 50);
+    store.Save();
+  }
+  h.Open();
+  QVERIFY(h.form->width() > 300);
+  h.Click("SpeedButton4");
+  h.Click("NextBtn");
+  h.SelectRows("FileList", {QStringLiteral("note.92t")});
+  auto* picture = h.form->findChild<TPictureForm*>();
+  QVERIFY(picture->isVisible());
+  const QRect frame = h.form->frameGeometry();
+  QCOMPARE(picture->pos(), QPoint(frame.right() + 1, frame.top()));
+  h.Click("ViewBtn");
+  auto* text = h.form->findChild<TTextForm*>();
+  QVERIFY(text->isVisible());
+  QCOMPARE(text->pos(), QPoint(40, 50));
+}
+
 void MainWindowTest::PopupItemsAndGeometryPersistAcrossARestart() {
   Harness h;
   h.Open();
@@ -744,6 +808,43 @@ void MainWindowTest::FargoTaskSendsTheBackupAndTheContentBack() {
   QVERIFY(hello_back);
   QVERIFY(h.Said("You have now got Fargo on your calculator!"));
   QVERIFY(!h.form->EndRequested());
+}
+
+void MainWindowTest::StandardPackSentFromTheFinishPageShowsItsProgressThere() {
+  Harness h;
+  test::WriteBytes(h.OwnFolder() / "fargo2-2_01.92b", test::BackupFile(test::FileBytes(3000, 0x5A)));
+  test::FileBytes pack_data(4000, 0x4E);
+  pack_data[0] = 0x0F;
+  pack_data[1] = 0x9E;
+  test::WriteBytes(h.OwnFolder() / "fargo2-standardpack.92g", test::Ti92File({{"stdlib", 0x12}}, pack_data));
+  {
+    IniStore store(h.SettingsFile());
+    store.WriteBool("Settings", "Autoclick Next", true);
+    store.Save();
+  }
+  h.Open();
+  h.Click("SpeedButton5");
+  QCOMPARE(h.Page(), QStringLiteral("FargoVer"));
+  auto* bar = h.Find<QProgressBar>("FinishBar");
+  std::vector<std::pair<int, bool>> bar_values;  // value, shown on the finish page
+  QObject::connect(bar, &QProgressBar::valueChanged, bar, [&bar_values, bar](int value) {
+    bar_values.emplace_back(value, bar->isVisibleTo(bar->window()));
+  });
+  h.answers = {MsgAnswer::Yes};
+  // Auto-advance runs the task to its finish page, which then sends the pack.
+  h.Click("NextBtn");
+  QVERIFY(h.Said("Do you want to send some necessary files to? (Standardpack)"));
+  QVERIFY(h.calculator.WaitForVariable("main", "stdlib", std::chrono::seconds(20)));
+  QCOMPARE(h.Page(), QStringLiteral("Finished"));
+  const bool part_way_shown = std::any_of(bar_values.begin(), bar_values.end(), [bar](const auto& seen) {
+    return seen.second && seen.first > 0 && seen.first < bar->maximum();
+  });
+  QVERIFY2(part_way_shown, qPrintable(QString::number(bar_values.size())));
+  QVERIFY(!bar->isVisibleTo(h.form.get()));
+  QCOMPARE(h.Find<QLabel>("FinishState")->text(), h.Text("trLabel"));
+  // The report keeps the task's lines and adds the pack's.
+  QVERIFY(h.Report().startsWith(QStringLiteral("The wizard has now completed the selected task.")));
+  QCOMPARE(h.Report().count(QStringLiteral("Totally ")), 3);  // the backup, the content, the pack
 }
 
 void MainWindowTest::CreditsListWhenTheStoreAsksForIt() {

@@ -12,6 +12,7 @@
 #include "terminal/ui/kestrel_form.h"
 #include "terminal/ui/qt_host.h"
 #include "version.h"
+#include "windows/program_icon.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrel"));
+  // Its data folder is Vantora's: share/vantora beside the bin folder.
+  vantora::UseProgramIcon(QStringLiteral("kestrel"),
+                          QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vantora"));
   try {
     std::unique_ptr<vantora::kestrel::KestrelDemo> calculator;
     std::optional<vantora::TerminalSettings> settings;

@@ -12,6 +12,7 @@
 #include "sim/demo_content.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
+#include "windows/program_icon.h"
 #include "wizard/command_line.h"
 #include "wizard/file_associations.h"
 #include "wizard/ui/main_window.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     environment.documents_folder = vantora::DocumentsFolder();
     environment.associations = vantora::UserAssociationPaths();
     environment.program_path = QCoreApplication::applicationFilePath().toStdString();
+    vantora::UseProgramIcon(QStringLiteral("vantora"),
+                            QString::fromStdString(vantora::SharedDataFolder(environment.program_path).string()));
     // The help and info pages that ship beside the program.
     environment.default_website = vantora::LocalWebsite(vantora::SharedDataFolder(environment.program_path));
     if (demo) environment.serial_device_for_run = demo->pty.SlavePath();

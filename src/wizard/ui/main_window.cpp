@@ -164,6 +164,8 @@ void TForm1::CollectWindowSettings(WindowSettings& settings) const {
   for (int column = 0; column < 4; ++column) {
     settings.ColumnWidths[static_cast<std::size_t>(column)] = file_list_->columnWidth(column);
   }
+  // A viewer never shown is stored beside the window as it is at exit.
+  OfferViewerPlaces();
   if (text_form_) settings.TextForm = text_form_->CurrentSettings();
   if (picture_form_) settings.PictureForm = picture_form_->CurrentSettings();
 }
@@ -277,8 +279,17 @@ void TForm1::ReceivedViewClick() {
 }
 
 void TForm1::ShowViewers() {
+  OfferViewerPlaces();
   if (text_form_) text_form_->ShowModel(text_model_);
   if (picture_form_) picture_form_->ShowModel(picture_model_);
+}
+
+void TForm1::OfferViewerPlaces() const {
+  // Beside the window as it is now: its grown width and its frame, not the stored width.
+  const QRect frame = frameGeometry();
+  const WindowGeometry main{frame.height(), frame.width(), frame.top(), frame.left()};
+  if (text_form_) text_form_->OfferPlace(QPoint(ViewerDefaultLeft(main), TextViewerDefaultTop(main)));
+  if (picture_form_) picture_form_->OfferPlace(QPoint(ViewerDefaultLeft(main), PictureViewerDefaultTop(main)));
 }
 
 void TForm1::CopyImgBtnClick() {

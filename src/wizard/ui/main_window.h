@@ -162,6 +162,7 @@ class TForm1 : public QMainWindow, public WizardView {
   void CopyImgBtnClick();
   void SaveImgBtnClick();
   void ShowViewers();
+  void OfferViewerPlaces() const;
   void SetTransferControlsEnabled(bool enabled);
 
   QtHost host_;
@@ -241,6 +242,9 @@ class TForm1 : public QMainWindow, public WizardView {
   QProgressBar* convert_bar_ = nullptr;
   QLabel* convert_stat_ = nullptr;
   QPlainTextEdit* status_memo_ = nullptr;
+  QWidget* finish_progress_ = nullptr;
+  QLabel* finish_state_ = nullptr;
+  QProgressBar* finish_bar_ = nullptr;
   QRadioButton* new_fargo_ = nullptr;
   QRadioButton* old_fargo_ = nullptr;
   QPushButton* what_is_fargo_btn_ = nullptr;

@@ -208,6 +208,8 @@ QWidget* TForm1::BuildMenuPage() {
     });
     ++row;
   }
+  // The descriptions take a wider window's room; the buttons keep their size.
+  grid->setColumnStretch(1, 1);
   layout->addLayout(grid);
   auto_next_ = Named(new QCheckBox(QStringLiteral("&Autoclick on Next when possible.")), "AutoNext");
   connect(auto_next_, &QCheckBox::toggled, this, [this](bool on) {
@@ -475,6 +477,17 @@ QWidget* TForm1::BuildFinishedPage() {
   status_memo_ = Named(new QPlainTextEdit, "StatusMemo");
   status_memo_->setReadOnly(true);
   layout->addWidget(status_memo_, 1);
+  // A transfer started from this page (the Fargo standard pack) shows its progress here.
+  finish_progress_ = Named(new QWidget, "FinishProgress");
+  auto* progress = new QVBoxLayout(finish_progress_);
+  progress->setContentsMargins(0, 0, 0, 0);
+  finish_state_ = Named(new QLabel, "FinishState");
+  finish_bar_ = Named(new QProgressBar, "FinishBar");
+  finish_bar_->setValue(0);
+  progress->addWidget(finish_state_);
+  progress->addWidget(finish_bar_);
+  finish_progress_->hide();
+  layout->addWidget(finish_progress_);
   return page;
 }
 

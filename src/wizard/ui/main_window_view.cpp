@@ -283,6 +283,7 @@ void TForm1::SetTransferMode(bool on) {
   if (!on && busy_) QApplication::restoreOverrideCursor();
   busy_ = on;
   SetTransferControlsEnabled(!on);
+  finish_progress_->setVisible(on && pages_->currentIndex() == static_cast<int>(WizardPage::Finished));
 }
 
 void TForm1::SetStatusText(const std::string& text) {
@@ -306,15 +307,23 @@ void TForm1::SetProgressPosition(ProgressBar bar, std::int64_t position) {
     case ProgressBar::SaveBackup: shown = save_backup_bar_; break;
   }
   const std::int64_t maximum = bar_maxima_[static_cast<std::size_t>(bar)];
-  shown->setRange(0, kBarSteps);
   const std::int64_t clamped = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(maximum, 0));
-  shown->setValue(maximum > 0 ? static_cast<int>(clamped * kBarSteps / maximum) : 0);
+  const int value = maximum > 0 ? static_cast<int>(clamped * kBarSteps / maximum) : 0;
+  shown->setRange(0, kBarSteps);
+  shown->setValue(value);
+  if (bar == ProgressBar::Total) {
+    finish_bar_->setRange(0, kBarSteps);
+    finish_bar_->setValue(value);
+  }
 }
 
 void TForm1::SetLabel(TransferLabel label, const std::string& caption) {
   switch (label) {
     case TransferLabel::JobTitle: label18_->setText(Latin1(caption)); break;
-    case TransferLabel::TransferState: tr_label_->setText(Latin1(caption)); break;
+    case TransferLabel::TransferState:
+      tr_label_->setText(Latin1(caption));
+      finish_state_->setText(Latin1(caption));
+      break;
     case TransferLabel::SaveStatus: save_status_->setText(Latin1(caption)); break;
     case TransferLabel::SaveBackupStatus: label33_->setText(Latin1(caption)); break;
   }
