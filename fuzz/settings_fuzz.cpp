@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "fuzz_support.h"
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 #include "wizard/settings.h"
 
 using namespace vantora;

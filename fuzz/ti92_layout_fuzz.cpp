@@ -67,7 +67,7 @@ void ReadReceived(fuzz::InputReader& input) {
   fuzz::VirtualHost host;
   TextViewer text;
   PictureViewer picture;
-  (void)BitBtn3Click(paths, records > 0 ? std::optional<std::size_t>(0) : std::nullopt, host, text, picture);
+  (void)ViewReceivedItem(paths, records > 0 ? std::optional<std::size_t>(0) : std::nullopt, host, text, picture);
 }
 
 }  // namespace

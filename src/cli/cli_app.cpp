@@ -8,17 +8,17 @@
 #include "cli/console_host.h"
 #include "cli/convert_command.h"
 #include "cli/files_commands.h"
+#include "cli/interrupt.h"
 #include "cli/keys_command.h"
+#include "cli/link_setup.h"
+#include "cli/receive_commands.h"
 #include "cli/send_command.h"
 #include "cli/view_command.h"
-#include "cli/receive_commands.h"
-#include "cli/link_setup.h"
-#include "cli/interrupt.h"
 #include "link/exceptions.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 

@@ -10,8 +10,8 @@
 #include "files/file_list.h"
 #include "link/exceptions.h"
 #include "link/tti92.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "files/save_as_92g.h"
 #include "files/ti92_file_format.h"
-#include "wizard/user_paths.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 namespace {

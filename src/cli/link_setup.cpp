@@ -2,7 +2,7 @@
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 
 namespace vantora {
 

@@ -10,8 +10,8 @@
 #include "cli/private_temp_files.h"
 #include "cli/receive_commands.h"
 #include "protocol/transfer.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "files/file_errors.h"
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 
 namespace vantora {
 namespace {
@@ -165,7 +165,7 @@ void SaveFolderHistory(IniStore& store, const FolderHistory& history) {
   for (std::size_t i = 0; i < history.size(); ++i) store.WriteString(kLastSection, HistoryValueName(i), history[i]);
 }
 
-FolderHistory ComboBox1Click(const FolderHistory& history, std::size_t picked) {
+FolderHistory HistoryWithPickedFirst(const FolderHistory& history, std::size_t picked) {
   FolderHistory moved = history;
   if (picked >= moved.size()) return moved;
   std::rotate(moved.begin(), moved.begin() + static_cast<std::ptrdiff_t>(picked),
@@ -173,7 +173,7 @@ FolderHistory ComboBox1Click(const FolderHistory& history, std::size_t picked) {
   return moved;
 }
 
-FolderHistory Button2Click(const FolderHistory& history, const std::string& chosen) {
+FolderHistory HistoryWithChosenFirst(const FolderHistory& history, const std::string& chosen) {
   FolderHistory moved;
   moved[0] = chosen;
   std::copy(history.begin(), history.end() - 1, moved.begin() + 1);

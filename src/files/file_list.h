@@ -82,8 +82,8 @@ FolderHistory LoadFolderHistory(const IniStore& store, const std::string& own_fo
 void SaveFolderHistory(IniStore& store, const FolderHistory& history);
 
 // The picked item moves to the front; the items before it move down by one.
-FolderHistory ComboBox1Click(const FolderHistory& history, std::size_t picked);
+FolderHistory HistoryWithPickedFirst(const FolderHistory& history, std::size_t picked);
 // The chosen folder goes to the front; the last item drops out.
-FolderHistory Button2Click(const FolderHistory& history, const std::string& chosen);
+FolderHistory HistoryWithChosenFirst(const FolderHistory& history, const std::string& chosen);
 
 }  // namespace vantora

@@ -272,8 +272,8 @@ bool ExtractData(const fs::path& file, HostServices& host, TextViewer& text, Pic
   }
 }
 
-bool BitBtn3Click(const TempFilePaths& paths, std::optional<std::size_t> selected_row, HostServices& host,
-                  TextViewer& text, PictureViewer& picture) {
+bool ViewReceivedItem(const TempFilePaths& paths, std::optional<std::size_t> selected_row, HostServices& host,
+                      TextViewer& text, PictureViewer& picture) {
   if (!selected_row) return false;
   try {
     const std::optional<VariableView> view = ReadReceivedVariable(paths, *selected_row);

@@ -95,7 +95,7 @@ bool ExtractData(const std::filesystem::path& file, HostServices& host, TextView
 // The "&View" button of the save page: shows the received item of the selected row (none
 // selected: nothing) when it is a text or picture variable. Errors go to an error box.
 // True when shown.
-bool BitBtn3Click(const TempFilePaths& paths, std::optional<std::size_t> selected_row, HostServices& host,
-                  TextViewer& text, PictureViewer& picture);
+bool ViewReceivedItem(const TempFilePaths& paths, std::optional<std::size_t> selected_row, HostServices& host,
+                      TextViewer& text, PictureViewer& picture);
 
 }  // namespace vantora

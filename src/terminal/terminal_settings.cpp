@@ -4,7 +4,7 @@
 
 #include "link/serial_port.h"
 #include "link/tti92.h"
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 
 namespace vantora {
 

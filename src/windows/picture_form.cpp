@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "windows/desktop_file_dialog.h"
+#include "desktop/desktop_file_dialog.h"
 #include "windows/picture_image.h"
 
 namespace vantora {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "files/posix_file.h"
-#include "windows/desktop_file_dialog.h"
+#include "desktop/desktop_file_dialog.h"
 
 namespace vantora {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "files/posix_file.h"
 #include "link/host_services.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 #include "wizard/web_address.h"
 
 extern char** environ;

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "link/host_services.h"
+#include "settings/ini_store.h"
 #include "wizard/fargo_backup_update.h"
-#include "wizard/ini_store.h"
 
 namespace vantora {
 

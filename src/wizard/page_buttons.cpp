@@ -1,5 +1,8 @@
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/info_panel.h"
@@ -11,6 +14,8 @@
 #include "wizard/wizard.h"
 
 namespace vantora {
+
+namespace fs = std::filesystem;
 
 void Wizard::GrabClick() {
   ReceiveScreenshot(context_, scr_shot_);
@@ -66,15 +71,25 @@ void Wizard::FileListColumnClick(int column) {
   view_.ShowFileList(file_rows_);
 }
 
+std::optional<fs::path> Wizard::FileToView(const std::vector<std::size_t>& selected_rows) const {
+  if (selected_rows.empty() || selected_rows.front() >= file_rows_.size()) return std::nullopt;
+  const FileListRow& row = file_rows_[selected_rows.front()];
+  if (row.Placeholder) return std::nullopt;
+  fs::path file = fs::path(options_.history[0]) / row.DiskName;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  return file;
+}
+
 void Wizard::FolderHistoryPicked(std::size_t index) {
   if (index >= options_.history.size()) return;
-  options_.history = ComboBox1Click(options_.history, index);
+  options_.history = HistoryWithPickedFirst(options_.history, index);
   host_.ProcessMessages();
   ListFilesClick();
 }
 
 void Wizard::FolderChosen(const std::string& folder) {
-  options_.history = Button2Click(options_.history, folder);
+  options_.history = HistoryWithChosenFirst(options_.history, folder);
   host_.ProcessMessages();
   ListFilesClick();
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "files/temp_receive_files.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 namespace {

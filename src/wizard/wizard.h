@@ -128,6 +128,9 @@ class Wizard {
   // page's folder.
   std::filesystem::path SaveFolder() const;
   void RememberSaveFolder(const std::filesystem::path& saved_file);
+  // What "&View" on the file page shows: the first selected row's file when it is a file on
+  // disk (not the placeholder row, not a vanished file or a folder).
+  std::optional<std::filesystem::path> FileToView(const std::vector<std::size_t>& selected_rows) const;
 
   // Sequence and kind as the command line's first paint sets them.
   void ArmTask(TaskKind kind, const TaskSequenceArray& sequence);

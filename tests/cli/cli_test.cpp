@@ -8,8 +8,8 @@
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
 #include "cli/link_setup.h"
+#include "settings/ini_store.h"
 #include "support/child_process.h"
-#include "wizard/ini_store.h"
 
 namespace vantora {
 namespace {

@@ -10,12 +10,12 @@
 
 #include "cli/receive_commands.h"
 #include "files/classify_fixtures.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/eventually.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
 
 namespace vantora {
 namespace {

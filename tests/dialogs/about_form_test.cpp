@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "dialog_helpers.h"
+#include "support/modal_dialogs.h"
 #include "version.h"
 #include "windows/about_form.h"
 
 namespace vantora {
 namespace {
 
-using dialogs::Child;
-using dialogs::Click;
-using dialogs::ModalGuard;
+using testing::Child;
+using testing::Click;
+using testing::ModalGuard;
 
 const char* const kWatched[] = {"Logo", "Title", "Version", "TipPanel", "TipImage", "CloseNotice"};
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_helpers.h"
+#include "support/modal_dialogs.h"
 #include "link/link_messages.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -20,7 +20,7 @@
 namespace vantora {
 namespace {
 
-using dialogs::Child;
+using testing::Child;
 using Bytes = std::vector<std::uint8_t>;
 
 struct KeyStroke {

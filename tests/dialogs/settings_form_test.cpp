@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "dialog_helpers.h"
+#include "support/modal_dialogs.h"
 #include "support/scripted_host.h"
 #include "windows/path_form.h"
 #include "windows/settings_form.h"
@@ -19,10 +19,10 @@
 namespace vantora {
 namespace {
 
-using dialogs::Child;
-using dialogs::Click;
-using dialogs::ModalGuard;
-using dialogs::WhenShown;
+using testing::Child;
+using testing::Click;
+using testing::ModalGuard;
+using testing::WhenShown;
 
 const std::string kDefaultFolder = "/home/ann/.local/share/vantora/";
 

@@ -7,16 +7,16 @@
 
 #include <string>
 
-#include "dialog_helpers.h"
+#include "support/modal_dialogs.h"
 #include "windows/show_form.h"
 
 namespace vantora {
 namespace {
 
-using dialogs::Child;
-using dialogs::Click;
-using dialogs::ModalGuard;
-using dialogs::WhenShown;
+using testing::Child;
+using testing::Click;
+using testing::ModalGuard;
+using testing::WhenShown;
 
 const std::string kTi92 = ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;";
 

@@ -10,8 +10,8 @@
 #include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "files/info_panel.h"
+#include "settings/ini_store.h"
 #include "support/child_process.h"
-#include "wizard/ini_store.h"
 
 namespace vantora {
 namespace {
@@ -179,11 +179,11 @@ TEST(FileListCompare, GreaterGivesOneEverythingElseMinusOne) {
 
 TEST(FolderHistory, PickAndBrowseMoves) {
   const FolderHistory history{"/0/", "/1/", "/2/", "/3/", "/4/"};
-  EXPECT_EQ(ComboBox1Click(history, 0), history);
-  EXPECT_EQ(ComboBox1Click(history, 2), (FolderHistory{"/2/", "/0/", "/1/", "/3/", "/4/"}));
-  EXPECT_EQ(ComboBox1Click(history, 4), (FolderHistory{"/4/", "/0/", "/1/", "/2/", "/3/"}));
-  EXPECT_EQ(ComboBox1Click(history, 9), history);
-  EXPECT_EQ(Button2Click(history, "/new/"), (FolderHistory{"/new/", "/0/", "/1/", "/2/", "/3/"}));
+  EXPECT_EQ(HistoryWithPickedFirst(history, 0), history);
+  EXPECT_EQ(HistoryWithPickedFirst(history, 2), (FolderHistory{"/2/", "/0/", "/1/", "/3/", "/4/"}));
+  EXPECT_EQ(HistoryWithPickedFirst(history, 4), (FolderHistory{"/4/", "/0/", "/1/", "/2/", "/3/"}));
+  EXPECT_EQ(HistoryWithPickedFirst(history, 9), history);
+  EXPECT_EQ(HistoryWithChosenFirst(history, "/new/"), (FolderHistory{"/new/", "/0/", "/1/", "/2/", "/3/"}));
 }
 
 TEST(FileListSettingsStore, DefaultsAndStoredValues) {

@@ -411,16 +411,16 @@ TEST_F(Viewers, ReceivedItemsShowOnlyTextAndPictures) {
     Add(writer, "main\\pic", 0x10, kTenByTwoPicture);
     writer.Close();
   }
-  EXPECT_FALSE(BitBtn3Click(paths, std::nullopt, host_, text_, picture_));
-  EXPECT_FALSE(BitBtn3Click(paths, 1, host_, text_, picture_));
+  EXPECT_FALSE(ViewReceivedItem(paths, std::nullopt, host_, text_, picture_));
+  EXPECT_FALSE(ViewReceivedItem(paths, 1, host_, text_, picture_));
   EXPECT_FALSE(text_.visible || picture_.visible);
-  EXPECT_TRUE(BitBtn3Click(paths, 0, host_, text_, picture_));
-  EXPECT_TRUE(BitBtn3Click(paths, 2, host_, text_, picture_));
+  EXPECT_TRUE(ViewReceivedItem(paths, 0, host_, text_, picture_));
+  EXPECT_TRUE(ViewReceivedItem(paths, 2, host_, text_, picture_));
   EXPECT_EQ(text_.lines, (std::vector<std::string>{" HI", " X"}));
   EXPECT_EQ(picture_.status, "Viewing main\\pic (11 bytes)");
   EXPECT_EQ(picture_.image.BlackCount(), 12u);
   EXPECT_TRUE(host_.messages.empty());
-  EXPECT_FALSE(BitBtn3Click(paths, 7, host_, text_, picture_));
+  EXPECT_FALSE(ViewReceivedItem(paths, 7, host_, text_, picture_));
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].icon, MsgIcon::Error);
 }

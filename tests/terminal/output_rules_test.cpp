@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/ini_store.h"
 #include "support/child_process.h"
 #include "support/unprivileged.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
 #include "terminal/terminal_settings.h"
-#include "wizard/ini_store.h"
 
 namespace vantora {
 namespace {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "modal_helpers.h"
+#include "support/modal_dialogs.h"
 #include "windows/comment_form.h"
 #include "windows/fargo_info.h"
 #include "windows/path_form.h"

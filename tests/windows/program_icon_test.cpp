@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "windows/program_icon.h"
+#include "desktop/program_icon.h"
 
 namespace vantora {
 namespace {

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "files/variable_view.h"
-#include "modal_helpers.h"
+#include "support/modal_dialogs.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"
 #include "windows/text_form.h"

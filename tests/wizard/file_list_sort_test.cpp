@@ -2,7 +2,9 @@
 // the order it shows, so that a selection still names the file it shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "wizard_fixture.h"
@@ -38,6 +40,30 @@ TEST(FileListSortTest, ColumnClickSortsShownAndKeptRowsAlike) {
 
   f.wizard->ListFilesClick();
   EXPECT_EQ(f.view.file_rows[0].FileName, "b.92p") << "the sort column stays for the next listing";
+}
+
+TEST(FileListViewTest, ViewTakesTheFirstSelectedRowWhenItIsAFileOnDisk) {
+  WizardFixture f;
+  WriteFile(f.files / "a.92p", 100);
+  WriteFile(f.files / "b.92p", 200);
+  f.wizard->ListFilesClick();
+  ASSERT_EQ(f.wizard->FileRows().size(), 2u);
+  EXPECT_EQ(f.wizard->FileToView({1, 0}), f.files / "b.92p");
+  EXPECT_EQ(f.wizard->FileToView({}), std::nullopt);
+  EXPECT_EQ(f.wizard->FileToView({2}), std::nullopt) << "beyond the list";
+  // A file gone since the listing, or a folder in its place, is not viewed.
+  std::filesystem::remove(f.files / "a.92p");
+  EXPECT_EQ(f.wizard->FileToView({0}), std::nullopt);
+  std::filesystem::create_directory(f.files / "a.92p");
+  EXPECT_EQ(f.wizard->FileToView({0}), std::nullopt);
+
+  // An empty folder lists only the placeholder row.
+  std::filesystem::remove(f.files / "b.92p");
+  std::filesystem::remove(f.files / "a.92p");
+  f.wizard->ListFilesClick();
+  ASSERT_EQ(f.wizard->FileRows().size(), 1u);
+  EXPECT_TRUE(f.wizard->FileRows()[0].Placeholder);
+  EXPECT_EQ(f.wizard->FileToView({0}), std::nullopt);
 }
 
 }  // namespace

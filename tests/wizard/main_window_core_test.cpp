@@ -7,13 +7,13 @@
 #include <fstream>
 
 #include "files/classify_fixtures.h"
+#include "settings/ini_store.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_wizard_view.h"
 #include "support/scripted_host.h"
-#include "support/eventually.h"
-#include "wizard/ini_store.h"
 
 namespace vantora {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "support/env_override.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 #include "support/child_process.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "support/env_override.h"
 
 namespace vantora {
 namespace {

@@ -43,12 +43,12 @@
 #include <vector>
 
 #include "files/classify_fixtures.h"
+#include "settings/ini_store.h"
 #include "sim/demo_content.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
 #include "windows/picture_form.h"
 #include "windows/text_form.h"
-#include "wizard/ini_store.h"
 #include "wizard/ui/main_window.h"
 #include "wizard/ui/ready_lamp.h"
 #include "wizard/web_address.h"

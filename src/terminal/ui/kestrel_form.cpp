@@ -18,10 +18,10 @@
 #include <QVBoxLayout>
 
 #include "link/exceptions.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
 #include "terminal/ui/terminal_edit.h"
-#include "windows/desktop_file_dialog.h"
-#include "wizard/ini_store.h"
-#include "wizard/user_paths.h"
+#include "desktop/desktop_file_dialog.h"
 
 namespace vantora::kestrel {
 
@@ -56,7 +56,37 @@ void TForm1::BuildControls() {
   setWindowTitle(QStringLiteral("Kestrel"));
   setObjectName(QStringLiteral("Form1"));
   resize(680, 420);
+  BuildSendBar();
+  BuildOutputBar();
+  Terminal = Named<TerminalEdit>("Terminal");
+  QFont fixed(QStringLiteral("Courier New"));
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  Terminal->setFont(fixed);
 
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(Panel1);
+  column->addWidget(Panel2);
+  column->addWidget(Terminal, 1);
+  setCentralWidget(central);
+
+  BuildStatusBar();
+  SaveDialog1 = Named<QFileDialog>("SaveDialog1", this, QStringLiteral("Save output as..."));
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setNameFilter(QStringLiteral("All files (*)"));
+  UseDesktopFileDialog(*SaveDialog1);
+
+  ConnectControls();
+  Label2->setVisible(false);
+  Terminal->setFocus();
+}
+
+// Echo, line ends, the string to send and how bytes are shown.
+void TForm1::BuildSendBar() {
   Panel1 = Bar("Panel1");
   TXCheck = Named<QCheckBox>("TXCheck", QStringLiteral("Local echo "));
   RXCheck = Named<QCheckBox>("RXCheck", QStringLiteral("Write incoming"));
@@ -79,7 +109,10 @@ void TForm1::BuildControls() {
   top->addWidget(Button1);
   top->addWidget(AsciiRadio);
   top->addWidget(HexRadio);
+}
 
+// Where the output goes, the window's buttons and the typing hint.
+void TForm1::BuildOutputBar() {
   Panel2 = Bar("Panel2");
   auto* icon = Named<QLabel>("Image1");
   icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24));
@@ -114,22 +147,9 @@ void TForm1::BuildControls() {
   second->addWidget(Button2);
   second->addWidget(Button4);
   second->addWidget(Label2);
+}
 
-  Terminal = Named<TerminalEdit>("Terminal");
-  QFont fixed(QStringLiteral("Courier New"));
-  fixed.setStyleHint(QFont::TypeWriter);
-  fixed.setFixedPitch(true);
-  Terminal->setFont(fixed);
-
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(Panel1);
-  column->addWidget(Panel2);
-  column->addWidget(Terminal, 1);
-  setCentralWidget(central);
-
+void TForm1::BuildStatusBar() {
   StatusBar1 = Named<QStatusBar>("StatusBar1");
   setStatusBar(StatusBar1);
   StatusPanels[kProgressPanel] = Named<QLabel>("StatusPanel0");
@@ -140,13 +160,9 @@ void TForm1::BuildControls() {
   // The cable text (a device path can be long) keeps its whole width; the progress takes the rest.
   StatusBar1->addWidget(StatusPanels[kProgressPanel], 1);
   StatusBar1->addPermanentWidget(StatusPanels[kCablePanel]);
+}
 
-  SaveDialog1 = Named<QFileDialog>("SaveDialog1", this, QStringLiteral("Save output as..."));
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setNameFilter(QStringLiteral("All files (*)"));
-  UseDesktopFileDialog(*SaveDialog1);
-
+void TForm1::ConnectControls() {
   connect(TXCheck, &QCheckBox::toggled, this, [this](bool on) { terminal_.local_echo = on; });
   connect(RXCheck, &QCheckBox::toggled, this, [this](bool on) { terminal_.write_incoming = on; });
   connect(LFCheck, &QCheckBox::toggled, this, [this](bool on) { terminal_.Options().cr_lf = on; });
@@ -164,9 +180,6 @@ void TForm1::BuildControls() {
   connect(Terminal, &TerminalEdit::KeyTyped, this, &TForm1::TerminalKeyPress);
   connect(Terminal, &TerminalEdit::Entered, this, &TForm1::TerminalEnter);
   connect(Terminal, &TerminalEdit::Exited, this, &TForm1::TerminalExit);
-
-  Label2->setVisible(false);
-  Terminal->setFocus();
 }
 
 void TForm1::FormCreate(const TerminalSettings& settings) {

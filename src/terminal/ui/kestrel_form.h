@@ -7,7 +7,7 @@
 #include "terminal/kestrel_terminal.h"
 #include "terminal/terminal_settings.h"
 #include "terminal/terminal_view.h"
-#include "terminal/ui/qt_host.h"
+#include "desktop/qt_host.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -46,6 +46,10 @@ class TForm1 : public QMainWindow, public TerminalView {
  private:
   void FormCreate(const TerminalSettings& settings);
   void BuildControls();
+  void BuildSendBar();
+  void BuildOutputBar();
+  void BuildStatusBar();
+  void ConnectControls();
   void TerminalKeyPress(const QString& text);
   void TerminalEnter();
   void TerminalExit();
@@ -57,7 +61,7 @@ class TForm1 : public QMainWindow, public TerminalView {
   // An error that escapes a handler: its message in an error box; the program goes on.
   void ShowError(const std::exception& error);
 
-  QtHost host_;
+  QtHost host_{QStringLiteral("Kestrel")};
   QFrame* Panel1 = nullptr;
   QCheckBox* TXCheck = nullptr;
   QCheckBox* RXCheck = nullptr;

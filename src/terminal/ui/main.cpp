@@ -10,9 +10,9 @@
 
 #include "terminal/ui/kestrel_demo.h"
 #include "terminal/ui/kestrel_form.h"
-#include "terminal/ui/qt_host.h"
+#include "desktop/qt_host.h"
 #include "version.h"
-#include "windows/program_icon.h"
+#include "desktop/program_icon.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     form.show();
     return QApplication::exec();
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QStringLiteral("Kestrel"), vantora::kestrel::MessageText(error.what()));
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrel"), vantora::MessageText(error.what()));
     return 1;
   }
 }

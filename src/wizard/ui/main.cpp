@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "settings/user_paths.h"
 #include "sim/demo_content.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
-#include "windows/program_icon.h"
+#include "version.h"
+#include "desktop/program_icon.h"
 #include "wizard/command_line.h"
 #include "wizard/file_associations.h"
 #include "wizard/ui/main_window.h"
 #include "wizard/ui/page_shots.h"
-#include "wizard/user_paths.h"
 #include "wizard/web_address.h"
-#include "version.h"
 
 namespace {
 

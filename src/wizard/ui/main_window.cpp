@@ -26,7 +26,7 @@
 
 #include "windows/about_form.h"
 #include "windows/comment_form.h"
-#include "windows/desktop_file_dialog.h"
+#include "desktop/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
 #include "windows/path_form.h"
 #include "windows/picture_form.h"
@@ -261,13 +261,10 @@ void TForm1::BrowseClick() {
 }
 
 void TForm1::ViewBtnClick() {
-  const std::vector<std::size_t> selected = SelectedFileRows();
-  const std::vector<FileListRow>& rows = wizard().FileRows();
-  if (selected.empty() || selected.front() >= rows.size() || rows[selected.front()].Placeholder) return;
-  const fs::path file = fs::path(wizard().Options().history[0]) / rows[selected.front()].DiskName;
-  if (!fs::is_regular_file(file)) return;
+  const std::optional<fs::path> file = wizard().FileToView(SelectedFileRows());
+  if (!file) return;
   if (inc_var_list_->topLevelItemCount() == 1) inc_var_list_->setCurrentItem(inc_var_list_->topLevelItem(0));
-  if (ExtractData(file, host_, text_model_, picture_model_)) ShowViewers();
+  if (ExtractData(*file, host_, text_model_, picture_model_)) ShowViewers();
 }
 
 void TForm1::ReceivedViewClick() {
@@ -275,7 +272,7 @@ void TForm1::ReceivedViewClick() {
   if (QTreeWidgetItem* item = list_view2_->currentItem(); item && item->isSelected()) {
     row = static_cast<std::size_t>(list_view2_->indexOfTopLevelItem(item));
   }
-  if (BitBtn3Click(wizard().Options().temp, row, host_, text_model_, picture_model_)) ShowViewers();
+  if (ViewReceivedItem(wizard().Options().temp, row, host_, text_model_, picture_model_)) ShowViewers();
 }
 
 void TForm1::ShowViewers() {

@@ -12,7 +12,7 @@
 
 #include "files/variable_view.h"
 #include "wizard/main_window_core.h"
-#include "wizard/ui/qt_host.h"
+#include "desktop/qt_host.h"
 #include "wizard/wizard_view.h"
 
 class QAbstractButton;
@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -135,6 +136,8 @@ class TForm1 : public QMainWindow, public WizardView {
   QWidget* BuildScreenshotEditPage();
   QWidget* BuildReceivePage();
   QWidget* BuildFileSelectPage();
+  QLayout* BuildFileListColumn();
+  QWidget* BuildInfoPanel();
   QWidget* BuildReceiveProgressPage();
   QWidget* BuildReceiveLocalPage();
   QWidget* BuildSaveBackupPage();
@@ -165,7 +168,7 @@ class TForm1 : public QMainWindow, public WizardView {
   void OfferViewerPlaces() const;
   void SetTransferControlsEnabled(bool enabled);
 
-  QtHost host_;
+  QtHost host_{QStringLiteral("Vantora")};
   std::unique_ptr<MainWindowCore> core_;
   bool quit_on_end_ = true;
   bool end_requested_ = false;

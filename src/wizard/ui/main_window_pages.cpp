@@ -284,6 +284,14 @@ QWidget* TForm1::BuildFileSelectPage() {
   QVBoxLayout* layout = nullptr;
   QWidget* page = NewPage(WizardPage::FileSelect, layout);
   auto* body = new QHBoxLayout;
+  body->addLayout(BuildFileListColumn(), 1);
+  body->addWidget(BuildInfoPanel());
+  layout->addLayout(body, 1);
+  return page;
+}
+
+// The folder, the file list and the buttons under it.
+QLayout* TForm1::BuildFileListColumn() {
   auto* left = new QVBoxLayout;
   auto* folder = new QHBoxLayout;
   folder->addWidget(new QLabel(QStringLiteral("Folder:")));
@@ -321,8 +329,11 @@ QWidget* TForm1::BuildFileSelectPage() {
   tot_size_ = Named(new QLabel(QStringLiteral("(unknown)")), "TotSize");
   buttons->addWidget(tot_size_);
   left->addLayout(buttons);
-  body->addLayout(left, 1);
+  return left;
+}
 
+// The selected file's information and its variables, beside the file list.
+QWidget* TForm1::BuildInfoPanel() {
   info_panel_ = Named(new QWidget, "InfoPanel");
   auto* info = new QVBoxLayout(info_panel_);
   info->setContentsMargins(0, 0, 0, 0);
@@ -380,9 +391,7 @@ QWidget* TForm1::BuildFileSelectPage() {
   });
   companions->addStretch(1);
   info->addLayout(companions);
-  body->addWidget(info_panel_);
-  layout->addLayout(body, 1);
-  return page;
+  return info_panel_;
 }
 
 QWidget* TForm1::BuildReceiveProgressPage() {

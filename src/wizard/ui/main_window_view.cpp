@@ -26,7 +26,7 @@
 
 #include "files/info_panel.h"
 #include "windows/comment_form.h"
-#include "windows/desktop_file_dialog.h"
+#include "desktop/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"

@@ -12,13 +12,14 @@
 
 namespace vantora {
 
-// The clock, sleeps, the event pump and message boxes, the Qt way.
+// The clock, sleeps, the event pump and message boxes, the Qt way, for both programs' windows.
 class QtHost : public HostServices {
  public:
   // Answers a message box in place of the person; tests set it.
   using Answerer = std::function<MsgAnswer(const std::string& text, MsgIcon icon, MsgButtons buttons)>;
 
-  QtHost();
+  // Message boxes carry `title`, the program's name.
+  explicit QtHost(QString title);
 
   // Message boxes are centred on this window.
   void SetParent(QWidget* parent) { parent_ = parent; }
@@ -33,6 +34,7 @@ class QtHost : public HostServices {
   MsgAnswer MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
 
  private:
+  QString title_;
   QElapsedTimer clock_;
   QPointer<QWidget> parent_;
   Answerer answerer_;

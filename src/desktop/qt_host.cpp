@@ -1,12 +1,25 @@
-#include "terminal/ui/qt_host.h"
+#include "desktop/qt_host.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
 
-namespace vantora::kestrel {
+#include <utility>
 
-QtHost::QtHost() { clock_.start(); }
+namespace vantora {
+
+namespace {
+
+QtHost::Answerer& StartAnswerer() {
+  static QtHost::Answerer answerer;
+  return answerer;
+}
+
+}  // namespace
+
+QtHost::QtHost(QString title) : title_(std::move(title)), answerer_(StartAnswerer()) { clock_.start(); }
+
+void QtHost::SetStartAnswerer(Answerer answerer) { StartAnswerer() = std::move(answerer); }
 
 std::uint32_t QtHost::TickCount() {
   // Wraps like a 32-bit tick counter; callers subtract.
@@ -17,13 +30,20 @@ void QtHost::Sleep(std::uint32_t milliseconds) { QThread::msleep(milliseconds); 
 
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
+QString Latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+
 QString MessageText(const std::string& text) {
-  QString result = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  QString result = Latin1(text);
   result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return result;
 }
 
 MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  if (answerer_) return answerer_(text, icon, buttons);
   QMessageBox::Icon shown = QMessageBox::NoIcon;
   switch (icon) {
     case MsgIcon::None: shown = QMessageBox::NoIcon; break;
@@ -33,10 +53,10 @@ MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons b
     case MsgIcon::Question: shown = QMessageBox::Question; break;
   }
   const auto choice = buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-  QMessageBox box(shown, QStringLiteral("Kestrel"), MessageText(text), choice, parent_.data());
+  QMessageBox box(shown, title_, MessageText(text), choice, parent_.data());
   const int answer = box.exec();
   if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
   return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
-}  // namespace vantora::kestrel
+}  // namespace vantora

@@ -1,4 +1,4 @@
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "wizard/user_paths.h"
+#include "settings/user_paths.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "wizard/ini_store.h"
+#include "settings/ini_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "wizard/user_paths.h"
+#include "settings/user_paths.h"
 
 namespace vantora {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QDialog>
@@ -9,7 +10,25 @@
 #include <QTimer>
 #include <functional>
 
+// What the Qt Test programs of the windows and dialogs share: finding and clicking controls,
+// acting on a modal dialog once it runs, a guard against one left open, scratch user folders
+// and typing.
 namespace vantora::testing {
+
+// The child `name` of `parent`; the test fails where it is used when there is none.
+template <class W>
+W* Child(QObject* parent, const char* name) {
+  auto* child = parent->findChild<W*>(QString::fromLatin1(name));
+  if (child == nullptr) qWarning("no child %s", name);
+  return child;
+}
+
+inline void Click(QObject* parent, const char* name) {
+  auto* button = Child<QAbstractButton>(parent, name);
+  QVERIFY(button != nullptr);
+  QVERIFY(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
 
 // Acts on the modal dialog of type D once its event loop runs.
 template <class D>
@@ -27,12 +46,12 @@ class ModalGuard {
   ModalGuard() {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         dialog->done(-100);
         QTest::qFail("a modal dialog was left open", __FILE__, __LINE__);
       }
     });
-    timer_.start(10000);
+    timer_.start(15000);
   }
 
  private:
