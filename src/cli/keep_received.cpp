@@ -11,6 +11,7 @@
 
 #include "files/save_as_92g.h"
 #include "files/ti92_file_format.h"
+#include "protocol/transfer.h"
 #include "settings/user_paths.h"
 
 namespace vantora {

@@ -12,8 +12,6 @@
 #include "files/ti92_file_format.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
-#include "protocol/transfer.h"
-#include "protocol/transfer_view.h"
 
 namespace vantora {
 namespace {
@@ -114,13 +112,8 @@ void WritePadded(BufferedFileWriter& out, const std::string& text, std::size_t w
   for (std::size_t i = 0; i < width; ++i) out.Write(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
 }
 
-void SetBothBars(TransferView& view, std::int64_t position) {
-  view.SetProgressPosition(ProgressBar::Save, position);
-  view.SetProgressPosition(ProgressBar::SaveBackup, position);
-}
-
 // Builds the file from the received items and puts it in place of `file_name`.
-void WriteFile(TransferContext& context, const FileSaveSettings& settings, const fs::path& file_name, bool raw_mode,
+void WriteFile(const FileWriterContext& context, const FileSaveSettings& settings, const fs::path& file_name, bool raw_mode,
                const std::string& comment, const std::vector<TempIndexRecord>& records,
                const std::vector<std::uint8_t>& data) {
   const std::size_t n = records.size();
@@ -162,11 +155,9 @@ void WriteFile(TransferContext& context, const FileSaveSettings& settings, const
   out.Write(std::uint8_t{0x00});
   WriteLe32(out, first_offset);
 
-  TransferView& view = context.view;
-  const auto data_size = static_cast<std::int64_t>(data.size());
-  view.SetProgressMax(ProgressBar::Save, data_size);
-  view.SetProgressMax(ProgressBar::SaveBackup, data_size);
-  SetBothBars(view, 0);
+  FileWriterView& view = context.view;
+  view.SetSaveMax(static_cast<std::int64_t>(data.size()));
+  view.SetSavePosition(0);
 
   // Each entry's own data offset went out just before it; it is followed by the next one's.
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -189,7 +180,7 @@ void WriteFile(TransferContext& context, const FileSaveSettings& settings, const
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < size; ++i) {
       if (i % kBytesPerPump == 0) {
-        SetBothBars(view, static_cast<std::int64_t>(start + i));
+        view.SetSavePosition(static_cast<std::int64_t>(start + i));
         context.host.ProcessMessages();
       }
       const std::uint8_t byte = data[start + i];
@@ -203,39 +194,15 @@ void WriteFile(TransferContext& context, const FileSaveSettings& settings, const
   file.Commit();
 }
 
-// Leaves transfer mode once, at the latest when the save ends by an unexpected path.
-class TransferModeHold {
- public:
-  explicit TransferModeHold(TransferContext& context) : context_(context) { TransferMode(context_, true); }
-  ~TransferModeHold() {
-    try {
-      Leave();
-    } catch (...) {
-      // Do not hide the error that ended the save.
-    }
-  }
-  TransferModeHold(const TransferModeHold&) = delete;
-  TransferModeHold& operator=(const TransferModeHold&) = delete;
-
-  void Leave() {
-    if (!on_) return;
-    on_ = false;
-    TransferMode(context_, false);
-  }
-
- private:
-  TransferContext& context_;
-  bool on_ = true;
-};
-
 }  // namespace
 
-bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const fs::path& file_name, bool raw_mode,
-               const std::string& comment, bool report) {
-  TransferModeHold transfer_mode(context);
+bool SaveAs92g(const FileWriterContext& context, const FileSaveSettings& settings, const fs::path& file_name,
+               bool raw_mode, const std::string& comment, bool report) {
+  // Leaves busy state before the last question, at the latest when the save ends by an
+  // unexpected path.
+  BusyScope transfer_mode([&context](bool on) { context.view.SetTransferMode(on); });
   const std::string short_name = file_name.filename().string();
-  context.view.SetLabel(TransferLabel::SaveStatus, "Saving " + short_name + "..");
-  context.view.SetLabel(TransferLabel::SaveBackupStatus, "Saving " + short_name + "..");
+  context.view.SetSaveStatus("Saving " + short_name + "..");
 
   std::string report_line;
   bool result = false;
@@ -247,10 +214,9 @@ bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const
       nothing_received = true;
     } else {
       WriteFile(context, settings, file_name, raw_mode, comment, records, data);
-      context.view.SetLabel(TransferLabel::SaveStatus, short_name + " saved");
-      context.view.SetLabel(TransferLabel::SaveBackupStatus, short_name + " saved");
+      context.view.SetSaveStatus(short_name + " saved");
       report_line = "The received variable(s) was saved into \"" + short_name + "\".";
-      SetBothBars(context.view, static_cast<std::int64_t>(data.size()));
+      context.view.SetSavePosition(static_cast<std::int64_t>(data.size()));
       result = true;
     }
   } catch (const std::exception& error) {
@@ -271,7 +237,7 @@ bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const
   return result;
 }
 
-std::string AskComment(TransferView& view, const fs::path& file_name, std::time_t now) {
+std::string AskComment(FileWriterView& view, const fs::path& file_name, std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   char date[64] = "";

@@ -5,12 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "files/file_writer_view.h"
 #include "files/temp_receive_files.h"
 
 namespace vantora {
-
-struct TransferContext;
-class TransferView;
 
 struct FileSaveSettings {
   bool store_folders = true;  // "Store folders": folder entries in group files
@@ -27,12 +25,12 @@ inline constexpr const char* kNothingReceivedText = "Nothing was received, so th
 // joins the folder run before it. More than 255 entries is an error before anything is written.
 // Returns true when the file was written or nothing had been received (an existing file is
 // then left alone); false after an error, which has been shown and, with `report`, reported.
-bool SaveAs92g(TransferContext& context, const FileSaveSettings& settings, const std::filesystem::path& file_name,
-               bool raw_mode, const std::string& comment, bool report);
+bool SaveAs92g(const FileWriterContext& context, const FileSaveSettings& settings,
+               const std::filesystem::path& file_name, bool raw_mode, const std::string& comment, bool report);
 
 // Asks for the comment of `file_name`, offering "File dated <date> <time>." for `now`
 // in the C library's short date and long time format (%x, %X) of the current locale.
-std::string AskComment(TransferView& view, const std::filesystem::path& file_name, std::time_t now);
+std::string AskComment(FileWriterView& view, const std::filesystem::path& file_name, std::time_t now);
 
 // How the window sets up its save dialog. An empty file name or folder leaves the
 // dialog's own as it stands.

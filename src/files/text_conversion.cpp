@@ -15,8 +15,6 @@
 #include "files/posix_file.h"
 #include "files/temp_receive_files.h"
 #include "link/exceptions.h"
-#include "protocol/transfer.h"
-#include "protocol/transfer_view.h"
 
 namespace vantora {
 namespace {
@@ -125,9 +123,9 @@ std::string TextVariableName(const fs::path& source) {
   return name;
 }
 
-bool Txtto92g(TransferContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
+bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
               const fs::path& source, const fs::path& dest, const std::string& comment, bool auto_next) {
-  TransferView& view = context.view;
+  FileWriterView& view = context.view;
   const std::string source_name = source.filename().string();
   const std::string dest_name = dest.filename().string();
   bool fallback_name = false;

@@ -10,8 +10,6 @@
 
 namespace vantora {
 
-struct TransferContext;
-
 inline constexpr std::uint8_t kTextType = 0x0B;
 // What can be sent: the image holds the length word, five bytes of framing and the text.
 inline constexpr std::size_t kMaxConvertedTextLength = kTi92LargestSendableImage - 2 - 5;
@@ -46,7 +44,7 @@ std::string TextVariableName(const std::filesystem::path& source);
 // conversion itself failed. A text over kMaxConvertedTextLength bytes after conversion is
 // refused before anything is written; a name without letters becomes kFallbackTextName.
 // Returns whether `dest` was written.
-bool Txtto92g(TransferContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
+bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
               const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& comment,
               bool auto_next);
 

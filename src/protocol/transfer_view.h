@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_writer_view.h"
+
 namespace vantora {
 
 // The progress bars the transfers drive.
@@ -31,20 +33,10 @@ struct VariableRow {
 };
 
 // What a transfer shows to the person and asks of them: the main window implements it,
-// tests record it and answer from a script.
-class TransferView {
+// tests record it and answer from a script. Busy state, status line, report, the step onwards
+// and the comment question are the file writers' too.
+class TransferView : public FileWriterView {
  public:
-  virtual ~TransferView() = default;
-
-  // Busy state: Next, Previous and Settings disabled, hourglass, exit button reads "&Abort!".
-  virtual void SetTransferMode(bool on) = 0;
-  // The status label's caption and hint.
-  virtual void SetStatusText(const std::string& text) = 0;
-  // One outcome line of the finish report.
-  virtual void AddReportLine(const std::string& line) = 0;
-  // Moves the wizard on after a successful operation.
-  virtual void ClickNextButton() = 0;
-
   virtual void SetProgressMax(ProgressBar bar, std::int64_t maximum) = 0;
   virtual void SetProgressPosition(ProgressBar bar, std::int64_t position) = 0;
   virtual void SetLabel(TransferLabel label, const std::string& caption) = 0;
@@ -61,9 +53,19 @@ class TransferView {
   // Selects line `index` (from 0) of the job list.
   virtual void SelectJobLine(std::size_t index) = 0;
 
-  // The comment dialog: headline and the edit field's first text; returns the text
-  // entered, or an empty text when it was not confirmed with OK.
-  virtual std::string AskComment(const std::string& headline, const std::string& initial_text) = 0;
+  // The file writers' save status and bar are those of both save pages.
+  void SetSaveStatus(const std::string& caption) override {
+    SetLabel(TransferLabel::SaveStatus, caption);
+    SetLabel(TransferLabel::SaveBackupStatus, caption);
+  }
+  void SetSaveMax(std::int64_t maximum) override {
+    SetProgressMax(ProgressBar::Save, maximum);
+    SetProgressMax(ProgressBar::SaveBackup, maximum);
+  }
+  void SetSavePosition(std::int64_t position) override {
+    SetProgressPosition(ProgressBar::Save, position);
+    SetProgressPosition(ProgressBar::SaveBackup, position);
+  }
 };
 
 }  // namespace vantora
