@@ -53,7 +53,27 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   auto* outline = new QFrame(this);
   outline->setObjectName(QStringLiteral("Outline"));
   outline->setFrameShape(QFrame::Box);
+  auto* inner = new QVBoxLayout(outline);
+  inner->addLayout(BuildHeading(outline));
+  inner->addWidget(BuildTipPanel(outline));
+  inner->addLayout(BuildCloseRow(outline));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(outline);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer1"));
+  timer_->setSingleShot(true);
+  timer_->setInterval(kSplashMilliseconds);
+  connect(timer_, &QTimer::timeout, this, &TAboutForm::Timer1Timer);
+
+  LoadTip();
+  timer_->start();
+}
+
+// The logo, the name, the version and the way to the program's page.
+QLayout* TAboutForm::BuildHeading(QWidget* outline) {
   auto* logo = new QLabel(outline);
   logo->setObjectName(QStringLiteral("Logo"));
   logo->setFrameShape(QFrame::Panel);
@@ -73,7 +93,21 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   connect(get_there, &QPushButton::clicked, this, [this] {
     if (open_page_) open_page_(kAboutPage);
   });
+  WatchForInterest({logo, title, version});
 
+  auto* words = new QVBoxLayout;
+  words->addWidget(title);
+  words->addWidget(version);
+  words->addStretch(1);
+  words->addWidget(get_there, 0, Qt::AlignLeft);
+  auto* top = new QHBoxLayout;
+  top->addWidget(logo, 0, Qt::AlignTop);
+  top->addLayout(words, 1);
+  return top;
+}
+
+// The tip of the day, two lines, with ">>" for the next one.
+QWidget* TAboutForm::BuildTipPanel(QWidget* outline) {
   auto* tip_panel = new QFrame(outline);
   tip_panel_ = tip_panel;
   tip_panel->setObjectName(QStringLiteral("TipPanel"));
@@ -98,11 +132,17 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   next_tip->setAutoDefault(false);
   next_tip->setFixedWidth(next_tip->fontMetrics().horizontalAdvance(QStringLiteral(">>")) * 3);
   connect(next_tip, &QPushButton::clicked, this, &TAboutForm::LoadTip);
+  WatchForInterest({tip_panel, tip_image});
+
   auto* tip_layout = new QHBoxLayout(tip_panel);
   tip_layout->addWidget(tip_image);
   tip_layout->addWidget(tip_, 1);
   tip_layout->addWidget(next_tip);
+  return tip_panel;
+}
 
+// The closing notice of the splash and "&Close".
+QLayout* TAboutForm::BuildCloseRow(QWidget* outline) {
   notice_ = new QLabel(QStringLiteral("This window will close in 4 seconds."), outline);
   notice_->setObjectName(QStringLiteral("CloseNotice"));
   QFont italic = notice_->font();
@@ -113,42 +153,19 @@ TAboutForm::TAboutForm(std::filesystem::path tips_file, std::function<void(std::
   close_->setObjectName(QStringLiteral("CloseBtn"));
   close_->setDefault(true);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+  WatchForInterest({notice_});
 
-  auto* words = new QVBoxLayout;
-  words->addWidget(title);
-  words->addWidget(version);
-  words->addStretch(1);
-  words->addWidget(get_there, 0, Qt::AlignLeft);
-  auto* top = new QHBoxLayout;
-  top->addWidget(logo, 0, Qt::AlignTop);
-  top->addLayout(words, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(notice_);
   // Keeps "&Close" at its size when the notice is hidden.
   bottom->addStretch(1);
   bottom->addWidget(close_);
-  auto* inner = new QVBoxLayout(outline);
-  inner->addLayout(top);
-  inner->addWidget(tip_panel);
-  inner->addLayout(bottom);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(outline);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  return bottom;
+}
 
-  // A click on any of these shows interest: the splash stays.
-  for (QWidget* watched : std::initializer_list<QWidget*>{logo, title, version, tip_panel, tip_image, notice_}) {
-    watched->installEventFilter(this);
-  }
-
-  timer_ = new QTimer(this);
-  timer_->setObjectName(QStringLiteral("Timer1"));
-  timer_->setSingleShot(true);
-  timer_->setInterval(kSplashMilliseconds);
-  connect(timer_, &QTimer::timeout, this, &TAboutForm::Timer1Timer);
-
-  LoadTip();
-  timer_->start();
+// A click on any of these shows interest: the splash stays.
+void TAboutForm::WatchForInterest(std::initializer_list<QWidget*> widgets) {
+  for (QWidget* watched : widgets) watched->installEventFilter(this);
 }
 
 void TAboutForm::LoadTip() {

@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "wizard/tips.h"
 
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -40,6 +42,10 @@ class TAboutForm : public QDialog {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  QLayout* BuildHeading(QWidget* outline);
+  QWidget* BuildTipPanel(QWidget* outline);
+  QLayout* BuildCloseRow(QWidget* outline);
+  void WatchForInterest(std::initializer_list<QWidget*> widgets);
   void StayOpen();
   void Timer1Timer();
 

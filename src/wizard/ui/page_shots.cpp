@@ -67,115 +67,138 @@ void SelectRow(QTreeWidget* list, const QString& text) {
   items.front()->setSelected(true);
 }
 
-}  // namespace
+// Walks the demo through the pages and dialogs, saving a picture of each; counts what it wrote.
+class PageShooter {
+ public:
+  PageShooter(TForm1& form, const QString& folder) : form_(form), wizard_(form.wizard()), folder_(folder) {}
 
-int SavePageShots(TForm1& form, const QString& folder) {
-  QDir().mkpath(folder);
-  form.Host().SetAnswerer([](const std::string&, MsgIcon, MsgButtons buttons) {
-    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
-  });
-  Wizard& wizard = form.wizard();
-  wizard.SetAutoNext(false);
-  form.RunFirstPaint();
-  int written = 0;
-  auto shot = [&] {
+  int Run() {
+    QDir().mkpath(folder_);
+    form_.Host().SetAnswerer([](const std::string&, MsgIcon, MsgButtons buttons) {
+      return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    });
+    wizard_.SetAutoNext(false);
+    form_.RunFirstPaint();
+    Shot();  // the menu
+    ScreenshotTask();
+    ReceiveTask();
+    SendTask();
+    PagesWithoutTheirTasks();
+    FargoAndOtherWindows();
+    return written_;
+  }
+
+ private:
+  void Shot() {
     Settle();
-    const int index = form.Pages()->currentIndex();
+    const int index = form_.Pages()->currentIndex();
     const QString name = QStringLiteral("%1-%2.png")
                              .arg(index, 2, 10, QLatin1Char('0'))
-                             .arg(form.Pages()->currentWidget()->objectName());
-    if (form.grab().save(QDir(folder).filePath(name))) ++written;
-  };
-  auto next = [&] { wizard.NextBtnClick(StepSender::NextButton); };
+                             .arg(form_.Pages()->currentWidget()->objectName());
+    Count(form_.grab().save(QDir(folder_).filePath(name)));
+  }
+  void Next() { wizard_.NextBtnClick(StepSender::NextButton); }
+  void Count(bool saved) { written_ += saved ? 1 : 0; }
+  void Window(const char* name) {
+    if (auto* window = form_.findChild<QWidget*>(QLatin1String(name)); window && window->isVisible()) {
+      Count(SaveWindow(*window, folder_, window->objectName()));
+    }
+  }
 
-  shot();  // the menu
-  wizard.TaskButtonClick(TaskButton::Screenshot);
-  next();
-  wizard.GrabClick();
-  shot();
-  next();
-  shot();  // the copy and save page with the grabbed image
-  next();
-  next();  // restart: back on the menu
+  void ScreenshotTask() {
+    wizard_.TaskButtonClick(TaskButton::Screenshot);
+    Next();
+    wizard_.GrabClick();
+    Shot();
+    Next();
+    Shot();  // the copy and save page with the grabbed image
+    Next();
+    Next();  // restart: back on the menu
+  }
 
-  wizard.TaskButtonClick(TaskButton::Get);
-  next();
-  shot();  // the calculator's directory
-  if (auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"))) list->selectAll();
-  next();
-  shot();  // the finished transfer
-  next();
-  shot();  // the received variables
-  // The viewers with the received text and picture, and the comment question of a save.
-  auto* received = form.findChild<QTreeWidget*>(QStringLiteral("ListView2"));
-  SelectRow(received, QStringLiteral("main\\hello"));
-  Click(form, "BitBtn3");
-  if (auto* viewer = form.findChild<QWidget*>(QStringLiteral("TextForm")); viewer && viewer->isVisible()) {
-    if (SaveWindow(*viewer, folder, viewer->objectName())) ++written;
+  void ReceiveTask() {
+    wizard_.TaskButtonClick(TaskButton::Get);
+    Next();
+    Shot();  // the calculator's directory
+    if (auto* list = form_.findChild<QTreeWidget*>(QStringLiteral("ListView1"))) list->selectAll();
+    Next();
+    Shot();  // the finished transfer
+    Next();
+    Shot();  // the received variables
+    // The viewers with the received text and picture, and the comment question of a save.
+    auto* received = form_.findChild<QTreeWidget*>(QStringLiteral("ListView2"));
+    SelectRow(received, QStringLiteral("main\\hello"));
+    Click(form_, "BitBtn3");
+    Window("TextForm");
+    SelectRow(received, QStringLiteral("main\\smiley"));
+    Click(form_, "BitBtn3");
+    Window("PictureForm");
+    form_.HideViewers();
+    Count(SaveModal(folder_, QStringLiteral("CommentForm"),
+                    [&] { AskComment(form_, "smiley.92i", std::time(nullptr)); }));
+    Next();
+    Shot();  // the finish report
+    Next();
   }
-  SelectRow(received, QStringLiteral("main\\smiley"));
-  Click(form, "BitBtn3");
-  if (auto* viewer = form.findChild<QWidget*>(QStringLiteral("PictureForm")); viewer && viewer->isVisible()) {
-    if (SaveWindow(*viewer, folder, viewer->objectName())) ++written;
-  }
-  form.HideViewers();
-  if (SaveModal(folder, QStringLiteral("CommentForm"), [&] { AskComment(form, "smiley.92i", std::time(nullptr)); })) {
-    ++written;
-  }
-  next();
-  shot();  // the finish report
-  next();
 
-  wizard.TaskButtonClick(TaskButton::Send);
-  next();
-  shot();  // the file page
-  // Its dialogs: the folder chooser and the show-files dialog in both sizes.
-  if (SaveModal(folder, QStringLiteral("Pathform"), [&] { Click(form, "Button2"); })) ++written;
-  if (SaveModal(folder, QStringLiteral("ShowForm"), [&] { Click(form, "Button3"); })) ++written;
-  if (SaveModal(folder, QStringLiteral("ShowForm-advanced"), [&] { Click(form, "Button3"); },
-                [](QWidget& dialog) { Click(dialog, "AdvancedBtn"); })) {
-    ++written;
+  void SendTask() {
+    wizard_.TaskButtonClick(TaskButton::Send);
+    Next();
+    Shot();  // the file page
+    // Its dialogs: the folder chooser and the show-files dialog in both sizes.
+    Count(SaveModal(folder_, QStringLiteral("Pathform"), [&] { Click(form_, "Button2"); }));
+    Count(SaveModal(folder_, QStringLiteral("ShowForm"), [&] { Click(form_, "Button3"); }));
+    Count(SaveModal(folder_, QStringLiteral("ShowForm-advanced"), [&] { Click(form_, "Button3"); },
+                    [](QWidget& dialog) { Click(dialog, "AdvancedBtn"); }));
+    wizard_.NextBtnClick(StepSender::PreviousButton);
+    wizard_.TaskButtonClick(TaskButton::Send);
   }
-  wizard.NextBtnClick(StepSender::PreviousButton);
-  wizard.TaskButtonClick(TaskButton::Send);
 
   // The backup save and text conversion pages open file dialogs on entry; they are shown as they
   // stand without their tasks.
-  for (WizardPage page : {WizardPage::SaveBackup, WizardPage::ConvertTxt}) {
-    form.ShowPage(page);
-    shot();
+  void PagesWithoutTheirTasks() {
+    for (WizardPage page : {WizardPage::SaveBackup, WizardPage::ConvertTxt}) {
+      form_.ShowPage(page);
+      Shot();
+    }
+    form_.ShowPage(WizardPage::Menu);
   }
-  form.ShowPage(WizardPage::Menu);
 
-  wizard.TaskButtonClick(TaskButton::Fargo);
-  next();
-  shot();  // the choice of the Fargo generation
-  wizard.NextBtnClick(StepSender::PreviousButton);
-  wizard.TaskButtonClick(TaskButton::Fargo);
+  // The choice of the Fargo generation, the windows of the left and bottom panels, and the Fargo
+  // libraries question.
+  void FargoAndOtherWindows() {
+    wizard_.TaskButtonClick(TaskButton::Fargo);
+    Next();
+    Shot();
+    wizard_.NextBtnClick(StepSender::PreviousButton);
+    wizard_.TaskButtonClick(TaskButton::Fargo);
 
-  // The windows of the left and bottom panels, and the Fargo libraries question.
-  if (SaveModal(folder, QStringLiteral("SettingsForm"), [&] { Click(form, "SettingsBtn"); })) ++written;
-  if (SaveModal(folder, QStringLiteral("AboutForm"), [&] { Click(form, "AboutBtn"); })) ++written;
-  // The splash differs by its closing notice only.
-  if (SaveModal(folder, QStringLiteral("AboutForm-splash"), [&] { Click(form, "AboutBtn"); }, [](QWidget& about) {
-        if (auto* notice = about.findChild<QWidget*>(QStringLiteral("CloseNotice"))) notice->show();
-      })) {
-    ++written;
+    Count(SaveModal(folder_, QStringLiteral("SettingsForm"), [&] { Click(form_, "SettingsBtn"); }));
+    Count(SaveModal(folder_, QStringLiteral("AboutForm"), [&] { Click(form_, "AboutBtn"); }));
+    // The splash differs by its closing notice only.
+    Count(SaveModal(folder_, QStringLiteral("AboutForm-splash"), [&] { Click(form_, "AboutBtn"); },
+                    [](QWidget& about) {
+                      if (auto* notice = about.findChild<QWidget*>(QStringLiteral("CloseNotice"))) notice->show();
+                    }));
+    Click(form_, "RemoteBtn");
+    if (auto* remote = form_.findChild<QWidget*>(QStringLiteral("Remote")); remote && remote->isVisible()) {
+      Count(SaveWindow(*remote, folder_, remote->objectName()));
+      remote->hide();
+    }
+    Count(SaveModal(folder_, QStringLiteral("FargoInfo"), [&] { form_.AskFargoLibraries("Send 2 Fargo libraries?"); }));
+    Count(SaveModal(folder_, QStringLiteral("FargoInfo-advanced"),
+                    [&] { form_.AskFargoLibraries("Send 2 Fargo libraries?"); },
+                    [](QWidget& dialog) { Click(dialog, "AdvancedBtn"); }));
   }
-  Click(form, "RemoteBtn");
-  if (auto* remote = form.findChild<QWidget*>(QStringLiteral("Remote")); remote && remote->isVisible()) {
-    if (SaveWindow(*remote, folder, remote->objectName())) ++written;
-    remote->hide();
-  }
-  if (SaveModal(folder, QStringLiteral("FargoInfo"), [&] { form.AskFargoLibraries("Send 2 Fargo libraries?"); })) {
-    ++written;
-  }
-  if (SaveModal(folder, QStringLiteral("FargoInfo-advanced"),
-                [&] { form.AskFargoLibraries("Send 2 Fargo libraries?"); },
-                [](QWidget& dialog) { Click(dialog, "AdvancedBtn"); })) {
-    ++written;
-  }
-  return written;
-}
+
+  TForm1& form_;
+  Wizard& wizard_;
+  QString folder_;
+  int written_ = 0;
+};
+
+}  // namespace
+
+int SavePageShots(TForm1& form, const QString& folder) { return PageShooter(form, folder).Run(); }
 
 }  // namespace vantora
