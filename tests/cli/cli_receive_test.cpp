@@ -9,6 +9,7 @@
 
 #include "files/ti92_file_format.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 
 namespace vantora {
 namespace {
@@ -67,10 +68,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 class CliReceive : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "cli/receive_commands.h"
 #include "files/ti92_file_format.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 
 namespace vantora {
 namespace {
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 void PutLe(Bytes& out, std::uint32_t value, std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

@@ -24,6 +24,7 @@
 #include "protocol/transfer.h"
 #include "support/child_process.h"
 #include "support/env_override.h"
+#include "support/read_file.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/unprivileged.h"
@@ -34,10 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;

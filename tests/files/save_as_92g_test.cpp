@@ -21,6 +21,7 @@
 #include "protocol/transfer.h"
 #include "support/file_size_limit.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 
@@ -59,10 +60,7 @@ struct Builder {
   Builder& Marker() { return Raw({0xA5, 0x5A}); }
 };
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

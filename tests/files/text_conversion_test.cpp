@@ -14,6 +14,7 @@
 #include "link/tti92.h"
 #include "protocol/transfer.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 
@@ -23,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -13,6 +13,7 @@
 
 #include "settings/ini_store.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 #include "support/unprivileged.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
@@ -59,11 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"AsciiZeroShowsNothing", DisplayMode::Ascii, true, {'A', 0, 'B', 0xE9}, "AB\xE9"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FileOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,21 +79,21 @@ TEST_F(FileOutputTest, AsciiShowsProgressAtEachKilobyte) {
   EXPECT_TRUE(view.statuses[kProgressPanel].empty());
   output.OutputByte('b');
   EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"1 kbytes written to file."});
-  EXPECT_EQ(ReadFile(path), std::string(1023, 'a') + "b");
+  EXPECT_EQ(test::ReadText(path), std::string(1023, 'a') + "b");
   EXPECT_TRUE(view.text.empty());
 }
 
 TEST_F(FileOutputTest, HexWritesDigitsAndSpaceButCrAsItself) {
   output.options.mode = DisplayMode::Hex;
   for (const std::uint8_t byte : Bytes{0x5A, 0x0D, 0x01, 0x0A, 0x00}) output.OutputByte(byte);
-  EXPECT_EQ(ReadFile(path), "5A \r01 0A 00 ");
+  EXPECT_EQ(test::ReadText(path), "5A \r01 0A 00 ");
   EXPECT_TRUE(view.statuses[kProgressPanel].empty());
 }
 
 TEST_F(FileOutputTest, HexProgressAfter1024ReceivedBytesIs3072Written) {
   output.options.mode = DisplayMode::Hex;
   for (int i = 0; i < 1024; ++i) output.OutputByte(0x41);
-  EXPECT_EQ(ReadFile(path).size(), 3072u);
+  EXPECT_EQ(test::ReadText(path).size(), 3072u);
   EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"3 kbytes written to file."});
 }
 
@@ -106,10 +102,10 @@ TEST_F(FileOutputTest, CrWithoutCrLfWritesNothingButStillChecksProgress) {
   output.OutputByte(13);
   // Position 0 is a multiple of 1024.
   EXPECT_EQ(view.statuses[kProgressPanel], std::vector<std::string>{"0 kbytes written to file."});
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(test::ReadText(path), "");
   output.options.cr_lf = true;
   output.OutputByte(13);
-  EXPECT_EQ(ReadFile(path), "\r");
+  EXPECT_EQ(test::ReadText(path), "\r");
 }
 
 TEST(FileOutput, WithoutAnOpenFileTheByteIsRefused) {
@@ -140,7 +136,7 @@ TEST(FileOutput, CreateTruncatesAnExistingFile) {
   file.Create(path);
   file.Write("x");
   file.Close();
-  EXPECT_EQ(ReadFile(path), "x");
+  EXPECT_EQ(test::ReadText(path), "x");
 }
 
 // "written", or the error of Create.
@@ -202,7 +198,7 @@ TEST(FileOutput, OnlyRegularFilesAreWrittenAndNothingElseIsTouched) {
     EXPECT_EQ(fs::symlink_status(target).type(), own_type);
     if (c.refusal.empty()) {
       EXPECT_EQ(outcome, "written");
-      EXPECT_EQ(ReadFile(target), "new");
+      EXPECT_EQ(test::ReadText(target), "new");
     } else {
       EXPECT_EQ(outcome, "Cannot create file \"" + target.string() + "\": " + c.refusal);
       EXPECT_EQ(fs::status(target).type(), end_type);
