@@ -13,8 +13,9 @@ namespace vantora::bench {
 
 // The virtual TI-92 on either cable, unpaced (baud 0) or paced. A paced serial line is the
 // UART model in both directions (link uart_line.cpp), with the given driver model. The
-// parallel cable has no baud rate: its bytes go at the handshake's pace, so there only the
-// calculator's own sends are paced.
+// parallel and the black cable have no baud rate: their bytes go at the handshake's pace, so
+// there only the calculator's own sends are paced. The black cable's modem lines are simulated
+// (no serial driver in between).
 class BenchCable {
  public:
   BenchCable(test::Cable cable, int baud, HostServices& host, LineModel model = LineModel::Ideal()) {
@@ -34,7 +35,14 @@ class BenchCable {
   std::unique_ptr<UartCable> paced_;
 };
 
-inline std::string CableText(test::Cable cable) { return cable == test::Cable::Serial ? "serial" : "parallel"; }
+inline std::string CableText(test::Cable cable) {
+  switch (cable) {
+    case test::Cable::Serial: return "serial";
+    case test::Cable::Parallel: return "parallel";
+    case test::Cable::Black: return "black";
+  }
+  return "?";
+}
 
 inline std::string LineText(test::Cable cable, int baud, LineModel model = LineModel::Ideal()) {
   if (baud <= 0) return "unpaced";

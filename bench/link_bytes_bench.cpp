@@ -2,6 +2,7 @@
 // long wait on a silent line costs in CPU time.
 #include <benchmark/benchmark.h>
 
+#include "bench_cable.h"
 #include "bench_report.h"
 #include "link/exceptions.h"
 #include "support/scripted_host.h"
@@ -13,7 +14,7 @@ using vantora::test::Cable;
 
 constexpr std::size_t kBlock = 1024;
 
-std::string CableText(Cable cable) { return cable == Cable::Serial ? "serial" : "parallel"; }
+using vantora::bench::CableText;
 
 void BM_SendByte(benchmark::State& state, Cable cable) {
   vantora::test::ScriptedHost host;
@@ -67,10 +68,13 @@ void BM_SilentWait(benchmark::State& state, Cable cable) {
 
 BENCHMARK_CAPTURE(BM_SendByte, serial, Cable::Serial)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendByte, parallel, Cable::Parallel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SendByte, black, Cable::Black)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetByte, serial, Cable::Serial)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetByte, parallel, Cable::Parallel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetByte, black, Cable::Black)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SilentWait, serial, Cable::Serial)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_SilentWait, parallel, Cable::Parallel)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_SilentWait, black, Cable::Black)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

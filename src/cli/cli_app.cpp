@@ -36,10 +36,10 @@ class CliLink {
   CliLink(HostServices& host, const CableChoice& choice) : link_(host) {
     link_.SerialPort = &serial_;
     link_.TimeOut = static_cast<std::uint16_t>(choice.timeout);
-    if (choice.serial) {
+    if (OnSerialDevice(choice.cabletype)) {
       serial_.SetCommPort(static_cast<TCommPort>(choice.port));
       serial_.SetDevice(choice.device);
-      link_.Cabletype = kCableSerial;
+      link_.Cabletype = choice.cabletype;
       link_.OpenPort();
     } else {
       link_.ReleaseLines();
@@ -48,13 +48,13 @@ class CliLink {
     }
   }
   ~CliLink() {
-    if (link_.Cabletype == kCableSerial) link_.ClosePort();
+    if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
   }
   CliLink(const CliLink&) = delete;
   CliLink& operator=(const CliLink&) = delete;
 
   TTI92& Link() { return link_; }
-  bool Usable() const { return link_.Cabletype != kCableSerial || serial_.IsOpen(); }
+  bool Usable() const { return link_.CableOpen(); }
 
  private:
   TSerialPort serial_;

@@ -25,15 +25,17 @@ long ParseNumber(const std::string& option, const std::string& text, long low, l
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: vantora-cli [--device PATH | --cable serial|parallel --port N] [--timeout MS] COMMAND ...\n"
+  return "Usage: vantora-cli [--device PATH | --cable serial|black|parallel --port N] [--timeout MS] COMMAND ...\n"
          "\n"
          "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\" and\n"
          "\"Serial device\" values of the settings file are used.\n"
          "\n"
          "Options:\n"
-         "  --device PATH      serial cable on this device (e.g. /dev/ttyUSB0)\n"
-         "  --cable KIND       serial (TI-GRAPH LINK) or parallel (printer port cable)\n"
-         "  --port N           port number 0 to 3 (serial: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
+         "  --device PATH      serial cable on this device (e.g. /dev/ttyUSB0); with --cable black,\n"
+         "                     the black cable on it\n"
+         "  --cable KIND       serial (grey TI-GRAPH LINK), black (black TI-GRAPH LINK on a serial\n"
+         "                     port's modem lines) or parallel (printer port cable)\n"
+         "  --port N           port number 0 to 3 (serial, black: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
          "  --timeout MS       time budget for one byte in milliseconds (default 2000)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
@@ -80,8 +82,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         options.cable = CliCable::Serial;
       } else if (kind == "parallel") {
         options.cable = CliCable::Parallel;
+      } else if (kind == "black") {
+        options.cable = CliCable::Black;
       } else {
-        throw CliUsageError{"--cable is serial or parallel, not \"" + kind + "\"."};
+        throw CliUsageError{"--cable is serial, black or parallel, not \"" + kind + "\"."};
       }
     } else if (arg == "--port") {
       options.port = static_cast<int>(ParseNumber(arg, value_of(arg), 0, 3));

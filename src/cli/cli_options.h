@@ -6,7 +6,7 @@
 
 namespace vantora {
 
-enum class CliCable { FromSettings, Serial, Parallel };
+enum class CliCable { FromSettings, Serial, Parallel, Black };
 
 struct CliOptions {
   bool help = false;

@@ -11,27 +11,31 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
   const std::int32_t stored_cable = settings.ReadInteger("Settings", "Cabletype", 1);
   const std::int32_t stored_port = settings.ReadInteger("Settings", "Port", 0);
   const bool cable_on_command_line = !options.device.empty() || options.cable != CliCable::FromSettings;
-  if (!cable_on_command_line && stored_cable != 0 && stored_cable != 1) {
+  const bool stored_known = stored_cable >= 0 && stored_cable <= 2;
+  if (!cable_on_command_line && !stored_known) {
     throw ELinkError(std::string(kInvalidCableMessage) + "\r\"Cabletype\" in " + settings.File().string() +
-                     " is " + std::to_string(stored_cable) + "; use 0 (parallel cable) or 1 (serial cable).");
+                     " is " + std::to_string(stored_cable) +
+                     "; use 0 (parallel cable), 1 (serial cable) or 2 (black serial cable).");
   }
-  choice.serial = stored_cable != 0;
+  if (stored_known) choice.cabletype = static_cast<std::uint8_t>(stored_cable + 1);
   choice.port = stored_port >= 0 && stored_port <= 3 ? stored_port : 0;
   choice.device = settings.ReadString("Settings", "Serial device", "");
 
   // Cable options on the command line replace the stored device.
   if (!options.device.empty()) {
-    choice.serial = true;
+    choice.cabletype = options.cable == CliCable::Black ? kCableBlack : kCableSerial;
     choice.device = options.device;
   } else if (options.cable != CliCable::FromSettings) {
-    choice.serial = options.cable == CliCable::Serial;
+    choice.cabletype = options.cable == CliCable::Serial   ? kCableSerial
+                       : options.cable == CliCable::Black ? kCableBlack
+                                                          : kCableParallel;
     choice.port = options.port.value_or(0);
     choice.device.clear();
   } else if (options.port) {
     choice.port = *options.port;
     choice.device.clear();
   }
-  if (!choice.serial) choice.device.clear();
+  if (!OnSerialDevice(choice.cabletype)) choice.device.clear();
   if (options.timeout) choice.timeout = *options.timeout;
   return choice;
 }

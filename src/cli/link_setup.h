@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <cstdint>
+
 #include "cli/cli_options.h"
+#include "link/tti92.h"
 
 namespace vantora {
 
@@ -10,9 +13,9 @@ class IniStore;
 
 // The cable as the command line and the settings choose it.
 struct CableChoice {
-  bool serial = true;
+  std::uint8_t cabletype = kCableSerial;  // the link's cable type
   int port = 0;
-  std::string device;  // explicit serial device; empty: /dev/ttyS<port>
+  std::string device;  // explicit serial device (serial and black cable); empty: /dev/ttyS<port>
   unsigned timeout = 2000;
 };
 

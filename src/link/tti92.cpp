@@ -2,17 +2,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
+#include "link/modem_line_port.h"
 #include "link/ppdev_port_io.h"
 #include "link/serial_port.h"
+#include "link/tty_modem_lines.h"
 #include "link/wait_backoff.h"
 
 namespace vantora {
 
 namespace {
+
+// The black cable's port while its device could not be opened.
+class UnopenedPort final : public PortIO {
+ public:
+  explicit UnopenedPort(std::string reason) : reason_(std::move(reason)) {}
+  void PortOut(std::uint16_t, std::uint8_t) override { throw EDeviceUnavailable(reason_); }
+  std::uint8_t PortIn(std::uint16_t) override { throw EDeviceUnavailable(reason_); }
+
+ private:
+  std::string reason_;
+};
+
 constexpr std::uint8_t kAck = 0x56;
 constexpr std::uint8_t kCts = 0x09;
 constexpr std::uint8_t kReady = 0x68;
@@ -86,6 +103,11 @@ std::string TTI92::TypeName(unsigned type_code) const {
 }
 
 void TTI92::OpenPort() {
+  if (Cabletype == kCableBlack) {
+    OpenBlackCable();
+    host_.ProcessMessages();
+    return;
+  }
   if (SerialPort == nullptr || !SerialPort->Open()) {
     std::string text = kComportErrorMessage;
     if (SerialPort != nullptr && !SerialPort->LastOpenError().empty()) {
@@ -96,9 +118,39 @@ void TTI92::OpenPort() {
   host_.ProcessMessages();
 }
 
+void TTI92::OpenBlackCable() {
+  black_open_ = false;
+  std::string text = kComportErrorMessage;
+  try {
+    if (SerialPort == nullptr) throw EDeviceUnavailable("No serial device is set.");
+    const std::string device = SerialPort->DevicePath();
+    port_ = std::make_shared<ModemLinePort>(open_modem_lines_ ? open_modem_lines_(device)
+                                                              : std::make_unique<TtyModemLines>(device));
+    port_->PortOut(PortAdress, 255);
+    black_open_ = true;
+    return;
+  } catch (const Exception& error) {
+    text += std::string("\r") + error.what();
+  }
+  // Until the cable is open, every byte says why it cannot move.
+  port_ = std::make_shared<UnopenedPort>(text);
+  host_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
+}
+
 void TTI92::ClosePort() {
+  if (Cabletype == kCableBlack) {
+    // Lets go of the device; the printer port access comes back as it was before.
+    port_ = std::make_shared<PpdevPortIO>();
+    black_open_ = false;
+  }
   if (SerialPort != nullptr) SerialPort->Close();
   SerialPort = nullptr;
+}
+
+bool TTI92::CableOpen() const {
+  if (Cabletype == kCableSerial) return SerialPort != nullptr && SerialPort->IsOpen();
+  if (Cabletype == kCableBlack) return black_open_;
+  return Cabletype == kCableParallel;
 }
 
 void TTI92::ReleaseLines() {
@@ -131,7 +183,7 @@ void TTI92::SendByte(std::uint8_t value) { SendBlock(std::span<const std::uint8_
 
 void TTI92::SendBlock(std::span<const std::uint8_t> bytes, const SendProgress& progress, WaitingInput input) {
   if (bytes.empty()) return;
-  if (Cabletype == kCableParallel) {
+  if (TwoLineCable()) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       SendByteParallel(bytes[i], host_.TickCount());
       if (progress) progress(i + 1);
@@ -150,7 +202,7 @@ void TTI92::ThrowSendTimeout(int bits_sent) const {
 std::uint16_t TTI92::GetByte() {
   const std::uint32_t start = host_.TickCount();
   std::uint8_t value = 0;
-  if (Cabletype == kCableParallel) {
+  if (TwoLineCable()) {
     value = GetByteParallel(start);
   } else if (Cabletype == kCableSerial) {
     value = GetByteSerial(start);

@@ -10,6 +10,7 @@
 
 #include "link/host_services.h"
 #include "link/indicator.h"
+#include "link/modem_lines.h"
 #include "link/port_io.h"
 
 namespace vantora {
@@ -21,8 +22,13 @@ inline constexpr std::array<std::uint8_t, 8> BitMask{1, 2, 4, 8, 16, 32, 64, 128
 
 inline constexpr std::uint8_t kCableParallel = 1;
 inline constexpr std::uint8_t kCableSerial = 2;
+// The black serial cable: the parallel cable's two lines on a serial port's modem lines.
+inline constexpr std::uint8_t kCableBlack = 3;
 
-// The link to the calculator: single bytes over the parallel or the serial cable,
+// Whether the cable lives on a serial device (opened by OpenPort, closed by ClosePort).
+constexpr bool OnSerialDevice(std::uint8_t cabletype) { return cabletype == kCableSerial || cabletype == kCableBlack; }
+
+// The link to the calculator: single bytes over the parallel, the serial or the black cable,
 // a time budget per byte, the user's abort, the control packets and the ready check.
 class TTI92 {
  public:
@@ -46,10 +52,19 @@ class TTI92 {
 
   // The printer port's registers; defaults to the parport device interface.
   void SetPortIO(std::shared_ptr<PortIO> port) { port_ = std::move(port); }
+  // Opens the modem lines of a serial device for the black cable; defaults to the device's own.
+  // Tests put a simulated cable here.
+  using ModemLinesOpener = std::function<std::unique_ptr<ModemLines>(const std::string& device)>;
+  void SetModemLinesOpener(ModemLinesOpener opener) { open_modem_lines_ = std::move(opener); }
   PortIO& Port() { return *port_; }
 
+  // The serial cable: opens SerialPort. The black cable: opens the modem lines of
+  // SerialPort's device as the two-line port. A failure is shown, not raised.
   void OpenPort();
   void ClosePort();
+  // Whether bytes can move: the serial cable's port or the black cable's device is open; the
+  // parallel cable always (its port is reached on first use).
+  bool CableOpen() const;
   void ReleaseLines();
 
   // What a send does with bytes received and not read yet.
@@ -84,12 +99,14 @@ class TTI92 {
   std::string TypeName(unsigned type_code) const;
 
  private:
+  bool TwoLineCable() const { return Cabletype == kCableParallel || Cabletype == kCableBlack; }
   void SetLines(std::uint8_t value);
   std::uint8_t ReadLines();
   std::uint32_t Elapsed(std::uint32_t start);
   bool TimedOut(std::uint32_t start);
   void CheckAbort() const;
   void SendControl(std::uint8_t command);
+  void OpenBlackCable();
   bool FindCalcMachineId();
 
   void SendByteParallel(std::uint8_t value, std::uint32_t start);
@@ -104,6 +121,8 @@ class TTI92 {
   std::shared_ptr<PortIO> port_;
   std::int32_t calculator_ = 92;
   std::uint16_t last_ack_status_ = 0;
+  bool black_open_ = false;
+  ModemLinesOpener open_modem_lines_;
 };
 
 }  // namespace vantora

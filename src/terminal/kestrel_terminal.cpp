@@ -21,7 +21,7 @@ KestrelTerminal::KestrelTerminal(HostServices& host, TerminalView& view)
     : host_(host), view_(view), link_(host), output_(view, file_) {}
 
 KestrelTerminal::~KestrelTerminal() {
-  if (!closed_ && link_.Cabletype == kCableSerial) link_.ClosePort();
+  if (!closed_ && OnSerialDevice(link_.Cabletype)) link_.ClosePort();
 }
 
 void KestrelTerminal::Start(const TerminalSettings& settings) {
@@ -43,7 +43,7 @@ void KestrelTerminal::Monitor() {
 void KestrelTerminal::ReceiveOne() {
   // Nothing can arrive without a cable or an open port: wait without spinning.
   const bool serial = link_.Cabletype == kCableSerial;
-  if ((serial && !serial_.IsOpen()) || (!serial && link_.Cabletype != kCableParallel)) {
+  if (!link_.CableOpen()) {
     host_.Sleep(kMonitorSliceMs);
     return;
   }
@@ -187,7 +187,7 @@ void KestrelTerminal::Close() {
   link_.AbortRequested = true;
   link_.TimeOut = 0;
   host_.ProcessMessages();
-  if (link_.Cabletype == kCableSerial) link_.ClosePort();
+  if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
 }
 
 }  // namespace vantora

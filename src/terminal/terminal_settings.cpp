@@ -34,10 +34,10 @@ std::string CableStatusText(const TerminalSettings& settings) {
     std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(LptAddresses[port]));
     return "$5 - LPT " + number + " - " + address;
   }
-  if (settings.cabletype == 1) {
-    const std::string where = settings.serial_device.empty() ? "COM " + number : settings.serial_device;
-    return "TI-Graphlink - " + where + " - 9600bps";
-  }
+  const std::string where = settings.serial_device.empty() ? "COM " + number : settings.serial_device;
+  if (settings.cabletype == 1) return "TI-Graphlink - " + where + " - 9600bps";
+  // The black cable clocks each bit by hand: no baud rate.
+  if (settings.cabletype == 2) return "Black Graphlink - " + where;
   return "";
 }
 
@@ -48,11 +48,11 @@ void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings&
   serial.SetCommPort(static_cast<TCommPort>(port));
   serial.SetDevice(settings.serial_device);
   // Setting + 1; every other setting stays an invalid cable (a wide value must not wrap onto a valid one).
-  const bool known = settings.cabletype == 0 || settings.cabletype == 1;
+  const bool known = settings.cabletype >= 0 && settings.cabletype <= 2;
   link.Cabletype = known ? static_cast<std::uint8_t>(settings.cabletype + 1) : 0;
   link.PortAdress = LptAddresses[port];
   link.TimeOut = kTerminalTimeOut;
-  if (link.Cabletype == kCableSerial) link.OpenPort();
+  if (OnSerialDevice(link.Cabletype)) link.OpenPort();
 }
 
 }  // namespace vantora

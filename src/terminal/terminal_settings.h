@@ -22,7 +22,8 @@ TerminalSettings ReadTerminalSettings(const IniStore& store);
 std::size_t PortIndex(const TerminalSettings& settings);
 
 // Text of the status bar's cable panel: "$5 - LPT 1 - 0378", "TI-Graphlink - COM 1 - 9600bps",
-// the device path in place of "COM n" when a serial device is set, empty for no cable.
+// "Black Graphlink - COM 1", the device path in place of "COM n" when a serial device is set,
+// empty for no cable.
 std::string CableStatusText(const TerminalSettings& settings);
 
 // Start-up of the link as Kestrel does it: release the lines, attach the serial port,

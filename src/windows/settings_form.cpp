@@ -172,7 +172,7 @@ void TSettingsForm::RefillPorts(int port_index) {
     for (const std::string& item : refilled.items) port_->addItem(QString::fromStdString(item));
   }
   port_->setCurrentIndex(refilled.index);
-  device_->setEnabled(cable_->currentIndex() == kCableIndexSerial);
+  device_->setEnabled(cable_->currentIndex() == kCableIndexSerial || cable_->currentIndex() == kCableIndexBlack);
 }
 
 void TSettingsForm::ComboBox2Select(int index) {

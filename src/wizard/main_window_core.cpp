@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint16_t kMainWindowTimeout = 2000;
-constexpr std::uint8_t kSerialCable = 2;
 
 WizardOptions OptionsFrom(const LoadedSettings& loaded, const StartupEnvironment& environment) {
   WizardOptions options;
@@ -67,7 +66,7 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
   link_.SerialPort = &serial_port_;
   SetUpLink();
   loaded_.record.StoreFolders = true;
-  if (link_.Cabletype == kSerialCable) link_.OpenPort();
+  if (OnSerialDevice(link_.Cabletype)) link_.OpenPort();
   wizard_->Start();
 }
 
@@ -78,7 +77,7 @@ void MainWindowCore::SetUpLink() {
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
   serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
   // The demo's calculator hangs on a serial device whatever cable the store names.
-  link_.Cabletype = environment_.serial_device_for_run ? kSerialCable
+  link_.Cabletype = environment_.serial_device_for_run ? kCableSerial
                                                        : static_cast<std::uint8_t>(record.CableIndex + 1);
   link_.PortAdress = LptAddresses.at(record.PortIndex);
 }
@@ -154,7 +153,7 @@ void MainWindowCore::SaveSettings() {
 }
 
 void MainWindowCore::ClosePortOnSerial() {
-  if (link_.Cabletype == kSerialCable) link_.ClosePort();
+  if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
 }
 
 }  // namespace vantora

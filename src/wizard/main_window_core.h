@@ -60,13 +60,13 @@ class MainWindowCore {
   // Writes the store now; a failure is shown and leaves the file as it was.
   void SaveSettings();
 
-  Wizard& wizard() { return *wizard_; }
-  TTI92& link() { return link_; }
-  TSerialPort& serial_port() { return serial_port_; }
-  SettingsRecord& settings() { return loaded_.record; }
-  WindowSettings& window_settings() { return loaded_.window; }
-  const ParamCommandsType& params() const { return params_; }
-  const StartupEnvironment& environment() const { return environment_; }
+  Wizard& TheWizard() { return *wizard_; }
+  TTI92& Link() { return link_; }
+  TSerialPort& SerialPort() { return serial_port_; }
+  SettingsRecord& Settings() { return loaded_.record; }
+  WindowSettings& Window() { return loaded_.window; }
+  const ParamCommandsType& Params() const { return params_; }
+  const StartupEnvironment& Environment() const { return environment_; }
   // How the Kestrel button starts Kestrel: a demo run's Kestrel gets a virtual calculator of
   // its own instead of the stored port (the demo's port is this window's).
   std::vector<std::string> KestrelArguments() const;

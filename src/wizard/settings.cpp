@@ -101,7 +101,7 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.ShowFargo2Files = window.FileList.ShowFargo2;
   record.Fargo1LibraryDir = store.ReadString(kSettings, "Fargo1 Librarydir", folder);
   record.Fargo2LibraryDir = store.ReadString(kSettings, "Fargo2 Librarydir", folder);
-  record.CableIndex = ReadIndex(store, "Cabletype", kCableIndexSerial, 2);
+  record.CableIndex = ReadIndex(store, "Cabletype", kCableIndexSerial, kCableIndexCount);
   record.PortIndex = ReadIndex(store, "Port", 0, kPortIndexCount);
   record.CheckRegistry = store.ReadBool(kSettings, "Check Registry", true);
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";

@@ -12,6 +12,9 @@ class IniStore;
 
 inline constexpr std::uint8_t kCableIndexParallel = 0;
 inline constexpr std::uint8_t kCableIndexSerial = 1;
+// The black serial cable, on the serial device's modem lines.
+inline constexpr std::uint8_t kCableIndexBlack = 2;
+inline constexpr std::uint8_t kCableIndexCount = 3;
 inline constexpr std::uint8_t kPortIndexCount = 4;
 
 inline constexpr std::int32_t kWindowStateNormal = 0;
@@ -31,7 +34,7 @@ struct SettingsRecord {
   std::string DataTempFile;
   std::string Fargo1LibraryDir;
   std::string Fargo2LibraryDir;
-  std::uint8_t CableIndex = kCableIndexSerial;  // always below 2
+  std::uint8_t CableIndex = kCableIndexSerial;  // always below kCableIndexCount
   std::uint8_t PortIndex = 0;                   // always below kPortIndexCount
   bool CheckRegistry = true;  // read only
   bool ShowCredits = false;   // read only

@@ -45,7 +45,7 @@ PortList PortListForCable(const PortList& current, int cable_index) {
   PortList list = current;
   if (cable_index == kCableIndexParallel) {
     list.items.assign(kLptPortItems.begin(), kLptPortItems.end());
-  } else if (cable_index == kCableIndexSerial) {
+  } else if (cable_index == kCableIndexSerial || cable_index == kCableIndexBlack) {
     list.items.assign(kComPortItems.begin(), kComPortItems.end());
   } else {
     return current;
@@ -109,7 +109,7 @@ bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogField
 void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields) {
   record.Fargo1LibraryDir = fields.Lib1;
   record.Fargo2LibraryDir = fields.Lib2;
-  if (fields.CableIndex == kCableIndexParallel || fields.CableIndex == kCableIndexSerial) {
+  if (fields.CableIndex >= 0 && fields.CableIndex < kCableIndexCount) {
     record.CableIndex = static_cast<std::uint8_t>(fields.CableIndex);
   }
   if (ValidPortIndex(fields.PortIndex)) record.PortIndex = static_cast<std::uint8_t>(fields.PortIndex);

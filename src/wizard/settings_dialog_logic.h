@@ -10,7 +10,8 @@
 namespace vantora {
 
 inline constexpr const char* kSettingsCaption = "Settings";
-inline constexpr std::array<const char*, 2> kCableItems{"$5 - cable", "TI - graphlink"};
+inline constexpr std::array<const char*, kCableIndexCount> kCableItems{"$5 - cable", "TI - graphlink",
+                                                                     "TI - graphlink (black)"};
 inline constexpr std::array<const char*, kPortIndexCount> kLptPortItems{"LPT Port 1", "LPT Port 2", "LPT Port 3",
                                                                         "LPT Port 4"};
 inline constexpr std::array<const char*, kPortIndexCount> kComPortItems{"COM Port 1", "COM Port 2", "COM Port 3",

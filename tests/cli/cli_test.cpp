@@ -34,7 +34,7 @@ TEST(CliOptions, UsageErrorsExitTwoAndSayWhy) {
       {{"--port", "4", "ready"}, "--port wants a whole number from 0 to 3"},
       {{"--timeout", "0", "ready"}, "--timeout wants a whole number from 1 to 65535"},
       {{"--timeout", "12x", "ready"}, "--timeout wants a whole number"},
-      {{"--cable", "usb", "ready"}, "--cable is serial or parallel"},
+      {{"--cable", "usb", "ready"}, "--cable is serial, black or parallel"},
       {{"--device", "/dev/x", "--cable", "parallel", "ready"}, "cannot be used with --cable parallel"},
       {{"--frobnicate", "ready"}, "Unknown option --frobnicate."},
       {{"launch"}, "Unknown command \"launch\"."},
@@ -88,7 +88,7 @@ class CableChoiceTest : public ::testing::Test {
 
 TEST_F(CableChoiceTest, EmptySettingsMeanSerialOnTheFirstPort) {
   const CableChoice choice = Choose({});
-  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.cabletype, kCableSerial);
   EXPECT_EQ(choice.port, 0);
   EXPECT_EQ(choice.device, "");
   EXPECT_EQ(choice.timeout, 2000u);
@@ -99,22 +99,39 @@ TEST_F(CableChoiceTest, StoredValuesAreUsedAndOptionsReplaceThem) {
   store_.WriteString("settings", "port", "2");
   store_.WriteString("Settings", "Serial device", "/dev/ttyUSB0");
   CableChoice choice = Choose({});
-  EXPECT_FALSE(choice.serial);
+  EXPECT_EQ(choice.cabletype, kCableParallel);
   EXPECT_EQ(choice.port, 2);
   EXPECT_EQ(choice.device, "");
 
   choice = Choose({"--device", "/tmp/ti92", "--timeout", "500"});
-  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.cabletype, kCableSerial);
   EXPECT_EQ(choice.device, "/tmp/ti92");
   EXPECT_EQ(choice.timeout, 500u);
 
   store_.WriteInteger("Settings", "Cabletype", 1);
   EXPECT_EQ(Choose({}).device, "/dev/ttyUSB0");
   choice = Choose({"--port", "1"});
-  EXPECT_TRUE(choice.serial);
+  EXPECT_EQ(choice.cabletype, kCableSerial);
   EXPECT_EQ(choice.port, 1);
   EXPECT_EQ(choice.device, "");  // a port on the command line means that port, not the stored device
-  EXPECT_FALSE(Choose({"--cable", "parallel", "--port", "3"}).serial);
+  EXPECT_EQ(Choose({"--cable", "parallel", "--port", "3"}).cabletype, kCableParallel);
+}
+
+TEST_F(CableChoiceTest, TheBlackCableFromTheSettingsOrTheCommandLineKeepsItsSerialDevice) {
+  store_.WriteInteger("Settings", "Cabletype", 2);
+  store_.WriteString("Settings", "Serial device", "/dev/ttyUSB3");
+  CableChoice choice = Choose({});
+  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.device, "/dev/ttyUSB3");
+  choice = Choose({"--cable", "black", "--device", "/dev/ttyS1"});
+  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.device, "/dev/ttyS1");
+  // A device alone means the grey serial cable, whatever the store says.
+  EXPECT_EQ(Choose({"--device", "/dev/ttyS1"}).cabletype, kCableSerial);
+  choice = Choose({"--cable", "black", "--port", "2"});
+  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.port, 2);
+  EXPECT_EQ(choice.device, "");
 }
 
 TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {
@@ -127,7 +144,7 @@ TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {
     EXPECT_EQ(text.rfind("Invalid cable settings. Check your settings.\r", 0), 0u) << text;
     EXPECT_NE(text.find("\"Cabletype\""), std::string::npos);
   }
-  EXPECT_TRUE(Choose({"--cable", "serial"}).serial);
+  EXPECT_EQ(Choose({"--cable", "serial"}).cabletype, kCableSerial);
 }
 
 // The installed programs, as a script would run them.

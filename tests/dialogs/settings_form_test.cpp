@@ -125,7 +125,7 @@ void SettingsFormTest::opening_shows_the_settings() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Settings"));
     auto* cable = Child<QComboBox>(form, "ComboBox1");
     auto* port = Child<QComboBox>(form, "ComboBox2");
-    QCOMPARE(Items(cable), (QStringList{"$5 - cable", "TI - graphlink"}));
+    QCOMPARE(Items(cable), (QStringList{"$5 - cable", "TI - graphlink", "TI - graphlink (black)"}));
     QCOMPARE(cable->currentIndex(), 1);
     QCOMPARE(Items(port), (QStringList{"COM Port 1", "COM Port 2", "COM Port 3", "COM Port 4"}));
     QCOMPARE(port->currentText(), QStringLiteral("COM Port 3"));
@@ -182,6 +182,17 @@ void SettingsFormTest::cable_change_keeps_the_port() {
     Click(form, "OKBtn");
   });
   QCOMPARE(record_.CableIndex, kCableIndexParallel);
+  QCOMPARE(record_.PortIndex, 3);
+  // The black cable sits on a serial port's modem lines: COM ports and the device field.
+  Run([&](TSettingsForm* form) {
+    auto* cable = Child<QComboBox>(form, "ComboBox1");
+    auto* port = Child<QComboBox>(form, "ComboBox2");
+    PickWithKeys(cable, 2);
+    QCOMPARE(port->currentText(), QStringLiteral("COM Port 4"));
+    QVERIFY(Child<QComboBox>(form, "SerialDevice")->isEnabled());
+    Click(form, "OKBtn");
+  });
+  QCOMPARE(record_.CableIndex, kCableIndexBlack);
   QCOMPARE(record_.PortIndex, 3);
 }
 

@@ -100,7 +100,7 @@ TEST(LinkSetup, SetCalculatorFailingLeavesMinusOne) {
 }
 
 TEST(LinkSetup, InvalidCableRefusesEveryByteWithoutTouchingAPort) {
-  for (const std::uint8_t cable : {std::uint8_t{0}, std::uint8_t{3}, std::uint8_t{255}}) {
+  for (const std::uint8_t cable : {std::uint8_t{0}, std::uint8_t{42}, std::uint8_t{255}}) {
     test::ScriptedHost host;
     TTI92 link(host);
     auto port = std::make_shared<RecordingPort>();

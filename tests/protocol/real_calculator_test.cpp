@@ -296,7 +296,7 @@ TEST_P(RealCalculator, AConvertedTextArrivesInTheCurrentFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCables, RealCalculator, ::testing::Values(Cable::Serial, Cable::Parallel),
+INSTANTIATE_TEST_SUITE_P(Cables, RealCalculator, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);
                          });

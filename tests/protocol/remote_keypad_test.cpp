@@ -14,6 +14,7 @@
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
+#include "link/modem_line_port.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
 #include "sim/pty_link.h"
@@ -21,6 +22,7 @@
 #include "sim/virtual_ti92.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/sim_modem_lines.h"
 
 namespace vantora {
 namespace {
@@ -442,10 +444,14 @@ class StampedCable {
       parallel_->SetHandshakeTimeout(std::chrono::milliseconds(300));
       stamps_ = std::make_unique<StampingLink>(*parallel_);
       server_ = std::make_unique<sim::SimCalculator>(*stamps_, calculator_);
-      link_.SetPortIO(parallel_);
+      if (cable == Cable::Black) {
+        link_.SetPortIO(std::make_shared<ModemLinePort>(std::make_unique<test::SimModemLines>(*parallel_)));
+      } else {
+        link_.SetPortIO(parallel_);
+      }
       link_.ReleaseLines();
       link_.PortAdress = LptAddresses[0];
-      link_.Cabletype = kCableParallel;
+      link_.Cabletype = cable == Cable::Black ? kCableBlack : kCableParallel;
     }
   }
   ~StampedCable() {
@@ -566,7 +572,7 @@ TEST_P(RemoteKeypadOnCable, ADisconnectedCalculatorShowsTheTimeoutAndKeysWaitFor
   EXPECT_EQ(view_.statuses.back(), "(idle)");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCables, RemoteKeypadOnCable, ::testing::Values(Cable::Serial, Cable::Parallel),
+INSTANTIATE_TEST_SUITE_P(Cables, RemoteKeypadOnCable, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
                          [](const ::testing::TestParamInfo<Cable>& param) { return test::CableName(param.param); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/sim_cable.h"
 
+#include "support/sim_modem_lines.h"
+
 namespace vantora::test {
 
 SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host) {
@@ -14,15 +16,27 @@ SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host)
   } else {
     parallel_ = std::make_shared<sim::SimParallelPort>(LptAddresses[0]);
     server_ = std::make_unique<sim::SimCalculator>(*parallel_, calculator_);
-    link_.SetPortIO(parallel_);
-    link_.ReleaseLines();
     link_.PortAdress = LptAddresses[0];
-    link_.Cabletype = kCableParallel;
+    if (cable == Cable::Black) {
+      // Opened as the programs open it, on a serial device whose modem lines are simulated.
+      link_.SetModemLinesOpener([this](const std::string&) {
+        auto lines = std::make_unique<SimModemLines>(*parallel_);
+        modem_lines_ = lines.get();
+        return lines;
+      });
+      serial_.SetDevice("/dev/ttyS0");
+      link_.Cabletype = kCableBlack;
+      link_.OpenPort();
+    } else {
+      link_.SetPortIO(parallel_);
+      link_.ReleaseLines();
+      link_.Cabletype = kCableParallel;
+    }
   }
 }
 
 SimCable::~SimCable() {
-  if (cable_ == Cable::Serial) link_.ClosePort();
+  if (cable_ != Cable::Parallel) link_.ClosePort();
   server_.reset();
 }
 

@@ -11,9 +11,18 @@
 
 namespace vantora::test {
 
-enum class Cable { Serial, Parallel };
+enum class Cable { Serial, Parallel, Black };
 
-inline std::string CableName(Cable cable) { return cable == Cable::Serial ? "Serial" : "Parallel"; }
+inline std::string CableName(Cable cable) {
+  switch (cable) {
+    case Cable::Serial: return "Serial";
+    case Cable::Parallel: return "Parallel";
+    case Cable::Black: return "Black";
+  }
+  return "?";
+}
+
+class SimModemLines;
 
 // A virtual TI-92 on the chosen cable and a link set up the way the programs set theirs up.
 class SimCable {
@@ -26,8 +35,10 @@ class SimCable {
   TTI92& link() { return link_; }
   sim::VirtualTi92& calculator() { return calculator_; }
   Cable cable() const { return cable_; }
-  // Only on the parallel cable.
+  // The calculator's two lines: on the parallel and the black cable.
   sim::SimParallelPort* parallel() { return parallel_.get(); }
+  // Only on the black cable.
+  SimModemLines* modem_lines() { return modem_lines_; }
   // Only on the serial cable.
   sim::PtyLink* pty() { return pty_.get(); }
   TSerialPort& serial() { return serial_; }
@@ -37,6 +48,7 @@ class SimCable {
   sim::VirtualTi92 calculator_;
   std::unique_ptr<sim::PtyLink> pty_;
   std::shared_ptr<sim::SimParallelPort> parallel_;
+  SimModemLines* modem_lines_ = nullptr;
   std::unique_ptr<sim::SimCalculator> server_;
   TSerialPort serial_;
   TTI92 link_;

@@ -25,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/scripted_host.h"
+#include "support/sim_modem_lines.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
 
@@ -415,6 +416,41 @@ TEST(TerminalParallel, ClosingEndsAByteWaitBeforeItsTimeOut) {
   EXPECT_TRUE(terminal.Closed());
   EXPECT_LT(host.TickCount() - started, 10000u);
   EXPECT_EQ(view.text, "");
+}
+
+// Kestrel on the black cable, opened as it opens it, with the calculator's terminal side
+// on the cable's two lines.
+TEST(TerminalBlack, KeysAndStringsGoOutAndTheEchoComesBack) {
+  test::ScriptedHost host;
+  test::RecordingTerminalView view;
+  sim::SimParallelPort lines_end(LptAddresses[0]);
+  sim::TerminalCalculator calculator(lines_end);
+  KestrelTerminal terminal(host, view);
+  std::string opened;
+  terminal.Link().SetModemLinesOpener([&](const std::string& device) {
+    opened = device;
+    return std::make_unique<test::SimModemLines>(lines_end);
+  });
+  terminal.Start(TerminalSettings{2, 1, ""});
+  EXPECT_EQ(opened, "/dev/ttyS1");
+  EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"Black Graphlink - COM 2"});
+  ASSERT_TRUE(terminal.Link().CableOpen());
+  EXPECT_TRUE(host.messages.empty());
+  // Two lines carry one byte at a time either way: the calculator keeps quiet while the PC sends.
+  calculator.SetEcho(false);
+  terminal.local_echo = false;
+  terminal.KeyPress('K');
+  terminal.SendString("ab");
+  ASSERT_TRUE(calculator.WaitForReceived(3, test::kHangGuard));
+  EXPECT_EQ(calculator.Received(), (std::vector<std::uint8_t>{'K', 'a', 'b'}));
+  EXPECT_EQ(view.text, "");
+  calculator.SendBytes({'x', 'y', 'z'});
+  host.on_pump = [&] {
+    if (view.text.size() >= 3) terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(view.text, "xyz");
+  terminal.Close();
 }
 
 TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {

@@ -246,7 +246,9 @@ TEST(CableStatus, NamesCablePortAndDevice) {
       {{1, 3, ""}, "TI-Graphlink - COM 4 - 9600bps"},
       {{1, 0, "/dev/ttyUSB0"}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
       {{1, 7, ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
-      {{2, 0, ""}, ""},
+      {{2, 1, ""}, "Black Graphlink - COM 2"},
+      {{2, 0, "/dev/ttyUSB0"}, "Black Graphlink - /dev/ttyUSB0"},
+      {{3, 0, ""}, ""},
       {{-1, 0, ""}, ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(CableStatusText(c.settings), c.text) << c.settings.cabletype << " " << c.settings.port;

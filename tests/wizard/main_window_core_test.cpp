@@ -70,16 +70,36 @@ class MainWindowCoreTest : public ::testing::Test {
 TEST_F(MainWindowCoreTest, PlainStartShowsTheMenuAndOpensThePort) {
   QuietStore();
   MainWindowCore core(host, view, Environment());
-  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Menu);
-  EXPECT_EQ(core.link().Cabletype, 2);
-  EXPECT_EQ(core.link().TimeOut, 2000);
-  EXPECT_TRUE(core.serial_port().IsOpen());
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Menu);
+  EXPECT_EQ(core.Link().Cabletype, 2);
+  EXPECT_EQ(core.Link().TimeOut, 2000);
+  EXPECT_TRUE(core.SerialPort().IsOpen());
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_TRUE(core.link().CheckReady()) << "the link reaches the calculator";
+  EXPECT_TRUE(core.Link().CheckReady()) << "the link reaches the calculator";
   core.FormPaint();
   EXPECT_EQ(view.layouts, 1);
   core.FormPaint();
   EXPECT_EQ(view.layouts, 1) << "the first paint's work runs once";
+}
+
+TEST_F(MainWindowCoreTest, TheBlackCableOpensTheModemLinesOfTheSerialDeviceAtStartUp) {
+  IniStore store(settings_file);
+  store.WriteBool("Settings", "Check Registry", false);
+  store.WriteInteger("Settings", "Cabletype", 2);
+  store.WriteString("Settings", "Serial device", pty.SlavePath());
+  store.Save();
+  StartupEnvironment environment = Environment();
+  environment.serial_device_for_run.reset();
+  MainWindowCore core(host, view, environment);
+  EXPECT_EQ(core.Link().Cabletype, kCableBlack);
+  // A pseudo-terminal has no modem lines: said at start-up, with what to do.
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind("An error occured while opening the comport!\r" + pty.SlavePath() +
+                                            "\rThis device has no modem control lines",
+                                        0),
+            0u)
+      << host.messages[0].text;
+  EXPECT_FALSE(core.Link().CableOpen());
 }
 
 TEST_F(MainWindowCoreTest, MissingFileOnTheCommandLineIsReported) {
@@ -87,7 +107,7 @@ TEST_F(MainWindowCoreTest, MissingFileOnTheCommandLineIsReported) {
   MainWindowCore core(host, view, Environment({(files / "foo").string()}));
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "No valid file entered as parameter!");
-  EXPECT_FALSE(core.wizard().CommandLineMode());
+  EXPECT_FALSE(core.TheWizard().CommandLineMode());
 }
 
 TEST_F(MainWindowCoreTest, CommandLineSendWithExitSendsAndEnds) {
@@ -98,7 +118,7 @@ TEST_F(MainWindowCoreTest, CommandLineSendWithExitSendsAndEnds) {
   EXPECT_TRUE(calculator.WaitForVariable("main", "game", test::kHangGuard));
   EXPECT_EQ(view.end_requests, 1) << "EXIT ends the program after the send";
   // The shortened sequence has no finish page: the task ended on the menu.
-  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Menu);
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Menu);
   EXPECT_EQ(view.task_button, std::nullopt);
 }
 
@@ -108,7 +128,7 @@ TEST_F(MainWindowCoreTest, CommandLineSendShowsTheFinishPage) {
   MainWindowCore core(host, view, Environment({file.string()}));
   core.FormPaint();
   EXPECT_TRUE(calculator.WaitForVariable("main", "tool", test::kHangGuard));
-  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Finished);
   EXPECT_EQ(view.end_requests, 0);
 }
 
@@ -121,7 +141,7 @@ TEST_F(MainWindowCoreTest, CommandLineConvertAsksForTheTarget) {
   core.FormPaint();
   EXPECT_EQ(view.save_setups.size(), 1u);
   EXPECT_TRUE(fs::exists(files / "notes.92t"));
-  EXPECT_EQ(core.wizard().VisiblePage(), WizardPage::Finished);
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Finished);
 }
 
 TEST_F(MainWindowCoreTest, AssociationQuestionUntilAnsweredYes) {
@@ -151,12 +171,12 @@ TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
   MainWindowCore core(host, view, Environment());
   std::ofstream(own / "~data.~92") << "x";
   std::ofstream(own / "~indx.~92") << "x";
-  core.wizard().SetAutoNext(true);
+  core.TheWizard().SetAutoNext(true);
   core.collect_window_settings = [](WindowSettings& window) { window.MainForm.Width = 700; };
   core.FormCloseQuery();
   EXPECT_FALSE(fs::exists(own / "~data.~92"));
   EXPECT_FALSE(fs::exists(own / "~indx.~92"));
-  EXPECT_FALSE(core.serial_port().IsOpen());
+  EXPECT_FALSE(core.SerialPort().IsOpen());
   const IniStore store(settings_file);
   EXPECT_TRUE(store.ReadBool("Settings", "Autoclick Next", false));
   EXPECT_EQ(store.ReadInteger("Last", "MainForm Width", 0), 700);
@@ -187,10 +207,10 @@ TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarte
   StartupEnvironment environment = Environment();
   environment.serial_device_for_run.reset();
   MainWindowCore core(host, view, environment);
-  ASSERT_TRUE(core.serial_port().IsOpen());
+  ASSERT_TRUE(core.SerialPort().IsOpen());
 
   // What the settings dialog leaves in the record on OK: another cable, port and device.
-  SettingsRecord& record = core.settings();
+  SettingsRecord& record = core.Settings();
   record.CableIndex = 0;
   record.PortIndex = 2;
   record.SerialDevice = "/dev/ttyUSB7";
@@ -200,21 +220,21 @@ TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarte
   record.StoreFolders = false;
   core.ApplyDialogSettings();
 
-  const WizardOptions& options = core.wizard().Options();
+  const WizardOptions& options = core.TheWizard().Options();
   EXPECT_EQ(options.fargo1_library_dir, "/libs/one/");
   EXPECT_EQ(options.fargo2_library_dir, "/libs/two/");
   EXPECT_FALSE(options.autocollect_libraries);
   EXPECT_FALSE(options.store_folders);
   // The cable settings count from the next start; this run keeps its port open and working.
-  EXPECT_EQ(core.link().Cabletype, 2);
-  EXPECT_EQ(core.link().PortAdress, 0x378);
-  EXPECT_EQ(core.serial_port().CommPort(), TCommPort::cpCOM1);
-  EXPECT_EQ(core.serial_port().Device(), pty.SlavePath());
-  EXPECT_TRUE(core.serial_port().IsOpen());
-  EXPECT_TRUE(core.link().CheckReady());
+  EXPECT_EQ(core.Link().Cabletype, 2);
+  EXPECT_EQ(core.Link().PortAdress, 0x378);
+  EXPECT_EQ(core.SerialPort().CommPort(), TCommPort::cpCOM1);
+  EXPECT_EQ(core.SerialPort().Device(), pty.SlavePath());
+  EXPECT_TRUE(core.SerialPort().IsOpen());
+  EXPECT_TRUE(core.Link().CheckReady());
 
   core.FormCloseQuery();
-  EXPECT_FALSE(core.serial_port().IsOpen()) << "the serial port opened at start is closed at the end";
+  EXPECT_FALSE(core.SerialPort().IsOpen()) << "the serial port opened at start is closed at the end";
   const IniStore store(settings_file);
   EXPECT_EQ(store.ReadInteger("Settings", "Cabletype", -1), 0);
   EXPECT_EQ(store.ReadInteger("Settings", "Port", -1), 2);
@@ -226,10 +246,10 @@ TEST_F(MainWindowCoreTest, ExitButtonSavesAndKeepsTheTemporaryFiles) {
   QuietStore();
   MainWindowCore core(host, view, Environment());
   std::ofstream(own / "~data.~92") << "x";
-  core.wizard().CancelBtnClick();
+  core.TheWizard().CancelBtnClick();
   EXPECT_EQ(view.end_requests, 1);
   EXPECT_TRUE(fs::exists(own / "~data.~92"));
-  EXPECT_FALSE(core.serial_port().IsOpen());
+  EXPECT_FALSE(core.SerialPort().IsOpen());
   EXPECT_TRUE(IniStore(settings_file).ValueExists("Last", "MainForm Height"));
 }
 

@@ -27,8 +27,13 @@ TEST(SettingsDialogPortList, FollowsTheCableAndKeepsTheIndex) {
   EXPECT_EQ(PortListForCable({kCom, 0}, kCableIndexSerial), (PortList{kCom, 0}));
 }
 
+TEST(SettingsDialogPortList, TheBlackCableTakesTheSerialPorts) {
+  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexBlack), (PortList{kCom, 2}));
+  EXPECT_EQ(PortListForCable({kCom, 1}, kCableIndexBlack), (PortList{kCom, 1}));
+}
+
 TEST(SettingsDialogPortList, AnyOtherCableIndexLeavesTheListAlone) {
-  EXPECT_EQ(PortListForCable({kLpt, 2}, 2), (PortList{kLpt, 2}));
+  EXPECT_EQ(PortListForCable({kLpt, 2}, 3), (PortList{kLpt, 2}));
   EXPECT_EQ(PortListForCable({kCom, 1}, -1), (PortList{kCom, 1}));
 }
 

@@ -192,6 +192,8 @@ TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
   const Case cases[] = {
       {"0x1", "0x3", "0x2", 1, 3, 2},
       {"0X0", "2", "1", 0, 2, 1},
+      {"2", "1", "0", 2, 1, 0},  // the black serial cable
+      {"3", "1", "0", 1, 1, 0},
       {"7", "4", "3", 1, 0, 0},
       {"-1", "-1", "-1", 1, 0, 0},
       {"0x100", "256", "x", 1, 0, 0},  // 256 would wrap to 0 in a byte

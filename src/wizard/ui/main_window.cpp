@@ -98,32 +98,32 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
 
   core_ = std::make_unique<MainWindowCore>(host_, *this, std::move(environment));
   core_->collect_window_settings = [this](WindowSettings& settings) { CollectWindowSettings(settings); };
-  core_->link().CalcReadyIndicator = ready_lamp_;
+  core_->Link().CalcReadyIndicator = ready_lamp_;
   ApplyStoredWindowSettings();
 
   // The windows that live for the run, in their start-up order. The start-up waits for the
   // splash.
   about_form_ = new TAboutForm(
-      SharedDataFolder(core_->environment().program_path) / kTipsFileName,
-      [this](const std::string& page) { OpenUrl(wizard().Options().website + page); }, ClockSeededTipRandom(), this);
+      SharedDataFolder(core_->Environment().program_path) / kTipsFileName,
+      [this](const std::string& page) { OpenUrl(TheWizard().Options().website + page); }, ClockSeededTipRandom(), this);
   if (splash == StartupSplash::Show) {
     about_form_->exec();
   } else {
     EndSplashCountdown(*about_form_);
   }
-  show_form_ = new TShowForm(wizard().Options().file_list, this);
+  show_form_ = new TShowForm(TheWizard().Options().file_list, this);
   fargo_info_ = new TFargoInfo(this);
   // Ahead of its place in the order: the settings dialog browses with it.
   path_form_ = new TPathform(this);
-  settings_form_ = new TSettingsForm(core_->settings(), host_, path_form_, core_->environment().own_folder.string(),
+  settings_form_ = new TSettingsForm(core_->Settings(), host_, path_form_, core_->Environment().own_folder.string(),
                                      "/dev", this);
-  text_form_ = new TTextForm(core_->window_settings().TextForm, this);
-  picture_form_ = new TPictureForm(core_->window_settings().PictureForm, this);
+  text_form_ = new TTextForm(core_->Window().TextForm, this);
+  picture_form_ = new TPictureForm(core_->Window().PictureForm, this);
   // A viewer the person closed stays closed until something is shown in it again.
   connect(text_form_, &TViewerForm::Closed, this, [this] { text_model_.Hide(); });
   connect(picture_form_, &TViewerForm::Closed, this, [this] { picture_model_.Hide(); });
   comment_form_ = new TCommentForm(this);
-  remote_ = new TRemote(core_->link(), host_, this);
+  remote_ = new TRemote(core_->Link(), host_, this);
 
   // F1 reaches the window before its controls.
   qApp->installEventFilter(this);
@@ -131,11 +131,11 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
-  if (core_) core_->link().CalcReadyIndicator = nullptr;
+  if (core_) core_->Link().CalcReadyIndicator = nullptr;
 }
 
 void TForm1::ApplyStoredWindowSettings() {
-  const WindowSettings& stored = core_->window_settings();
+  const WindowSettings& stored = core_->Window();
   // A stored size smaller than the layout needs (an older default, a smaller font) is grown.
   const QSize need = minimumSizeHint();
   setGeometry(stored.MainForm.Left, stored.MainForm.Top, std::max(stored.MainForm.Width, need.width()),
@@ -195,7 +195,7 @@ void TForm1::paintEvent(QPaintEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // A transfer still running stops at its next byte instead of writing into deleted files.
-  if (busy_) core_->link().AbortRequested = true;
+  if (busy_) core_->Link().AbortRequested = true;
   if (!skip_close_query_) Guarded([this] { core_->FormCloseQuery(); });
   HideViewers();
   event->accept();
@@ -217,7 +217,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == backup_radio_ && event->type() == QEvent::MouseButtonDblClick) {
-    Guarded([this] { wizard().ListDoubleClick(); });
+    Guarded([this] { TheWizard().ListDoubleClick(); });
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -227,7 +227,7 @@ void TForm1::TopMenuClick() { top_panel_->setVisible(top_menu_->isChecked()); }
 void TForm1::LeftMenuClick() { left_panel_->setVisible(left_menu_->isChecked()); }
 
 void TForm1::AskForHelp(MsgIcon icon) {
-  if (host_.MessageBox(kHelpQuestion, icon, MsgButtons::YesNo) == MsgAnswer::Yes) OpenUrl(wizard().HelpAddress());
+  if (host_.MessageBox(kHelpQuestion, icon, MsgButtons::YesNo) == MsgAnswer::Yes) OpenUrl(TheWizard().HelpAddress());
 }
 
 void TForm1::StartKestrel() {
@@ -252,16 +252,16 @@ void TForm1::SettingsBtnClick() {
 
 void TForm1::Button3Click() {
   // However the dialog closes, its values are the filter; the list follows at the next listing.
-  wizard().Options().file_list = show_form_->Execute();
+  TheWizard().Options().file_list = show_form_->Execute();
 }
 
 void TForm1::BrowseClick() {
-  const std::string start = wizard().Options().history[0];
-  if (const auto folder = path_form_->ChooseFolder(start)) wizard().FolderChosen(*folder);
+  const std::string start = TheWizard().Options().history[0];
+  if (const auto folder = path_form_->ChooseFolder(start)) TheWizard().FolderChosen(*folder);
 }
 
 void TForm1::ViewBtnClick() {
-  const std::optional<fs::path> file = wizard().FileToView(SelectedFileRows());
+  const std::optional<fs::path> file = TheWizard().FileToView(SelectedFileRows());
   if (!file) return;
   if (inc_var_list_->topLevelItemCount() == 1) inc_var_list_->setCurrentItem(inc_var_list_->topLevelItem(0));
   if (ExtractData(*file, host_, text_model_, picture_model_)) ShowViewers();
@@ -272,7 +272,7 @@ void TForm1::ReceivedViewClick() {
   if (QTreeWidgetItem* item = list_view2_->currentItem(); item && item->isSelected()) {
     row = static_cast<std::size_t>(list_view2_->indexOfTopLevelItem(item));
   }
-  if (ViewReceivedItem(wizard().Options().temp, row, host_, text_model_, picture_model_)) ShowViewers();
+  if (ViewReceivedItem(TheWizard().Options().temp, row, host_, text_model_, picture_model_)) ShowViewers();
 }
 
 void TForm1::ShowViewers() {
@@ -290,8 +290,8 @@ void TForm1::OfferViewerPlaces() const {
 }
 
 void TForm1::CopyImgBtnClick() {
-  CopyToClipboard(wizard().EditImage());
-  wizard().ScreenshotCopied();
+  CopyToClipboard(TheWizard().EditImage());
+  TheWizard().ScreenshotCopied();
 }
 
 void TForm1::SaveImgBtnClick() {
@@ -302,14 +302,14 @@ void TForm1::SaveImgBtnClick() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
   dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
-  dialog.setDirectory(QString::fromStdString(wizard().SaveFolder().string()));
+  dialog.setDirectory(QString::fromStdString(TheWizard().SaveFolder().string()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString file = dialog.selectedFiles().constFirst();
-  if (SaveBmp(wizard().EditImage(), file)) {
-    wizard().ScreenshotSaved(file.toStdString());
+  if (SaveBmp(TheWizard().EditImage(), file)) {
+    TheWizard().ScreenshotSaved(file.toStdString());
   } else {
     AddReportLine("An error occured (EFCreateError) when saving the screenshot.");
-    wizard().ClickNextButton();
+    TheWizard().ClickNextButton();
   }
 }
 

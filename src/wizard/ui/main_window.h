@@ -62,7 +62,7 @@ class TForm1 : public QMainWindow, public WizardView {
   ~TForm1() override;
 
   MainWindowCore& Core() { return *core_; }
-  Wizard& wizard() { return core_->wizard(); }
+  Wizard& TheWizard() { return core_->TheWizard(); }
   QtHost& Host() { return host_; }
   // The program ends (QCoreApplication::quit) when the wizard asks for it; off in tests.
   void SetQuitOnEnd(bool on) { quit_on_end_ = on; }

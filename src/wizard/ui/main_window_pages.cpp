@@ -117,7 +117,8 @@ QWidget* TForm1::BuildTopPanel() {
   help_flag_ = Named(new QToolButton, "hlpImage");
   // The desktop's own help icon where its theme has one, with a word beside it: a help control
   // people recognise, not a bare question mark.
-  help_flag_->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
+  help_flag_->setIcon(
+      QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
   help_flag_->setText(QStringLiteral("Help"));
   help_flag_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   help_flag_->setAutoRaise(true);
@@ -140,7 +141,7 @@ QWidget* TForm1::BuildBottomPanel() {
   ready_lamp_ = Named(new TReadyLamp, "ReadyLamp");
   ready_lamp_->setToolTip(QStringLiteral(
       "Green light - calculator is ready, red light - calculator did not respond on request. Click to update!"));
-  connect(ready_lamp_, &TReadyLamp::released, this, [this] { Guarded([this] { wizard().ReadyLampMouseUp(); }); });
+  connect(ready_lamp_, &TReadyLamp::released, this, [this] { Guarded([this] { TheWizard().ReadyLampMouseUp(); }); });
   layout->addWidget(ready_lamp_);
   layout->addWidget(new QLabel(QStringLiteral("Current status:")));
   status_label_ = Named(new QLabel(QStringLiteral("(none)")), "Statuslbl");
@@ -156,10 +157,10 @@ QWidget* TForm1::BuildBottomPanel() {
   layout->addWidget(next_btn_);
   layout->addWidget(cancel_btn_);
   connect(previous_btn_, &QPushButton::clicked, this,
-          [this] { Guarded([this] { wizard().NextBtnClick(StepSender::PreviousButton); }); });
+          [this] { Guarded([this] { TheWizard().NextBtnClick(StepSender::PreviousButton); }); });
   connect(next_btn_, &QPushButton::clicked, this,
-          [this] { Guarded([this] { wizard().NextBtnClick(StepSender::NextButton); }); });
-  connect(cancel_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { wizard().CancelBtnClick(); }); });
+          [this] { Guarded([this] { TheWizard().NextBtnClick(StepSender::NextButton); }); });
+  connect(cancel_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { TheWizard().CancelBtnClick(); }); });
   return panel;
 }
 
@@ -202,9 +203,9 @@ QWidget* TForm1::BuildMenuPage() {
     task_buttons_[static_cast<std::size_t>(task.button)] = button;
     const TaskButton which = task.button;
     connect(button, &QPushButton::clicked, this, [this, which] {
-      Guarded([this, which] { wizard().TaskButtonClick(which); });
+      Guarded([this, which] { TheWizard().TaskButtonClick(which); });
       // The group's state is the wizard's, also when the click was refused.
-      SetTaskButtonDown(wizard().TaskButtonDown());
+      SetTaskButtonDown(TheWizard().TaskButtonDown());
     });
     ++row;
   }
@@ -213,7 +214,7 @@ QWidget* TForm1::BuildMenuPage() {
   layout->addLayout(grid);
   auto_next_ = Named(new QCheckBox(QStringLiteral("&Autoclick on Next when possible.")), "AutoNext");
   connect(auto_next_, &QCheckBox::toggled, this, [this](bool on) {
-    if (core_) wizard().SetAutoNext(on);
+    if (core_) TheWizard().SetAutoNext(on);
   });
   layout->addWidget(auto_next_, 0, Qt::AlignLeft);
   layout->addWidget(new QLabel(QStringLiteral("Press F1 or click on the helpflag to get help!")));
@@ -227,7 +228,7 @@ QWidget* TForm1::BuildScreenShotPage() {
   scr_shot_ = Image240x128("ScrShot");
   layout->addWidget(scr_shot_, 0, Qt::AlignHCenter);
   grab_btn_ = Named(new QPushButton(QStringLiteral("&Grab!")), "GrabBtn");
-  connect(grab_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { wizard().GrabClick(); }); });
+  connect(grab_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { TheWizard().GrabClick(); }); });
   layout->addWidget(grab_btn_, 0, Qt::AlignHCenter);
   layout->addStretch(1);
   return page;
@@ -260,9 +261,10 @@ QWidget* TForm1::BuildReceivePage() {
   backup_radio_ = Named(new QRadioButton(QStringLiteral("A complete memory-backup")), "BackupRadio");
   var_radio_->setChecked(true);
   backup_radio_->installEventFilter(this);
-  connect(var_radio_, &QRadioButton::clicked, this, [this] { Guarded([this] { wizard().BackupRadioClick(false); }); });
+  connect(var_radio_, &QRadioButton::clicked, this,
+          [this] { Guarded([this] { TheWizard().BackupRadioClick(false); }); });
   connect(backup_radio_, &QRadioButton::clicked, this,
-          [this] { Guarded([this] { wizard().BackupRadioClick(true); }); });
+          [this] { Guarded([this] { TheWizard().BackupRadioClick(true); }); });
   radios->addWidget(var_radio_);
   radios->addWidget(backup_radio_);
   radios->addStretch(1);
@@ -272,10 +274,11 @@ QWidget* TForm1::BuildReceivePage() {
   list_view1_->setColumnWidth(0, 110);
   list_view1_->setColumnWidth(1, 80);
   connect(list_view1_, &QTreeWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { wizard().ListDoubleClick(); }); });
+          [this] { Guarded([this] { TheWizard().ListDoubleClick(); }); });
   layout->addWidget(list_view1_, 1);
   update_btn_ = Named(new QPushButton(QStringLiteral("&Update")), "UpdateBtn");
-  connect(update_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { wizard().UpdateDirectoryClick(); }); });
+  connect(update_btn_, &QPushButton::clicked, this,
+          [this] { Guarded([this] { TheWizard().UpdateDirectoryClick(); }); });
   layout->addWidget(update_btn_, 0, Qt::AlignRight);
   return page;
 }
@@ -300,7 +303,7 @@ QLayout* TForm1::BuildFileListColumn() {
   combo_box1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_box1_->setMinimumContentsLength(12);
   connect(combo_box1_, &QComboBox::activated, this, [this](int index) {
-    Guarded([this, index] { wizard().FolderHistoryPicked(static_cast<std::size_t>(index)); });
+    Guarded([this, index] { TheWizard().FolderHistoryPicked(static_cast<std::size_t>(index)); });
   });
   folder->addWidget(combo_box1_, 1);
   browse_btn_ = Named(new QPushButton(QStringLiteral("&Browse..")), "Button2");
@@ -311,17 +314,17 @@ QLayout* TForm1::BuildFileListColumn() {
                                        QStringLiteral("Size")});
   file_list_->header()->setSectionsClickable(true);
   connect(file_list_->header(), &QHeaderView::sectionClicked, this,
-          [this](int column) { Guarded([this, column] { wizard().FileListColumnClick(column); }); });
+          [this](int column) { Guarded([this, column] { TheWizard().FileListColumnClick(column); }); });
   connect(file_list_, &QTreeWidget::itemSelectionChanged, this,
-          [this] { Guarded([this] { wizard().FileListClick(); }); });
+          [this] { Guarded([this] { TheWizard().FileListClick(); }); });
   connect(file_list_, &QTreeWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { wizard().ListDoubleClick(); }); });
+          [this] { Guarded([this] { TheWizard().ListDoubleClick(); }); });
   left->addWidget(file_list_, 1);
   auto* buttons = new QHBoxLayout;
   show_files_btn_ = Named(new QPushButton(QStringLiteral("Show &files..")), "Button3");
   connect(show_files_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
   list_update_btn_ = Named(new QPushButton(QStringLiteral("Update!")), "Button4");
-  connect(list_update_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { wizard().ListFilesClick(); }); });
+  connect(list_update_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { TheWizard().ListFilesClick(); }); });
   buttons->addWidget(show_files_btn_);
   buttons->addWidget(list_update_btn_);
   buttons->addStretch(1);
@@ -424,7 +427,7 @@ QWidget* TForm1::BuildReceiveLocalPage() {
   received_view_btn_ = Named(new QPushButton(QStringLiteral("&View")), "BitBtn3");
   received_view_btn_->setToolTip(QStringLiteral("View text- or picturevariable"));
   connect(save_received_btn_, &QPushButton::clicked, this,
-          [this] { Guarded([this] { wizard().SaveReceivedClick(); }); });
+          [this] { Guarded([this] { TheWizard().SaveReceivedClick(); }); });
   connect(received_view_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { ReceivedViewClick(); }); });
   row->addWidget(save_received_btn_);
   row->addWidget(received_view_btn_);
@@ -529,11 +532,11 @@ QWidget* TForm1::BuildFargoVerPage() {
              QStringLiteral("The \"old\" Fargo does not use the processor as good as the new Fargo, but there are "
                             "more programs and games for the old version."));
   connect(new_fargo_, &QRadioButton::toggled, this, [this](bool on) {
-    if (core_) wizard().SetFargoGeneration(on);
+    if (core_) TheWizard().SetFargoGeneration(on);
   });
   what_is_fargo_btn_ = Named(new QPushButton(QStringLiteral("&What is Fargo?")), "WhatIsFargoBtn");
   connect(what_is_fargo_btn_, &QPushButton::clicked, this,
-          [this] { Guarded([this] { wizard().WhatIsFargoClick(); }); });
+          [this] { Guarded([this] { TheWizard().WhatIsFargoClick(); }); });
   layout->addWidget(what_is_fargo_btn_, 0, Qt::AlignLeft);
   layout->addStretch(1);
   return page;

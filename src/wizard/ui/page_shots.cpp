@@ -70,7 +70,7 @@ void SelectRow(QTreeWidget* list, const QString& text) {
 // Walks the demo through the pages and dialogs, saving a picture of each; counts what it wrote.
 class PageShooter {
  public:
-  PageShooter(TForm1& form, const QString& folder) : form_(form), wizard_(form.wizard()), folder_(folder) {}
+  PageShooter(TForm1& form, const QString& folder) : form_(form), wizard_(form.TheWizard()), folder_(folder) {}
 
   int Run() {
     QDir().mkpath(folder_);
