@@ -11,13 +11,13 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
   const std::int32_t stored_cable = settings.ReadInteger("Settings", "Cabletype", 1);
   const std::int32_t stored_port = settings.ReadInteger("Settings", "Port", 0);
   const bool cable_on_command_line = !options.device.empty() || options.cable != CliCable::FromSettings;
-  const bool stored_known = stored_cable >= 0 && stored_cable <= 2;
-  if (!cable_on_command_line && !stored_known) {
+  const std::uint8_t stored_cabletype = CabletypeFromSetting(stored_cable);
+  if (!cable_on_command_line && stored_cabletype == 0) {
     throw ELinkError(std::string(kInvalidCableMessage) + "\r\"Cabletype\" in " + settings.File().string() +
                      " is " + std::to_string(stored_cable) +
                      "; use 0 (parallel cable), 1 (serial cable) or 2 (black serial cable).");
   }
-  if (stored_known) choice.cabletype = static_cast<std::uint8_t>(stored_cable + 1);
+  if (stored_cabletype != 0) choice.cabletype = stored_cabletype;
   choice.port = stored_port >= 0 && stored_port <= 3 ? stored_port : 0;
   choice.device = settings.ReadString("Settings", "Serial device", "");
 

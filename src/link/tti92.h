@@ -25,6 +25,12 @@ inline constexpr std::uint8_t kCableSerial = 2;
 // The black serial cable: the parallel cable's two lines on a serial port's modem lines.
 inline constexpr std::uint8_t kCableBlack = 3;
 
+// The link's cable type for a stored "Cabletype" setting: 0 parallel, 1 serial, 2 black; every other
+// value is no cable (0), so a wide value never wraps onto a valid one.
+constexpr std::uint8_t CabletypeFromSetting(std::int32_t setting) {
+  return setting >= 0 && setting <= kCableBlack - 1 ? static_cast<std::uint8_t>(setting + 1) : 0;
+}
+
 // Whether the cable lives on a serial device (opened by OpenPort, closed by ClosePort).
 constexpr bool OnSerialDevice(std::uint8_t cabletype) { return cabletype == kCableSerial || cabletype == kCableBlack; }
 

@@ -56,5 +56,4 @@ std::string OpenErrorText(const std::string& path, int error) {
   return text;
 }
 
-
 }  // namespace vantora

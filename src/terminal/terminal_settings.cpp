@@ -47,9 +47,7 @@ void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings&
   link.SerialPort = &serial;
   serial.SetCommPort(static_cast<TCommPort>(port));
   serial.SetDevice(settings.serial_device);
-  // Setting + 1; every other setting stays an invalid cable (a wide value must not wrap onto a valid one).
-  const bool known = settings.cabletype >= 0 && settings.cabletype <= 2;
-  link.Cabletype = known ? static_cast<std::uint8_t>(settings.cabletype + 1) : 0;
+  link.Cabletype = CabletypeFromSetting(settings.cabletype);
   link.PortAdress = LptAddresses[port];
   link.TimeOut = kTerminalTimeOut;
   if (OnSerialDevice(link.Cabletype)) link.OpenPort();

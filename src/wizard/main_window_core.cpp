@@ -77,8 +77,7 @@ void MainWindowCore::SetUpLink() {
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
   serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
   // The demo's calculator hangs on a serial device whatever cable the store names.
-  link_.Cabletype = environment_.serial_device_for_run ? kCableSerial
-                                                       : static_cast<std::uint8_t>(record.CableIndex + 1);
+  link_.Cabletype = environment_.serial_device_for_run ? kCableSerial : CabletypeFromSetting(record.CableIndex);
   link_.PortAdress = LptAddresses.at(record.PortIndex);
 }
 
