@@ -40,6 +40,7 @@ inline std::string CableText(test::Cable cable) {
     case test::Cable::Serial: return "serial";
     case test::Cable::Parallel: return "parallel";
     case test::Cable::Black: return "black";
+    case test::Cable::Usb: return "usb";
   }
   return "?";
 }

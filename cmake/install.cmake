@@ -13,6 +13,10 @@ install(CODE [[
   file(CREATE_LINK ../icons "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/vantora/icons" SYMBOLIC)
 ]])
 
+# The udev rule that opens the USB cable to the person at the seat (udev reads
+# <prefix>/lib/udev/rules.d for the /usr prefix of the package; see the README otherwise).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/60-vantora-usb-cable.rules DESTINATION lib/udev/rules.d)
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/vantora)
 
 if(VANTORA_BUILD_UI)

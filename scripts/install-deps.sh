@@ -3,8 +3,10 @@
 set -euo pipefail
 # Ninja and lld keep the build short; clang and its runtimes build the sanitizer tests and the
 # fuzz targets; desktop-file-utils and shared-mime-info check the installed desktop entries and
-# MIME package; libqt6svg6 reads the programs' SVG icon.
+# MIME package; libqt6svg6 reads the programs' SVG icon; libusb drives the USB cable, whose tests
+# play the cable through umockdev.
 packages=(build-essential cmake ninja-build lld pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+          libusb-1.0-0-dev libumockdev-dev umockdev
           qt6-base-dev libqt6svg6 xvfb xauth clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive

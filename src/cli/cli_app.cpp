@@ -36,9 +36,10 @@ class CliLink {
   CliLink(HostServices& host, const CableChoice& choice) : link_(host) {
     link_.SerialPort = &serial_;
     link_.TimeOut = static_cast<std::uint16_t>(choice.timeout);
-    if (OnSerialDevice(choice.cabletype)) {
+    if (CableNeedsOpening(choice.cabletype)) {
       serial_.SetCommPort(static_cast<TCommPort>(choice.port));
       serial_.SetDevice(choice.device);
+      link_.UsbCable = choice.usb_cable;
       link_.Cabletype = choice.cabletype;
       link_.OpenPort();
     } else {
@@ -48,7 +49,7 @@ class CliLink {
     }
   }
   ~CliLink() {
-    if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
+    if (CableNeedsOpening(link_.Cabletype)) link_.ClosePort();
   }
   CliLink(const CliLink&) = delete;
   CliLink& operator=(const CliLink&) = delete;

@@ -25,16 +25,20 @@ long ParseNumber(const std::string& option, const std::string& text, long low, l
 }  // namespace
 
 std::string CliUsage() {
-  return "Usage: vantora-cli [--device PATH | --cable serial|black|parallel --port N] [--timeout MS] COMMAND ...\n"
+  return "Usage: vantora-cli [--device PATH | --cable serial|black|parallel --port N | --cable usb [--usb-cable WHICH]]\n"
+         "                   [--timeout MS] COMMAND ...\n"
          "\n"
-         "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\" and\n"
-         "\"Serial device\" values of the settings file are used.\n"
+         "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\",\n"
+         "\"Serial device\" and \"USB cable\" values of the settings file are used.\n"
          "\n"
          "Options:\n"
          "  --device PATH      serial cable on this device (e.g. /dev/ttyUSB0); with --cable black,\n"
          "                     the black cable on it\n"
          "  --cable KIND       serial (grey TI-GRAPH LINK), black (black TI-GRAPH LINK on a serial\n"
-         "                     port's modem lines) or parallel (printer port cable)\n"
+         "                     port's modem lines), parallel (printer port cable) or usb (TI-GRAPH\n"
+         "                     LINK USB)\n"
+         "  --usb-cable WHICH  the USB cable when several are plugged in: bus:device as lsusb shows\n"
+         "                     them (e.g. 1:5) or the cable's serial number; implies --cable usb\n"
          "  --port N           port number 0 to 3 (serial, black: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
          "  --timeout MS       time budget for one byte in milliseconds (default 2000)\n"
          "  --help             show this text\n"
@@ -84,9 +88,14 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         options.cable = CliCable::Parallel;
       } else if (kind == "black") {
         options.cable = CliCable::Black;
+      } else if (kind == "usb") {
+        options.cable = CliCable::Usb;
       } else {
-        throw CliUsageError{"--cable is serial, black or parallel, not \"" + kind + "\"."};
+        throw CliUsageError{"--cable is usb, serial, black or parallel, not \"" + kind + "\"."};
       }
+    } else if (arg == "--usb-cable") {
+      options.usb_cable = value_of(arg);
+      if (options.usb_cable->empty()) throw CliUsageError{"--usb-cable needs bus:device or a serial number."};
     } else if (arg == "--port") {
       options.port = static_cast<int>(ParseNumber(arg, value_of(arg), 0, 3));
     } else if (arg == "--timeout") {
@@ -98,6 +107,15 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       options.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     }
+  }
+  if (options.usb_cable) {
+    if (options.cable != CliCable::FromSettings && options.cable != CliCable::Usb) {
+      throw CliUsageError{"--usb-cable chooses a USB cable; it cannot be used with another --cable."};
+    }
+    options.cable = CliCable::Usb;
+  }
+  if (options.cable == CliCable::Usb && (!options.device.empty() || options.port)) {
+    throw CliUsageError{"--device and --port name a serial or printer port; the USB cable has neither (use --usb-cable)."};
   }
   if (!options.device.empty() && options.cable == CliCable::Parallel) {
     throw CliUsageError{"--device names a serial device; it cannot be used with --cable parallel."};

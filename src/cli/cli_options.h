@@ -6,7 +6,7 @@
 
 namespace vantora {
 
-enum class CliCable { FromSettings, Serial, Parallel, Black };
+enum class CliCable { FromSettings, Serial, Parallel, Black, Usb };
 
 struct CliOptions {
   bool help = false;
@@ -14,6 +14,7 @@ struct CliOptions {
   std::string device;                 // --device PATH: serial cable on this device
   CliCable cable = CliCable::FromSettings;
   std::optional<int> port;            // --port N
+  std::optional<std::string> usb_cable;  // --usb-cable WHICH: the USB cable, chosen
   std::optional<unsigned> timeout;    // --timeout MS
   std::string command;
   std::vector<std::string> arguments;

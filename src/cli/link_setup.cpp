@@ -15,16 +15,20 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
   if (!cable_on_command_line && stored_cabletype == 0) {
     throw ELinkError(std::string(kInvalidCableMessage) + "\r\"Cabletype\" in " + settings.File().string() +
                      " is " + std::to_string(stored_cable) +
-                     "; use 0 (parallel cable), 1 (serial cable) or 2 (black serial cable).");
+                     "; use 0 (parallel cable), 1 (serial cable), 2 (black serial cable) or 3 (USB cable).");
   }
   if (stored_cabletype != 0) choice.cabletype = stored_cabletype;
   choice.port = stored_port >= 0 && stored_port <= 3 ? stored_port : 0;
   choice.device = settings.ReadString("Settings", "Serial device", "");
+  choice.usb_cable = settings.ReadString("Settings", "USB cable", "");
 
   // Cable options on the command line replace the stored device.
   if (!options.device.empty()) {
     choice.cabletype = options.cable == CliCable::Black ? kCableBlack : kCableSerial;
     choice.device = options.device;
+  } else if (options.cable == CliCable::Usb) {
+    choice.cabletype = kCableUsb;
+    choice.usb_cable = options.usb_cable.value_or("");
   } else if (options.cable != CliCable::FromSettings) {
     choice.cabletype = options.cable == CliCable::Serial   ? kCableSerial
                        : options.cable == CliCable::Black ? kCableBlack
@@ -35,7 +39,8 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
     choice.port = *options.port;
     choice.device.clear();
   }
-  if (!OnSerialDevice(choice.cabletype)) choice.device.clear();
+  if (!CableNeedsOpening(choice.cabletype) || choice.cabletype == kCableUsb) choice.device.clear();
+  if (choice.cabletype != kCableUsb) choice.usb_cable.clear();
   if (options.timeout) choice.timeout = *options.timeout;
   return choice;
 }

@@ -16,6 +16,7 @@ struct CableChoice {
   std::uint8_t cabletype = kCableSerial;  // the link's cable type
   int port = 0;
   std::string device;  // explicit serial device (serial and black cable); empty: /dev/ttyS<port>
+  std::string usb_cable;  // which USB cable (USB cable); empty: the first one
   unsigned timeout = 2000;
 };
 

@@ -13,5 +13,9 @@ inline constexpr const char* kComportErrorMessage = "An error occured while open
 inline constexpr const char* kDeviceLostMessage =
     "The serial device was disconnected (a USB-serial adapter unplugged, or the device gone).\r"
     "Plug it in again and start the transfer once more.";
+inline constexpr const char* kUsbOpenErrorMessage = "An error occurred while opening the USB cable!";
+inline constexpr const char* kUsbLostMessage =
+    "The USB cable was unplugged (or it stopped answering).\r"
+    "Plug it in again and start the transfer once more.";
 
 }  // namespace vantora

@@ -212,12 +212,12 @@ int TSerialPort::WaitingInDriver() const {
   return waiting;
 }
 
-int TSerialPort::WaitingBytes() const {
+int TSerialPort::WaitingBytes() {
   if (fd_ < 0) return 0;
   return static_cast<int>(input_end_ - input_begin_) + WaitingInDriver();
 }
 
-bool TSerialPort::WaitForInput(int timeout_ms) const {
+bool TSerialPort::WaitForInput(int timeout_ms) {
   if (fd_ < 0) return false;
   if (input_begin_ != input_end_) return true;
   using Clock = std::chrono::steady_clock;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "link/byte_cable.h"
+
 namespace vantora {
 
 enum class TCommPort { cpCOM1, cpCOM2, cpCOM3, cpCOM4, cpCOM5, cpCOM6, cpCOM7, cpCOM8 };
@@ -27,51 +29,46 @@ std::string CommPortDevice(TCommPort port);
 // One serial port for the TI-GRAPH LINK cable, on a Linux terminal device: raw, no reader
 // thread; the caller polls and keeps its own time. Received bytes are taken from the driver
 // as many at a time as wait, so polling single bytes costs no system call each.
-class TSerialPort {
+class TSerialPort final : public ByteCable {
  public:
   using TNotifyTXEvent = std::function<void(TSerialPort& sender, const std::string& data)>;
-  // Watches a write under way, told how many of its bytes have left the port so far. It may
-  // raise to stop the write; what has not left yet is then discarded.
-  using TWriteWatch = std::function<void(std::size_t sent)>;
-  // Longest the port waits on the driver between two calls of a write's watch.
-  static constexpr int kWriteSliceMs = 10;
 
   TSerialPort();
-  ~TSerialPort();
+  ~TSerialPort() override;
   TSerialPort(const TSerialPort&) = delete;
   TSerialPort& operator=(const TSerialPort&) = delete;
 
   // Closes first; opens the device exclusively and applies the settings.
-  bool Open();
+  bool Open() override;
   // Purges both directions and closes; true when a descriptor was closed cleanly.
-  bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
 
   // Writes synchronously: returns once the bytes have left the port. The driver takes them in
   // as few writes as it allows and there is one drain at the end, so the line never idles
   // between bytes; meanwhile the watch is called at least every kWriteSliceMs.
-  void SendData(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch = {});
+  void SendData(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch = {}) override;
   // One waiting byte as 0..255, or -1 at once when none waits (or the port is closed).
-  int ReadByte();
+  int ReadByte() override;
   // Number of received bytes waiting to be read; 0 when closed.
-  int WaitingBytes() const;
+  int WaitingBytes() override;
   // Blocks until a byte waits or the time is up (at most timeout_ms); true when one waits.
-  bool WaitForInput(int timeout_ms) const;
+  bool WaitForInput(int timeout_ms) override;
   // True once the device hung up or failed (an unplugged USB-serial adapter): nothing will
   // come from it again until it is opened anew.
-  bool Lost() const { return lost_; }
+  bool Lost() const override { return lost_; }
   // Discards what was received and not read yet, the port's own buffer included.
-  void PurgeInput();
-  void PurgeOutput();
+  void PurgeInput() override;
+  void PurgeOutput() override;
   void ApplySettings();
   // Time one character takes on the line with the current settings.
   std::chrono::nanoseconds CharacterTime() const;
 
   // The device actually opened: the explicit device if set, else CommPortDevice(CommPort).
-  std::string DevicePath() const;
+  std::string DevicePath() const override;
   // Why the last Open failed: the device path and the system's reason on separate
   // lines (carriage returns), with advice for a permission problem. Empty after success.
-  const std::string& LastOpenError() const { return last_open_error_; }
+  const std::string& LastOpenError() const override { return last_open_error_; }
 
   // Explicit device path ("Serial device" setting); empty means use CommPort.
   const std::string& Device() const { return device_; }

@@ -12,6 +12,7 @@
 #include "link/modem_line_port.h"
 #include "link/ppdev_port_io.h"
 #include "link/serial_port.h"
+#include "link/silver_link.h"
 #include "link/tty_modem_lines.h"
 #include "link/wait_backoff.h"
 
@@ -67,6 +68,8 @@ TTI92::TTI92(HostServices& host) : host_(host), port_(std::make_shared<PpdevPort
   SetCalculator(92);
 }
 
+TTI92::~TTI92() = default;
+
 void TTI92::SetCalculator(std::int32_t model) {
   try {
     calculator_ = model;
@@ -108,6 +111,11 @@ void TTI92::OpenPort() {
     host_.ProcessMessages();
     return;
   }
+  if (Cabletype == kCableUsb) {
+    OpenUsbCable();
+    host_.ProcessMessages();
+    return;
+  }
   if (SerialPort == nullptr || !SerialPort->Open()) {
     std::string text = kComportErrorMessage;
     if (SerialPort != nullptr && !SerialPort->LastOpenError().empty()) {
@@ -137,7 +145,20 @@ void TTI92::OpenBlackCable() {
   host_.MessageBox(text, MsgIcon::Error, MsgButtons::Ok);
 }
 
+void TTI92::OpenUsbCable() {
+  if (!usb_) usb_ = std::make_unique<TSilverLink>();
+  usb_->SetChoice(UsbCable);
+  usb_open_error_.clear();
+  if (!usb_->Open()) {
+    // Until the cable is open, every byte says why it cannot move.
+    usb_open_error_ = std::string(kUsbOpenErrorMessage) + "\r" + usb_->LastOpenError();
+    host_.MessageBox(usb_open_error_, MsgIcon::Error, MsgButtons::Ok);
+  }
+}
+
 void TTI92::ClosePort() {
+  if (usb_) usb_->Close();
+  usb_open_error_.clear();
   if (Cabletype == kCableBlack) {
     // Lets go of the device; the printer port access comes back as it was before.
     port_ = std::make_shared<PpdevPortIO>();
@@ -150,7 +171,22 @@ void TTI92::ClosePort() {
 bool TTI92::CableOpen() const {
   if (Cabletype == kCableSerial) return SerialPort != nullptr && SerialPort->IsOpen();
   if (Cabletype == kCableBlack) return black_open_;
+  if (Cabletype == kCableUsb) return usb_ && usb_->IsOpen();
   return Cabletype == kCableParallel;
+}
+
+ByteCable* TTI92::ByteLine() const {
+  if (Cabletype == kCableSerial) return SerialPort;
+  if (Cabletype == kCableUsb) return usb_.get();
+  return nullptr;
+}
+
+void TTI92::CheckUsbOpened() const {
+  if (Cabletype == kCableUsb && !usb_open_error_.empty()) throw EDeviceUnavailable(usb_open_error_);
+}
+
+const char* TTI92::LostMessage() const {
+  return Cabletype == kCableUsb ? kUsbLostMessage : kDeviceLostMessage;
 }
 
 void TTI92::ReleaseLines() {
@@ -188,7 +224,7 @@ void TTI92::SendBlock(std::span<const std::uint8_t> bytes, const SendProgress& p
       SendByteParallel(bytes[i], host_.TickCount());
       if (progress) progress(i + 1);
     }
-  } else if (Cabletype == kCableSerial) {
+  } else if (ByteCableType()) {
     SendBlockSerial(bytes, progress, input);
   } else {
     throw ELinkError(kInvalidCableMessage);
@@ -204,7 +240,7 @@ std::uint16_t TTI92::GetByte() {
   std::uint8_t value = 0;
   if (TwoLineCable()) {
     value = GetByteParallel(start);
-  } else if (Cabletype == kCableSerial) {
+  } else if (ByteCableType()) {
     value = GetByteSerial(start);
   } else {
     throw ELinkError(kInvalidCableMessage);
@@ -286,15 +322,17 @@ void TTI92::SendBlockSerial(std::span<const std::uint8_t> bytes, const SendProgr
     std::size_t size;
     const SendProgress& progress;
   } const send{host_.TickCount(), bytes.size(), progress};
-  if (SerialPort != nullptr) {
-    if (input == WaitingInput::Purge) SerialPort->PurgeInput();
+  CheckUsbOpened();
+  if (ByteCable* line = ByteLine(); line != nullptr) {
+    if (input == WaitingInput::Purge) line->PurgeInput();
     // Two captures keep the watch within std::function's own storage: no allocation a packet.
-    SerialPort->SendData(bytes.data(), bytes.size(), [this, &send](std::size_t sent) {
+    line->SendData(bytes.data(), bytes.size(), [this, &send](std::size_t sent) {
       if (Elapsed(send.start) > kPumpAfter) host_.ProcessMessages();
       if (send.progress) send.progress(sent);
       CheckPacketBudget(send.start, send.size);
     });
-    if (SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
+    // The pump may have closed the cable meanwhile (Kestrel's window).
+    if (ByteCable* after = ByteLine(); after != nullptr && after->Lost()) throw EDeviceUnavailable(LostMessage());
   }
   CheckPacketBudget(send.start, send.size);
 }
@@ -306,24 +344,28 @@ void TTI92::CheckPacketBudget(std::uint32_t start, std::size_t size) {
 }
 
 std::uint8_t TTI92::GetByteSerial(std::uint32_t start) {
-  if (SerialPort != nullptr) SerialPort->PurgeOutput();
+  CheckUsbOpened();
+  if (ByteCable* line = ByteLine(); line != nullptr) line->PurgeOutput();
   int value = -1;
   bool timed_out = false;
   for (;;) {
-    value = SerialPort != nullptr ? SerialPort->ReadByte() : -1;
-    // An unplugged adapter says so at once rather than as a missing byte after the time-out.
-    if (value < 0 && SerialPort != nullptr && SerialPort->Lost()) throw EDeviceUnavailable(kDeviceLostMessage);
+    // Looked up each time: the pump may close the cable (Kestrel's window).
+    ByteCable* line = ByteLine();
+    value = line != nullptr ? line->ReadByte() : -1;
+    // An unplugged cable says so at once rather than as a missing byte after the time-out.
+    if (value < 0 && line != nullptr && line->Lost()) throw EDeviceUnavailable(LostMessage());
     timed_out = TimedOut(start);
     const std::uint32_t elapsed = Elapsed(start);
     if (elapsed > kPumpAfter) host_.ProcessMessages();
     if (value >= 0 || timed_out) break;
-    // Wait on the descriptor rather than spin; a closed port has nothing to wait on.
+    // Wait on the cable rather than spin; a closed one has nothing to wait on.
     const std::uint32_t left = TimeOut >= elapsed ? TimeOut - elapsed + 1 : 1;
     const int slice = static_cast<int>(std::min<std::uint32_t>(left, kSerialWaitSlice));
-    if (SerialPort == nullptr || !SerialPort->IsOpen()) {
+    line = ByteLine();
+    if (line == nullptr || !line->IsOpen()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     } else {
-      SerialPort->WaitForInput(slice);
+      line->WaitForInput(slice);
     }
   }
   if (timed_out) throw ELinkError(kReceiveTimeoutMessage);

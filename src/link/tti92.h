@@ -15,7 +15,9 @@
 
 namespace vantora {
 
+class ByteCable;
 class TSerialPort;
+class TSilverLink;
 
 inline constexpr std::array<std::uint16_t, 4> LptAddresses{0x378, 0x278, 0x3BC, 0x2BC};
 inline constexpr std::array<std::uint8_t, 8> BitMask{1, 2, 4, 8, 16, 32, 64, 128};
@@ -24,21 +26,26 @@ inline constexpr std::uint8_t kCableParallel = 1;
 inline constexpr std::uint8_t kCableSerial = 2;
 // The black serial cable: the parallel cable's two lines on a serial port's modem lines.
 inline constexpr std::uint8_t kCableBlack = 3;
+// TI's USB cable: bytes, as on the serial cable.
+inline constexpr std::uint8_t kCableUsb = 4;
 
-// The link's cable type for a stored "Cabletype" setting: 0 parallel, 1 serial, 2 black; every other
-// value is no cable (0), so a wide value never wraps onto a valid one.
+// The link's cable type for a stored "Cabletype" setting: 0 parallel, 1 serial, 2 black, 3 USB;
+// every other value is no cable (0), so a wide value never wraps onto a valid one.
 constexpr std::uint8_t CabletypeFromSetting(std::int32_t setting) {
-  return setting >= 0 && setting <= kCableBlack - 1 ? static_cast<std::uint8_t>(setting + 1) : 0;
+  return setting >= 0 && setting <= kCableUsb - 1 ? static_cast<std::uint8_t>(setting + 1) : 0;
 }
 
-// Whether the cable lives on a serial device (opened by OpenPort, closed by ClosePort).
-constexpr bool OnSerialDevice(std::uint8_t cabletype) { return cabletype == kCableSerial || cabletype == kCableBlack; }
+// Whether the cable is a device of its own, opened by OpenPort and closed by ClosePort.
+constexpr bool CableNeedsOpening(std::uint8_t cabletype) {
+  return cabletype == kCableSerial || cabletype == kCableBlack || cabletype == kCableUsb;
+}
 
-// The link to the calculator: single bytes over the parallel, the serial or the black cable,
+// The link to the calculator: single bytes over the parallel, the serial, the black or the USB cable,
 // a time budget per byte, the user's abort, the control packets and the ready check.
 class TTI92 {
  public:
   explicit TTI92(HostServices& host);
+  ~TTI92();
   TTI92(const TTI92&) = delete;
   TTI92& operator=(const TTI92&) = delete;
 
@@ -51,6 +58,8 @@ class TTI92 {
   std::uint8_t Cabletype = 0;
   // Not owned; ClosePort lets go of it.
   TSerialPort* SerialPort = nullptr;
+  // Which USB cable OpenPort opens (see ParseUsbCableChoice); empty: the first one.
+  std::string UsbCable;
   std::array<std::string, 32> TypeNames;
 
   std::int32_t Calculator() const { return calculator_; }
@@ -65,12 +74,15 @@ class TTI92 {
   PortIO& Port() { return *port_; }
 
   // The serial cable: opens SerialPort. The black cable: opens the modem lines of
-  // SerialPort's device as the two-line port. A failure is shown, not raised.
+  // SerialPort's device as the two-line port. The USB cable: opens the cable UsbCable names.
+  // A failure is shown, not raised.
   void OpenPort();
   void ClosePort();
-  // Whether bytes can move: the serial cable's port or the black cable's device is open; the
-  // parallel cable always (its port is reached on first use).
+  // Whether bytes can move: the cable's device is open; the parallel cable always (its port
+  // is reached on first use).
   bool CableOpen() const;
+  // The cable that carries whole bytes (serial or USB), null on the two-line cables.
+  ByteCable* ByteLine() const;
   void ReleaseLines();
 
   // What a send does with bytes received and not read yet.
@@ -106,6 +118,7 @@ class TTI92 {
 
  private:
   bool TwoLineCable() const { return Cabletype == kCableParallel || Cabletype == kCableBlack; }
+  bool ByteCableType() const { return Cabletype == kCableSerial || Cabletype == kCableUsb; }
   void SetLines(std::uint8_t value);
   std::uint8_t ReadLines();
   std::uint32_t Elapsed(std::uint32_t start);
@@ -113,6 +126,9 @@ class TTI92 {
   void CheckAbort() const;
   void SendControl(std::uint8_t command);
   void OpenBlackCable();
+  void OpenUsbCable();
+  const char* LostMessage() const;
+  void CheckUsbOpened() const;
   bool FindCalcMachineId();
 
   void SendByteParallel(std::uint8_t value, std::uint32_t start);
@@ -129,6 +145,9 @@ class TTI92 {
   std::uint16_t last_ack_status_ = 0;
   bool black_open_ = false;
   ModemLinesOpener open_modem_lines_;
+  std::unique_ptr<TSilverLink> usb_;
+  // Why the USB cable could not be opened; empty once it is, or after ClosePort.
+  std::string usb_open_error_;
 };
 
 }  // namespace vantora

@@ -21,7 +21,7 @@ KestrelTerminal::KestrelTerminal(HostServices& host, TerminalView& view)
     : host_(host), view_(view), link_(host), output_(view, file_) {}
 
 KestrelTerminal::~KestrelTerminal() {
-  if (!closed_ && OnSerialDevice(link_.Cabletype)) link_.ClosePort();
+  if (!closed_ && CableNeedsOpening(link_.Cabletype)) link_.ClosePort();
 }
 
 void KestrelTerminal::Start(const TerminalSettings& settings) {
@@ -42,16 +42,15 @@ void KestrelTerminal::Monitor() {
 
 void KestrelTerminal::ReceiveOne() {
   // Nothing can arrive without a cable or an open port: wait without spinning.
-  const bool serial = link_.Cabletype == kCableSerial;
   if (!link_.CableOpen()) {
     host_.Sleep(kMonitorSliceMs);
     return;
   }
-  // On the serial line, wait for a byte on the descriptor in short slices so the window
-  // stays responsive; GetByte then takes it at once. The parallel wait is the link's own.
-  if (serial) {
+  // On a byte cable (serial, USB), wait for a byte in short slices so the window stays
+  // responsive; GetByte then takes it at once. The two-line wait is the link's own.
+  if (ByteCable* line = link_.ByteLine(); line != nullptr) {
     const std::uint32_t start = host_.TickCount();
-    if (!serial_.WaitForInput(static_cast<int>(kMonitorSliceMs))) {
+    if (!line->WaitForInput(static_cast<int>(kMonitorSliceMs))) {
       // A device that hung up wakes the wait at once; do not spin on it.
       const std::uint32_t waited = host_.TickCount() - start;
       if (waited < kMonitorSliceMs) host_.Sleep(kMonitorSliceMs - waited);
@@ -88,8 +87,10 @@ void KestrelTerminal::Output(std::uint8_t byte) {
 }
 
 void KestrelTerminal::TakeWaiting() {
-  while (serial_.WaitingBytes() > 0) {
-    const int byte = serial_.ReadByte();
+  ByteCable* line = link_.ByteLine();
+  if (line == nullptr) return;
+  while (line->WaitingBytes() > 0) {
+    const int byte = line->ReadByte();
     if (byte < 0) return;
     ShowReceived(static_cast<std::uint8_t>(byte));
   }
@@ -130,7 +131,7 @@ void KestrelTerminal::Send(std::string_view bytes) {
 
 void KestrelTerminal::SendNow(std::string_view bytes) {
   const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  if (link_.Cabletype != kCableSerial || link_.SerialPort != &serial_) {
+  if (link_.ByteLine() == nullptr) {
     link_.SendBlock(block);
     return;
   }
@@ -174,7 +175,7 @@ void KestrelTerminal::SpeedTest() {
   if (observer_ != nullptr) observer_->StopConfirmed();
   if (closed_) return;
   view_.SetStatusText(kProgressPanel, "");
-  serial_.PurgeInput();
+  if (ByteCable* line = link_.ByteLine(); line != nullptr) line->PurgeInput();
   Monitor();
 }
 
@@ -187,7 +188,7 @@ void KestrelTerminal::Close() {
   link_.AbortRequested = true;
   link_.TimeOut = 0;
   host_.ProcessMessages();
-  if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
+  if (CableNeedsOpening(link_.Cabletype)) link_.ClosePort();
 }
 
 }  // namespace vantora

@@ -17,6 +17,7 @@ TerminalSettings ReadTerminalSettings(const IniStore& store) {
   settings.cabletype = store.ReadInteger("Settings", "Cabletype", 1);
   settings.port = store.ReadInteger("Settings", "Port", 0);
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
+  settings.usb_cable = store.ReadString("Settings", "USB cable", "");
   return settings;
 }
 
@@ -38,6 +39,7 @@ std::string CableStatusText(const TerminalSettings& settings) {
   if (settings.cabletype == 1) return "TI-Graphlink - " + where + " - 9600bps";
   // The black cable clocks each bit by hand: no baud rate.
   if (settings.cabletype == 2) return "Black Graphlink - " + where;
+  if (settings.cabletype == 3) return settings.usb_cable.empty() ? "TI-Graphlink USB" : "TI-Graphlink USB - " + settings.usb_cable;
   return "";
 }
 
@@ -47,10 +49,11 @@ void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings&
   link.SerialPort = &serial;
   serial.SetCommPort(static_cast<TCommPort>(port));
   serial.SetDevice(settings.serial_device);
+  link.UsbCable = settings.usb_cable;
   link.Cabletype = CabletypeFromSetting(settings.cabletype);
   link.PortAdress = LptAddresses[port];
   link.TimeOut = kTerminalTimeOut;
-  if (OnSerialDevice(link.Cabletype)) link.OpenPort();
+  if (CableNeedsOpening(link.Cabletype)) link.OpenPort();
 }
 
 }  // namespace vantora

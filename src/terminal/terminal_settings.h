@@ -11,9 +11,10 @@ class TTI92;
 
 // What Kestrel takes from the shared settings file; it never writes the file.
 struct TerminalSettings {
-  std::int32_t cabletype = 1;  // 0 parallel cable, 1 serial cable, anything else: no cable
+  std::int32_t cabletype = 1;  // 0 parallel, 1 serial, 2 black, 3 USB cable; anything else: no cable
   std::int32_t port = 0;       // 0..3
   std::string serial_device;   // overrides /dev/ttyS<port> when not empty
+  std::string usb_cable;       // which USB cable; empty: the first one
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);
@@ -23,7 +24,7 @@ std::size_t PortIndex(const TerminalSettings& settings);
 
 // Text of the status bar's cable panel: "$5 - LPT 1 - 0378", "TI-Graphlink - COM 1 - 9600bps",
 // "Black Graphlink - COM 1", the device path in place of "COM n" when a serial device is set,
-// empty for no cable.
+// "TI-Graphlink USB" (with " - " and the chosen cable when one is chosen), empty for no cable.
 std::string CableStatusText(const TerminalSettings& settings);
 
 // Start-up of the link as Kestrel does it: release the lines, attach the serial port,

@@ -63,6 +63,11 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   device_->setMinimumContentsLength(16);
   device_->setToolTip(QStringLiteral("The device of the serial cable; any other path, such as /dev/ttyUSB0, "
                                      "is used in place of the port's own"));
+  usb_cable_ = new QLineEdit(this);
+  usb_cable_->setObjectName(QStringLiteral("UsbCable"));
+  usb_cable_->setPlaceholderText(QStringLiteral("the first one found"));
+  usb_cable_->setToolTip(QStringLiteral("Which USB cable, when several are plugged in: bus:device as lsusb "
+                                        "shows them (like 1:5), or the cable's serial number"));
   connect(cable_, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
   connect(port_, &QComboBox::activated, this, &TSettingsForm::ComboBox2Select);
 
@@ -98,6 +103,9 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   auto* device_row = new QHBoxLayout;
   device_row->addWidget(Label("Serial device:", device_, this));
   device_row->addWidget(device_, 1);
+  auto* usb_row = new QHBoxLayout;
+  usb_row->addWidget(Label("USB cable:", usb_cable_, this));
+  usb_row->addWidget(usb_cable_, 1);
 
   auto* folders = new QGridLayout;
   folders->addWidget(Label("Fargo v1.x libraries:", lib1_, this), 0, 0, 1, 2);
@@ -116,6 +124,7 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   layout->addWidget(heading);
   layout->addLayout(cable_row);
   layout->addLayout(device_row);
+  layout->addLayout(usb_row);
   layout->addLayout(folders);
   layout->addWidget(autocollect_);
   layout->addWidget(store_folders_);
@@ -141,6 +150,7 @@ SettingsDialogFields TSettingsForm::Fields() const {
   fields.Autocollect = autocollect_->isChecked();
   fields.Storefolders = store_folders_->isChecked();
   fields.SerialDevice = device_->currentText().trimmed().toStdString();
+  fields.UsbCable = usb_cable_->text().trimmed().toStdString();
   return fields;
 }
 
@@ -156,6 +166,7 @@ void TSettingsForm::Load(const SettingsDialogFields& fields) {
   device_->clear();
   for (const std::string& device : ListSerialDevices(dev_folder_)) device_->addItem(PathText(device));
   device_->setCurrentText(PathText(fields.SerialDevice));
+  usb_cable_->setText(QString::fromStdString(fields.UsbCable));
   autocollect_->setChecked(fields.Autocollect);
   store_folders_->setChecked(fields.Storefolders);
 }
@@ -172,7 +183,10 @@ void TSettingsForm::RefillPorts(int port_index) {
     for (const std::string& item : refilled.items) port_->addItem(QString::fromStdString(item));
   }
   port_->setCurrentIndex(refilled.index);
-  device_->setEnabled(cable_->currentIndex() == kCableIndexSerial || cable_->currentIndex() == kCableIndexBlack);
+  const int cable = cable_->currentIndex();
+  device_->setEnabled(cable == kCableIndexSerial || cable == kCableIndexBlack);
+  port_->setEnabled(cable != kCableIndexUsb);
+  usb_cable_->setEnabled(cable == kCableIndexUsb);
 }
 
 void TSettingsForm::ComboBox2Select(int index) {

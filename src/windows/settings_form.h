@@ -55,6 +55,7 @@ class TSettingsForm : public QDialog {
   QComboBox* cable_ = nullptr;
   QComboBox* port_ = nullptr;
   QComboBox* device_ = nullptr;
+  QLineEdit* usb_cable_ = nullptr;
   QLineEdit* lib1_ = nullptr;
   QLineEdit* lib2_ = nullptr;
   QCheckBox* autocollect_ = nullptr;

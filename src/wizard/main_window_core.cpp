@@ -66,7 +66,7 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
   link_.SerialPort = &serial_port_;
   SetUpLink();
   loaded_.record.StoreFolders = true;
-  if (OnSerialDevice(link_.Cabletype)) link_.OpenPort();
+  if (CableNeedsOpening(link_.Cabletype)) link_.OpenPort();
   wizard_->Start();
 }
 
@@ -76,6 +76,7 @@ void MainWindowCore::SetUpLink() {
   const SettingsRecord& record = loaded_.record;
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
   serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
+  link_.UsbCable = record.UsbCable;
   // The demo's calculator hangs on a serial device whatever cable the store names.
   link_.Cabletype = environment_.serial_device_for_run ? kCableSerial : CabletypeFromSetting(record.CableIndex);
   link_.PortAdress = LptAddresses.at(record.PortIndex);
@@ -152,7 +153,7 @@ void MainWindowCore::SaveSettings() {
 }
 
 void MainWindowCore::ClosePortOnSerial() {
-  if (OnSerialDevice(link_.Cabletype)) link_.ClosePort();
+  if (CableNeedsOpening(link_.Cabletype)) link_.ClosePort();
 }
 
 }  // namespace vantora

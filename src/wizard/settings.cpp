@@ -106,6 +106,7 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.CheckRegistry = store.ReadBool(kSettings, "Check Registry", true);
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";
   record.SerialDevice = store.ReadString(kSettings, "Serial device", "");
+  record.UsbCable = store.ReadString(kSettings, "USB cable", "");
   record.Website = store.ReadString(kSettings, "Website", "");
 
   window.ShowLeftPanel = store.ReadBool(kSettings, "Show leftside-information", true);
@@ -154,6 +155,9 @@ void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSet
   store.WriteBool(kSettings, "Show topline-information", window.ShowTopPanel);
   if (!record.SerialDevice.empty() || store.ValueExists(kSettings, "Serial device")) {
     store.WriteString(kSettings, "Serial device", record.SerialDevice);
+  }
+  if (!record.UsbCable.empty() || store.ValueExists(kSettings, "USB cable")) {
+    store.WriteString(kSettings, "USB cable", record.UsbCable);
   }
 
   const WindowGeometry& main = window.MainForm;

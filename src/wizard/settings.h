@@ -14,7 +14,9 @@ inline constexpr std::uint8_t kCableIndexParallel = 0;
 inline constexpr std::uint8_t kCableIndexSerial = 1;
 // The black serial cable, on the serial device's modem lines.
 inline constexpr std::uint8_t kCableIndexBlack = 2;
-inline constexpr std::uint8_t kCableIndexCount = 3;
+// TI's USB cable.
+inline constexpr std::uint8_t kCableIndexUsb = 3;
+inline constexpr std::uint8_t kCableIndexCount = 4;
 inline constexpr std::uint8_t kPortIndexCount = 4;
 
 inline constexpr std::int32_t kWindowStateNormal = 0;
@@ -40,6 +42,9 @@ struct SettingsRecord {
   bool ShowCredits = false;   // read only
   // Device path that replaces /dev/ttyS<PortIndex>; empty: no override.
   std::string SerialDevice;
+  // Which USB cable the USB cable type opens: empty for the first one, "bus:device" or a
+  // serial number.
+  std::string UsbCable;
   // Where the help and info pages come from; empty: the installed local pages. Read only,
   // so a hand-written address is never touched by a save.
   std::string Website;
@@ -119,8 +124,9 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
                             const std::string& first_folder = "");
 
 // Writes the values the program owns into the store; the caller saves it. "Check Registry",
-// the easter egg and "Website" are never written; "Serial device" is written when it has a
-// text or the store already holds one, so that clearing it sticks and no empty line appears.
+// the easter egg and "Website" are never written; "Serial device" and "USB cable" are written
+// when they have a text or the store already holds them, so that clearing one sticks and no
+// empty line appears.
 // A value with a line break throws std::invalid_argument (the store is then left unsaved).
 void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window);
 

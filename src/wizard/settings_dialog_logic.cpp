@@ -85,6 +85,7 @@ SettingsDialogFields FieldsFromSettings(const SettingsRecord& record) {
   fields.Autocollect = record.AutocollectLibraries;
   fields.Storefolders = record.StoreFolders;
   fields.SerialDevice = EffectiveDevice(record.SerialDevice, record.PortIndex);
+  fields.UsbCable = record.UsbCable;
   return fields;
 }
 
@@ -102,6 +103,7 @@ std::string SerialDeviceSetting(const std::string& field_text, int port_index) {
 bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields) {
   if (fields.CableIndex != record.CableIndex) return true;
   if (fields.PortIndex != record.PortIndex) return true;
+  if (fields.UsbCable != record.UsbCable) return true;
   return EffectiveDevice(SerialDeviceSetting(fields.SerialDevice, fields.PortIndex), fields.PortIndex) !=
          EffectiveDevice(record.SerialDevice, record.PortIndex);
 }
@@ -116,6 +118,7 @@ void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fie
   record.StoreFolders = fields.Storefolders;
   record.AutocollectLibraries = fields.Autocollect;
   record.SerialDevice = SerialDeviceSetting(fields.SerialDevice, record.PortIndex);
+  record.UsbCable = fields.UsbCable;
 }
 
 std::string BrowseFolderError(const std::string& field_text) {

@@ -11,7 +11,8 @@ namespace vantora {
 
 inline constexpr const char* kSettingsCaption = "Settings";
 inline constexpr std::array<const char*, kCableIndexCount> kCableItems{"$5 - cable", "TI - graphlink",
-                                                                     "TI - graphlink (black)"};
+                                                                     "TI - graphlink (black)",
+                                                                     "TI - graphlink USB"};
 inline constexpr std::array<const char*, kPortIndexCount> kLptPortItems{"LPT Port 1", "LPT Port 2", "LPT Port 3",
                                                                         "LPT Port 4"};
 inline constexpr std::array<const char*, kPortIndexCount> kComPortItems{"COM Port 1", "COM Port 2", "COM Port 3",
@@ -28,6 +29,7 @@ struct SettingsDialogFields {
   bool Autocollect = true;
   bool Storefolders = true;
   std::string SerialDevice;  // the device field's text
+  std::string UsbCable;      // the USB cable field's text
 
   friend bool operator==(const SettingsDialogFields&, const SettingsDialogFields&) = default;
 };
@@ -40,7 +42,8 @@ struct PortList {
 };
 
 // The port list after the cable list changed to `cable_index`: the four LPT or COM items
-// with the index it had; any other cable index leaves the list as it is.
+// with the index it had; any other cable index (the USB cable has no port) leaves the list as
+// it is.
 PortList PortListForCable(const PortList& current, int cable_index);
 
 // The device a "COM Port" item stands for: /dev/ttyS<port_index>.
@@ -65,8 +68,8 @@ std::string FinishFolderField(const std::string& text, const std::string& defaul
 // empty or names the port's own device, else the text.
 std::string SerialDeviceSetting(const std::string& field_text, int port_index);
 
-// Whether closing with OK shows the restart message: the cable, the port or the device the
-// serial cable opens changed, all of which the link takes only at start-up.
+// Whether closing with OK shows the restart message: the cable, the port, the device the
+// serial cable opens or the USB cable changed, all of which the link takes only at start-up.
 bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields);
 
 // Takes the dialog's values into the record. The folder fields are taken as they are

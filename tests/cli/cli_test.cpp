@@ -34,7 +34,11 @@ TEST(CliOptions, UsageErrorsExitTwoAndSayWhy) {
       {{"--port", "4", "ready"}, "--port wants a whole number from 0 to 3"},
       {{"--timeout", "0", "ready"}, "--timeout wants a whole number from 1 to 65535"},
       {{"--timeout", "12x", "ready"}, "--timeout wants a whole number"},
-      {{"--cable", "usb", "ready"}, "--cable is serial, black or parallel"},
+      {{"--cable", "bluetooth", "ready"}, "--cable is usb, serial, black or parallel, not \"bluetooth\""},
+      {{"--cable", "usb", "--device", "/dev/x", "ready"}, "the USB cable has neither (use --usb-cable)"},
+      {{"--cable", "usb", "--port", "1", "ready"}, "the USB cable has neither (use --usb-cable)"},
+      {{"--usb-cable", "1:5", "--cable", "black", "ready"}, "cannot be used with another --cable"},
+      {{"--usb-cable", "", "ready"}, "--usb-cable needs bus:device or a serial number."},
       {{"--device", "/dev/x", "--cable", "parallel", "ready"}, "cannot be used with --cable parallel"},
       {{"--frobnicate", "ready"}, "Unknown option --frobnicate."},
       {{"launch"}, "Unknown command \"launch\"."},
@@ -132,6 +136,24 @@ TEST_F(CableChoiceTest, TheBlackCableFromTheSettingsOrTheCommandLineKeepsItsSeri
   EXPECT_EQ(choice.cabletype, kCableBlack);
   EXPECT_EQ(choice.port, 2);
   EXPECT_EQ(choice.device, "");
+}
+
+TEST_F(CableChoiceTest, TheUsbCableFromTheSettingsOrTheCommandLineKeepsOnlyItsChoice) {
+  store_.WriteInteger("Settings", "Cabletype", 3);
+  store_.WriteString("Settings", "Serial device", "/dev/ttyUSB3");
+  store_.WriteString("Settings", "USB cable", "1:5");
+  CableChoice choice = Choose({});
+  EXPECT_EQ(choice.cabletype, kCableUsb);
+  EXPECT_EQ(choice.usb_cable, "1:5");
+  EXPECT_EQ(choice.device, "");
+  EXPECT_EQ(Choose({"--cable", "usb"}).usb_cable, "");  // the command line's cable, the first one
+  choice = Choose({"--usb-cable", "ABC123"});
+  EXPECT_EQ(choice.cabletype, kCableUsb);
+  EXPECT_EQ(choice.usb_cable, "ABC123");
+  // Another cable on the command line leaves the stored USB choice behind.
+  choice = Choose({"--cable", "serial"});
+  EXPECT_EQ(choice.cabletype, kCableSerial);
+  EXPECT_EQ(choice.usb_cable, "");
 }
 
 TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {

@@ -125,7 +125,8 @@ void SettingsFormTest::opening_shows_the_settings() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Settings"));
     auto* cable = Child<QComboBox>(form, "ComboBox1");
     auto* port = Child<QComboBox>(form, "ComboBox2");
-    QCOMPARE(Items(cable), (QStringList{"$5 - cable", "TI - graphlink", "TI - graphlink (black)"}));
+    QCOMPARE(Items(cable),
+             (QStringList{"$5 - cable", "TI - graphlink", "TI - graphlink (black)", "TI - graphlink USB"}));
     QCOMPARE(cable->currentIndex(), 1);
     QCOMPARE(Items(port), (QStringList{"COM Port 1", "COM Port 2", "COM Port 3", "COM Port 4"}));
     QCOMPARE(port->currentText(), QStringLiteral("COM Port 3"));
@@ -194,6 +195,31 @@ void SettingsFormTest::cable_change_keeps_the_port() {
   });
   QCOMPARE(record_.CableIndex, kCableIndexBlack);
   QCOMPARE(record_.PortIndex, 3);
+  // The USB cable has no port and no serial device, only a choice among several cables.
+  host_.messages.clear();
+  Run([&](TSettingsForm* form) {
+    auto* cable = Child<QComboBox>(form, "ComboBox1");
+    auto* usb = Child<QLineEdit>(form, "UsbCable");
+    QVERIFY(!usb->isEnabled());
+    PickWithKeys(cable, 3);
+    QVERIFY(!Child<QComboBox>(form, "ComboBox2")->isEnabled());
+    QVERIFY(!Child<QComboBox>(form, "SerialDevice")->isEnabled());
+    QVERIFY(usb->isEnabled());
+    QVERIFY(!usb->placeholderText().isEmpty());
+    Retype(usb, QStringLiteral(" 2:7 "));
+    Click(form, "OKBtn");
+  });
+  QCOMPARE(record_.CableIndex, kCableIndexUsb);
+  QCOMPARE(record_.PortIndex, 3);
+  QCOMPARE(record_.UsbCable, std::string("2:7"));
+  QCOMPARE(host_.messages.size(), std::size_t{1});  // the restart message
+  Run([&](TSettingsForm* form) {
+    QCOMPARE(Child<QLineEdit>(form, "UsbCable")->text(), QStringLiteral("2:7"));
+    PickWithKeys(Child<QComboBox>(form, "ComboBox1"), 1);
+    QVERIFY(Child<QComboBox>(form, "ComboBox2")->isEnabled());
+    QVERIFY(!Child<QLineEdit>(form, "UsbCable")->isEnabled());
+    Click(form, "CancelBtn");
+  });
 }
 
 void SettingsFormTest::restart_message_data() {

@@ -512,7 +512,7 @@ std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
 // sends a packet that has one.
 std::vector<Param> AllCases() {
   std::vector<Param> cases;
-  for (const Cable cable : {Cable::Serial, Cable::Parallel, Cable::Black}) {
+  for (const Cable cable : {Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb}) {
     for (const Exchange exchange :
          {Exchange::Directory, Exchange::Receive, Exchange::Backup, Exchange::RomVersion, Exchange::Screenshot,
           Exchange::VariableSend, Exchange::BackupSend, Exchange::SendJob, Exchange::Keys}) {

@@ -59,7 +59,7 @@ for file in share/vantora/hints.dat share/vantora/site/Vantora/index.html share/
             share/applications/vantora-text-send.desktop share/applications/vantora-text-convert.desktop \
             share/mime/packages/vantora.xml \
             share/icons/hicolor/scalable/apps/vantora.svg share/icons/hicolor/scalable/apps/kestrel.svg \
-            share/doc/vantora/README.md share/doc/vantora/copyright; do
+            share/doc/vantora/README.md share/doc/vantora/copyright lib/udev/rules.d/60-vantora-usb-cable.rules; do
   expect_file "$file"
 done
 # Vantora copies its icon from its data folder into a user's folders; the link reaches the one copy.

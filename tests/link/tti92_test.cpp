@@ -187,7 +187,7 @@ TEST_P(LinkOnCable, BackToBackExchangesLoseNothing) {
   EXPECT_EQ(Received(kRounds).size(), static_cast<std::size_t>(kRounds));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, LinkOnCable, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, LinkOnCable, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const ::testing::TestParamInfo<Cable>& param_info) { return test::CableName(param_info.param); });
 
 }  // namespace

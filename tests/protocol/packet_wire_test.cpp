@@ -53,7 +53,7 @@ TEST_P(PacketsOnTheWire, BuiltPacketCarriesItsChecksum) {
   EXPECT_EQ(received[0], BuildPacket(0x09, cmd::VAR, header));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, PacketsOnTheWire, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, PacketsOnTheWire, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);
                          });

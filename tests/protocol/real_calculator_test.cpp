@@ -296,7 +296,7 @@ TEST_P(RealCalculator, AConvertedTextArrivesInTheCurrentFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, RealCalculator, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, RealCalculator, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);
                          });

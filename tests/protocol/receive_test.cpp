@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Serial, ReceiveBounds, ::testing::Values(Cable::Serial)
                            return test::CableName(param_info.param);
                          });
 
-INSTANTIATE_TEST_SUITE_P(Cables, Receive, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, Receive, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);
                          });

@@ -23,6 +23,7 @@
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 #include "support/sim_modem_lines.h"
+#include "support/sim_silverlink.h"
 
 namespace vantora {
 namespace {
@@ -439,6 +440,13 @@ class StampedCable {
       serial_.SetDevice(pty_->SlavePath());
       link_.Cabletype = kCableSerial;
       link_.OpenPort();
+    } else if (cable == Cable::Usb) {
+      usb_testbed_ = std::make_unique<test::UsbTestbed>();
+      silver_link_ = std::make_unique<test::SimSilverLink>(*usb_testbed_, 1, 2);
+      stamps_ = std::make_unique<StampingLink>(*silver_link_);
+      server_ = std::make_unique<sim::SimCalculator>(*stamps_, calculator_);
+      link_.Cabletype = kCableUsb;
+      link_.OpenPort();
     } else {
       parallel_ = std::make_shared<sim::SimParallelPort>(LptAddresses[0]);
       parallel_->SetHandshakeTimeout(std::chrono::milliseconds(300));
@@ -455,7 +463,7 @@ class StampedCable {
     }
   }
   ~StampedCable() {
-    if (cable_ == Cable::Serial) link_.ClosePort();
+    if (cable_ == Cable::Serial || cable_ == Cable::Usb) link_.ClosePort();
     server_.reset();
   }
   StampedCable(const StampedCable&) = delete;
@@ -470,6 +478,8 @@ class StampedCable {
   sim::VirtualTi92 calculator_;
   std::unique_ptr<sim::PtyLink> pty_;
   std::shared_ptr<sim::SimParallelPort> parallel_;
+  std::unique_ptr<test::UsbTestbed> usb_testbed_;
+  std::unique_ptr<test::SimSilverLink> silver_link_;
   std::unique_ptr<StampingLink> stamps_;
   std::unique_ptr<sim::SimCalculator> server_;
   TSerialPort serial_;
@@ -572,7 +582,7 @@ TEST_P(RemoteKeypadOnCable, ADisconnectedCalculatorShowsTheTimeoutAndKeysWaitFor
   EXPECT_EQ(view_.statuses.back(), "(idle)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, RemoteKeypadOnCable, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, RemoteKeypadOnCable, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const ::testing::TestParamInfo<Cable>& param) { return test::CableName(param.param); });
 
 }  // namespace

@@ -237,7 +237,7 @@ TEST_P(SendJobTest, FilesThatCannotBeSentAreNamedAndTheJobGoesOn) {
   EXPECT_EQ(view_.modes.back(), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, SendJobTest, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, SendJobTest, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const auto& param_info) { return test::CableName(param_info.param); });
 
 // What does not depend on the cable runs on the serial one only.

@@ -156,9 +156,9 @@ TEST_P(Send, SingleVariableFileLandsInItsDefaultFolder) {
   EXPECT_EQ(view_.progress[ProgressBar::Variable], 149);
   // Step 2: the bars stop at odd bytes, the last time at byte 151, which lies at 86 (its
   // image's start) + 151 in the file; the job's bar adds that to where the job stood. The
-  // two-line cables (parallel, black) report every byte; the serial one sends the packet at once
-  // and reports what has gone as the driver takes it.
-  if (GetParam() != Cable::Serial) {
+  // two-line cables (parallel, black) report every byte; the serial and USB ones send the packet
+  // at once and report what has gone as the driver or the cable takes it.
+  if (GetParam() == Cable::Parallel || GetParam() == Cable::Black) {
     EXPECT_EQ(view_.progress_updates[ProgressBar::Variable], 2 + 76);
   } else {
     EXPECT_GE(view_.progress_updates[ProgressBar::Variable], 2 + 1);
@@ -426,7 +426,7 @@ TEST_P(Send, ReceivedVariablesComeBackByteForByte) {
   EXPECT_EQ(back, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, Send, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, Send, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const auto& param_info) { return test::CableName(param_info.param); });
 
 }  // namespace

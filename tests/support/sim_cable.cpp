@@ -1,6 +1,7 @@
 #include "support/sim_cable.h"
 
 #include "support/sim_modem_lines.h"
+#include "support/sim_silverlink.h"
 
 namespace vantora::test {
 
@@ -12,6 +13,13 @@ SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host)
     server_ = std::make_unique<sim::SimCalculator>(*pty_, calculator_);
     serial_.SetDevice(pty_->SlavePath());
     link_.Cabletype = kCableSerial;
+    link_.OpenPort();
+  } else if (cable == Cable::Usb) {
+    // The first TI USB cable found, opened through libusb as the programs open it.
+    usb_testbed_ = std::make_unique<UsbTestbed>();
+    silver_link_ = std::make_unique<SimSilverLink>(*usb_testbed_, 1, 2);
+    server_ = std::make_unique<sim::SimCalculator>(*silver_link_, calculator_);
+    link_.Cabletype = kCableUsb;
     link_.OpenPort();
   } else {
     parallel_ = std::make_shared<sim::SimParallelPort>(LptAddresses[0]);

@@ -11,18 +11,21 @@
 
 namespace vantora::test {
 
-enum class Cable { Serial, Parallel, Black };
+enum class Cable { Serial, Parallel, Black, Usb };
 
 inline std::string CableName(Cable cable) {
   switch (cable) {
     case Cable::Serial: return "Serial";
     case Cable::Parallel: return "Parallel";
     case Cable::Black: return "Black";
+    case Cable::Usb: return "Usb";
   }
   return "?";
 }
 
 class SimModemLines;
+class SimSilverLink;
+class UsbTestbed;
 
 // A virtual TI-92 on the chosen cable and a link set up the way the programs set theirs up.
 class SimCable {
@@ -42,6 +45,8 @@ class SimCable {
   // Only on the serial cable.
   sim::PtyLink* pty() { return pty_.get(); }
   TSerialPort& serial() { return serial_; }
+  // Only on the USB cable.
+  SimSilverLink* silver_link() { return silver_link_.get(); }
 
  private:
   Cable cable_;
@@ -49,6 +54,8 @@ class SimCable {
   std::unique_ptr<sim::PtyLink> pty_;
   std::shared_ptr<sim::SimParallelPort> parallel_;
   SimModemLines* modem_lines_ = nullptr;
+  std::unique_ptr<UsbTestbed> usb_testbed_;
+  std::unique_ptr<SimSilverLink> silver_link_;
   std::unique_ptr<sim::SimCalculator> server_;
   TSerialPort serial_;
   TTI92 link_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link/exceptions.h"
+#include "link/link_messages.h"
 #include "sim/pty_link.h"
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
@@ -24,8 +25,10 @@
 #include "support/quiet_far_end.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/raised_message.h"
 #include "support/scripted_host.h"
 #include "support/sim_modem_lines.h"
+#include "support/sim_silverlink.h"
 #include "terminal/recording_terminal_view.h"
 #include "terminal/speed_report.h"
 
@@ -42,7 +45,7 @@ constexpr auto kArrival = std::chrono::seconds(5);
 class TerminalOnPty : public ::testing::Test {
  protected:
   TerminalOnPty() {
-    terminal.Start(TerminalSettings{1, 0, pty.SlavePath()});
+    terminal.Start(TerminalSettings{1, 0, pty.SlavePath(), ""});
   }
 
   // Runs the monitor until `done` holds (or a hang is evident); true when it held.
@@ -358,7 +361,7 @@ TEST_F(TerminalOnPty, SpeedTestInsideTheMonitorHandsTheLineBackToIt) {
 // going out when the window handles its events.
 class TerminalOnSlowLine : public ::testing::Test {
  protected:
-  TerminalOnSlowLine() { terminal.Start(TerminalSettings{1, 0, far.DevicePath()}); }
+  TerminalOnSlowLine() { terminal.Start(TerminalSettings{1, 0, far.DevicePath(), ""}); }
 
   test::ScriptedHost host;
   test::RecordingTerminalView view;
@@ -406,7 +409,7 @@ TEST(TerminalParallel, ClosingEndsAByteWaitBeforeItsTimeOut) {
   auto port = std::make_shared<sim::SimParallelPort>(LptAddresses[1]);
   KestrelTerminal terminal(host, view);
   terminal.Link().SetPortIO(port);
-  terminal.Start(TerminalSettings{0, 1, ""});
+  terminal.Start(TerminalSettings{0, 1, "", ""});
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"$5 - LPT 2 - 0278"});
   EXPECT_EQ(terminal.Link().PortAdress, 0x278);
   const std::uint32_t started = host.TickCount();
@@ -431,7 +434,7 @@ TEST(TerminalBlack, KeysAndStringsGoOutAndTheEchoComesBack) {
     opened = device;
     return std::make_unique<test::SimModemLines>(lines_end);
   });
-  terminal.Start(TerminalSettings{2, 1, ""});
+  terminal.Start(TerminalSettings{2, 1, "", ""});
   EXPECT_EQ(opened, "/dev/ttyS1");
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"Black Graphlink - COM 2"});
   ASSERT_TRUE(terminal.Link().CableOpen());
@@ -453,12 +456,69 @@ TEST(TerminalBlack, KeysAndStringsGoOutAndTheEchoComesBack) {
   terminal.Close();
 }
 
+// Kestrel on the USB cable, opened through libusb as it opens it, with the calculator's
+// terminal side on the virtual cable.
+class TerminalUsb : public ::testing::Test {
+ protected:
+  TerminalUsb() { terminal.Start(TerminalSettings{3, 0, "", cable.Choice()}); }
+
+  bool MonitorUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + test::kHangGuard;
+    host.on_pump = [&] {
+      if (done() || Clock::now() > deadline) terminal.MonitorStop = true;
+    };
+    terminal.Monitor();
+    host.on_pump = nullptr;
+    return done();
+  }
+
+  test::UsbTestbed testbed;
+  test::SimSilverLink cable{testbed, 1, 4};
+  sim::TerminalCalculator calculator{cable};
+  test::ScriptedHost host;
+  test::RecordingTerminalView view;
+  KestrelTerminal terminal{host, view};
+};
+
+TEST_F(TerminalUsb, KeysAStringAndItsEchoAndTheMonitorWorkAsOnTheSerialCable) {
+  EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"TI-Graphlink USB - 1:4"});
+  ASSERT_TRUE(terminal.Link().CableOpen());
+  EXPECT_TRUE(host.messages.empty());
+  terminal.local_echo = false;
+  terminal.KeyPress('q');
+  ASSERT_TRUE(MonitorUntil([&] { return view.text == "q"; })) << view.text;
+  // Long enough that the calculator echoes while the string still goes out: nothing is lost.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>('!' + (i * 7) % 90);
+  terminal.SendString(text);
+  ASSERT_TRUE(MonitorUntil([&] { return view.text.size() >= text.size() + 1; }));
+  EXPECT_TRUE(view.text == "q" + text) << "the echo shown differs from what was sent";
+  terminal.Options().mode = DisplayMode::Hex;
+  calculator.SendBytes({'A', 13});
+  ASSERT_TRUE(MonitorUntil([&] { return view.text.ends_with("41 \n"); })) << view.text.substr(view.text.size() - 10);
+  terminal.Close();
+  EXPECT_FALSE(cable.Claimed());
+}
+
+TEST_F(TerminalUsb, AnUnpluggedCableIsNamedAndTheMonitorWaitsInsteadOfSpinning) {
+  cable.Unplug();
+  host.real_sleep = false;
+  EXPECT_EQ(test::RaisedMessage([&] { terminal.KeyPress('x'); }), kUsbLostMessage);
+  const int pumps_before = host.pumps;
+  const std::size_t sleeps_before = host.sleeps.size();
+  host.on_pump = [&] {
+    if (host.pumps == pumps_before + 5) terminal.MonitorStop = true;
+  };
+  terminal.Monitor();
+  EXPECT_EQ(host.sleeps.size(), sleeps_before + 5);
+}
+
 TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {
   test::ScriptedHost host;
   host.real_sleep = false;
   test::RecordingTerminalView view;
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{5, 0, ""});
+  terminal.Start(TerminalSettings{5, 0, "", ""});
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{""});
   host.on_pump = [&] {
     if (host.pumps == 3) terminal.MonitorStop = true;
@@ -474,7 +534,7 @@ TEST(TerminalSerialClosed, APortThatCannotOpenIsReportedAndKestrelGoesOn) {
   host.real_sleep = false;
   test::RecordingTerminalView view;
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{1, 0, "/nonexistent/ttyX"});
+  terminal.Start(TerminalSettings{1, 0, "/nonexistent/ttyX", ""});
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text.rfind("An error occured while opening the comport!", 0), 0u);
   const int pumps_before = host.pumps;  // OpenPort pumps once
@@ -491,7 +551,7 @@ TEST(TerminalHungUp, MonitorWaitsInsteadOfSpinningOnADeadLine) {
   test::RecordingTerminalView view;
   auto pty = std::make_unique<sim::PtyLink>();
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{1, 0, pty->SlavePath()});
+  terminal.Start(TerminalSettings{1, 0, pty->SlavePath(), ""});
   ASSERT_TRUE(terminal.SerialPort1().IsOpen());
   pty.reset();  // the other end is gone: every wait on the line returns at once
   const int pumps_before = host.pumps;

@@ -238,18 +238,20 @@ struct CableCase {
 
 TEST(CableStatus, NamesCablePortAndDevice) {
   const std::vector<CableCase> cases{
-      {{0, 0, ""}, "$5 - LPT 1 - 0378"},
-      {{0, 1, ""}, "$5 - LPT 2 - 0278"},
-      {{0, 2, ""}, "$5 - LPT 3 - 03BC"},
-      {{0, 3, "/dev/ttyUSB0"}, "$5 - LPT 4 - 02BC"},  // the device is for the serial cable only
-      {{1, 0, ""}, "TI-Graphlink - COM 1 - 9600bps"},
-      {{1, 3, ""}, "TI-Graphlink - COM 4 - 9600bps"},
-      {{1, 0, "/dev/ttyUSB0"}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
-      {{1, 7, ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
-      {{2, 1, ""}, "Black Graphlink - COM 2"},
-      {{2, 0, "/dev/ttyUSB0"}, "Black Graphlink - /dev/ttyUSB0"},
-      {{3, 0, ""}, ""},
-      {{-1, 0, ""}, ""}};
+      {{0, 0, "", ""}, "$5 - LPT 1 - 0378"},
+      {{0, 1, "", ""}, "$5 - LPT 2 - 0278"},
+      {{0, 2, "", ""}, "$5 - LPT 3 - 03BC"},
+      {{0, 3, "/dev/ttyUSB0", ""}, "$5 - LPT 4 - 02BC"},  // the device is for the serial cable only
+      {{1, 0, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},
+      {{1, 3, "", ""}, "TI-Graphlink - COM 4 - 9600bps"},
+      {{1, 0, "/dev/ttyUSB0", ""}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
+      {{1, 7, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
+      {{2, 1, "", ""}, "Black Graphlink - COM 2"},
+      {{2, 0, "/dev/ttyUSB0", ""}, "Black Graphlink - /dev/ttyUSB0"},
+      {{3, 2, "/dev/ttyUSB0", ""}, "TI-Graphlink USB"},  // no port, no serial device
+      {{3, 0, "", "2:7"}, "TI-Graphlink USB - 2:7"},
+      {{4, 0, "", ""}, ""},
+      {{-1, 0, "", ""}, ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(CableStatusText(c.settings), c.text) << c.settings.cabletype << " " << c.settings.port;
   }

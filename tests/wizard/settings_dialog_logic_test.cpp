@@ -33,7 +33,8 @@ TEST(SettingsDialogPortList, TheBlackCableTakesTheSerialPorts) {
 }
 
 TEST(SettingsDialogPortList, AnyOtherCableIndexLeavesTheListAlone) {
-  EXPECT_EQ(PortListForCable({kLpt, 2}, 3), (PortList{kLpt, 2}));
+  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexUsb), (PortList{kLpt, 2}));  // no port
+  EXPECT_EQ(PortListForCable({kLpt, 2}, 4), (PortList{kLpt, 2}));
   EXPECT_EQ(PortListForCable({kCom, 1}, -1), (PortList{kCom, 1}));
 }
 
@@ -107,7 +108,7 @@ SettingsRecord Record() {
 TEST(SettingsDialogOpening, FillsTheControlsFromTheSettings) {
   SettingsRecord record = Record();
   const SettingsDialogFields fields = FieldsFromSettings(record);
-  EXPECT_EQ(fields, (SettingsDialogFields{0, 2, "/home/ann/f1/", "/home/ann/f2/", true, false, "/dev/ttyS2"}));
+  EXPECT_EQ(fields, (SettingsDialogFields{0, 2, "/home/ann/f1/", "/home/ann/f2/", true, false, "/dev/ttyS2", ""}));
   record.SerialDevice = "/dev/ttyUSB1";
   EXPECT_EQ(FieldsFromSettings(record).SerialDevice, "/dev/ttyUSB1");
 }
@@ -140,6 +141,7 @@ TEST(SettingsDialogRestart, OnlyLinkChangesAskForARestart) {
        true},
       {"device", [](SettingsDialogFields& f) { f.SerialDevice = "/dev/ttyUSB0"; }, true},
       {"device emptied", [](SettingsDialogFields& f) { f.SerialDevice = ""; }, false},
+      {"USB cable", [](SettingsDialogFields& f) { f.UsbCable = "1:5"; }, true},
   };
   for (const Case& c : cases) {
     SettingsDialogFields fields = same;
@@ -160,8 +162,9 @@ TEST(SettingsDialogRestart, AStoredOverrideNamingThePortsOwnDeviceIsNoChange) {
 TEST(SettingsDialogApply, TakesEveryControlIntoTheSettings) {
   SettingsRecord record = Record();
   SettingsRecord expected = record;
-  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyUSB0"});
+  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyUSB0", "2:7"});
   expected.CableIndex = kCableIndexSerial;
+  expected.UsbCable = "2:7";
   expected.PortIndex = 3;
   expected.Fargo1LibraryDir = "/a/";
   expected.Fargo2LibraryDir = "/b/";
@@ -171,13 +174,13 @@ TEST(SettingsDialogApply, TakesEveryControlIntoTheSettings) {
   EXPECT_EQ(record, expected);
 
   // Back to the port's own device: the override goes.
-  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyS3"});
+  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyS3", "2:7"});
   EXPECT_EQ(record.SerialDevice, "");
 }
 
 TEST(SettingsDialogApply, IndexesOutsideTheirListsKeepTheSettings) {
   SettingsRecord record = Record();
-  ApplySettingsDialog(record, {-1, -1, "/a/", "/b/", true, true, ""});
+  ApplySettingsDialog(record, {-1, -1, "/a/", "/b/", true, true, "", ""});
   EXPECT_EQ(record.CableIndex, kCableIndexParallel);
   EXPECT_EQ(record.PortIndex, 2);
   EXPECT_EQ(record.Fargo1LibraryDir, "/a/");

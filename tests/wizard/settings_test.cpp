@@ -193,7 +193,8 @@ TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
       {"0x1", "0x3", "0x2", 1, 3, 2},
       {"0X0", "2", "1", 0, 2, 1},
       {"2", "1", "0", 2, 1, 0},  // the black serial cable
-      {"3", "1", "0", 1, 1, 0},
+      {"3", "1", "0", 3, 1, 0},  // the USB cable
+      {"4", "1", "0", 1, 1, 0},
       {"7", "4", "3", 1, 0, 0},
       {"-1", "-1", "-1", 1, 0, 0},
       {"0x100", "256", "x", 1, 0, 0},  // 256 would wrap to 0 in a byte
@@ -251,7 +252,7 @@ TEST_F(SettingsTest, SaveWritesTheProgramsValuesAndNothingElse) {
                               "MainForm Top=76\n", "PictureForm Stayontop=1\n", "FileList Columnwidth 4=55\n"}) {
     EXPECT_NE(text.find(written), std::string::npos) << written;
   }
-  for (const char* never : {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device"}) {
+  for (const char* never : {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device", "USB cable"}) {
     EXPECT_EQ(text.find(never), std::string::npos) << never;
   }
 }
@@ -270,6 +271,7 @@ TEST_F(SettingsTest, LoadSaveLoadKeepsEveryValue) {
   record.CableIndex = kCableIndexParallel;
   record.PortIndex = 3;
   record.SerialDevice = "/dev/ttyUSB0";
+  record.UsbCable = "3:12";
   window.ShowLeftPanel = false;
   window.ShowTopPanel = false;
   window.AutoNext = true;
@@ -335,13 +337,17 @@ TEST_F(SettingsTest, HandWrittenValuesSurviveASave) {
   EXPECT_EQ(LoadSettings(saved, kScreen, kOwnFolder).record, loaded.record);
 }
 
-TEST_F(SettingsTest, ClearedSerialDeviceReplacesTheStoredOne) {
-  IniStore store = StoreWith("[Settings]\nSerial device=/dev/ttyUSB1\n");
+TEST_F(SettingsTest, AClearedSerialDeviceOrUsbCableReplacesTheStoredOne) {
+  IniStore store = StoreWith("[Settings]\nSerial device=/dev/ttyUSB1\nUSB cable=1:5\n");
   LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
+  EXPECT_EQ(loaded.record.UsbCable, "1:5");
   loaded.record.SerialDevice.clear();
+  loaded.record.UsbCable.clear();
   SaveSettings(store, loaded.record, loaded.window);
-  EXPECT_TRUE(store.ValueExists("Settings", "Serial device"));
-  EXPECT_EQ(store.ReadString("Settings", "Serial device", "unset"), "");
+  for (const char* name : {"Serial device", "USB cable"}) {
+    EXPECT_TRUE(store.ValueExists("Settings", name)) << name;
+    EXPECT_EQ(store.ReadString("Settings", name, "unset"), "") << name;
+  }
 }
 
 TEST_F(SettingsTest, SettingsFileLivesInTheXdgFolders) {

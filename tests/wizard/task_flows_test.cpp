@@ -227,7 +227,7 @@ TEST_P(TaskFlowTest, AbortInTheMiddleOfAReceive) {
   EXPECT_EQ(w().VisiblePage(), WizardPage::Receivelocal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, TaskFlowTest, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black),
+INSTANTIATE_TEST_SUITE_P(Cables, TaskFlowTest, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const auto& param_info) { return test::CableName(param_info.param); });
 
 class ConvertTaskTest : public ::testing::Test, public test::WizardFixture {
