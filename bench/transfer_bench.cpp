@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   constexpr Kind kinds[] = {Kind::ReceiveVariable, Kind::ReceiveBackup, Kind::SendVariable, Kind::SendBackup};
   // A paced run of 9 000 bytes takes about ten seconds; an unpaced one of 60 000 a few at most.
   for (const Kind kind : kinds) {
-    for (const Cable cable : {Cable::Serial, Cable::Parallel, Cable::Black}) {
+    for (const Cable cable : {Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb}) {
       for (const int baud : {0, 9600}) {
         const Run run{kind, cable, baud, baud == 0 ? std::size_t{60000} : std::size_t{9000},
                       baud == 0 && cable == Cable::Serial ? 3 : 1};

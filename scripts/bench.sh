@@ -49,8 +49,16 @@ failed=()
 for bench in "${benches[@]}"; do
   echo "== $bench" >&2
   status=0
-  "$build/bench/$bench" --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2 || status=$?
+  "$build/bench/$bench" --benchmark_filter=-usb --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2 ||
+    status=$?
   if [ "$status" -ne 0 ]; then failed+=("| $bench | — | — | failed: exit status $status | — | — |"); fi
+  # The USB cable's rows play its device through umockdev, whose preload only they get.
+  if [ "$bench" = transfer_bench ] || [ "$bench" = link_bytes_bench ]; then
+    status=0
+    umockdev-wrapper "$build/bench/$bench" --benchmark_filter=usb --benchmark_out="$out/$bench-usb.json" \
+      --benchmark_out_format=json >&2 || status=$?
+    if [ "$status" -ne 0 ]; then failed+=("| $bench (usb) | — | — | failed: exit status $status | — | — |"); fi
+  fi
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -115,6 +123,7 @@ END { flush() }
 jsons=()
 for bench in "${benches[@]}"; do
   if [ -s "$out/$bench.json" ]; then jsons+=("$out/$bench.json"); fi
+  if [ -s "$out/$bench-usb.json" ]; then jsons+=("$out/$bench-usb.json"); fi
 done
 {
   echo "| measurement | cable | line | result | ratio to 960 bytes/s | PC-side CPU |"

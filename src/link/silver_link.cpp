@@ -244,7 +244,7 @@ TSilverLink::~TSilverLink() { Close(); }
 
 bool TSilverLink::Open() {
   Close();
-  auto usb = std::make_unique<Usb>();
+  auto usb = std::make_shared<Usb>();
   try {
     libusb_context* context = nullptr;
     const int init = libusb_init(&context);
@@ -300,7 +300,8 @@ std::string TSilverLink::DevicePath() const {
 
 void TSilverLink::SendData(const std::uint8_t* data, std::size_t count, const TWriteWatch& watch) {
   if (!usb_) return;
-  Usb& usb = *usb_;
+  const std::shared_ptr<Usb> keep = usb_;
+  Usb& usb = *keep;
   std::size_t sent = 0;
   while (sent < count && !usb.lost) {
     const std::size_t piece = std::min(count - sent, usb.out_buffer.size());
@@ -318,6 +319,7 @@ void TSilverLink::SendData(const std::uint8_t* data, std::size_t count, const TW
         usb.HandleEvents(kWriteSliceMs, &usb.out_done);
         if (usb.out_done != 0) break;
         if (watch) watch(sent);
+        if (usb_ != keep) return;  // closed meanwhile: the rest is not sent
       }
     }
     if (usb.out->status != LIBUSB_TRANSFER_COMPLETED) {
@@ -326,6 +328,7 @@ void TSilverLink::SendData(const std::uint8_t* data, std::size_t count, const TW
     }
     sent += static_cast<std::size_t>(usb.out->actual_length);
     if (watch) watch(sent);
+    if (usb_ != keep) return;
   }
 }
 

@@ -40,7 +40,8 @@ class TSilverLink final : public ByteCable {
 
  private:
   struct Usb;
-  std::unique_ptr<Usb> usb_;
+  // Shared so that a send keeps it alive when its watch closes the cable (a window's pump).
+  std::shared_ptr<Usb> usb_;
   std::string choice_;
   std::string last_open_error_;
 };

@@ -39,7 +39,9 @@ std::string CableStatusText(const TerminalSettings& settings) {
   if (settings.cabletype == 1) return "TI-Graphlink - " + where + " - 9600bps";
   // The black cable clocks each bit by hand: no baud rate.
   if (settings.cabletype == 2) return "Black Graphlink - " + where;
-  if (settings.cabletype == 3) return settings.usb_cable.empty() ? "TI-Graphlink USB" : "TI-Graphlink USB - " + settings.usb_cable;
+  if (settings.cabletype == 3) {
+    return settings.usb_cable.empty() ? "TI-Graphlink USB" : "TI-Graphlink USB - " + settings.usb_cable;
+  }
   return "";
 }
 

@@ -9,6 +9,8 @@
 #include "cli/cli_options.h"
 #include "cli/link_setup.h"
 #include "settings/ini_store.h"
+#include "sim/virtual_ti92.h"
+#include "support/sim_silverlink.h"
 #include "support/child_process.h"
 
 namespace vantora {
@@ -218,6 +220,32 @@ TEST_F(CliAgainstVti92, MissingDeviceFailsWithThePathAndTheReason) {
   EXPECT_EQ(run.err.rfind("An error occured while opening the comport!\n", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(link_path()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+}
+
+// vantora-cli as a script runs it, on the USB cable: the cable's device is played in this
+// process, and the program (which inherits umockdev's preload and testbed) reaches it.
+TEST(CliOnUsbCable, ReadyAndDirectoryGoThroughTheCableAndAMissingOneIsNamed) {
+  test::ScratchDir dir;
+  const std::vector<std::string> env{"XDG_CONFIG_HOME=" + dir.path() + "/config"};
+  test::UsbTestbed testbed;
+  test::SimSilverLink cable(testbed, 3, 9);
+  sim::VirtualTi92 calculator;
+  calculator.AddVariable({"main", "abc", 0x0B, {0x00, 0x00, 'h', 'i', 0x00}});
+  sim::SimCalculator server(cable, calculator);
+
+  const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--cable", "usb", "ready"}, env);
+  EXPECT_EQ(ready.status, 0) << ready.err;
+  EXPECT_EQ(ready.out, "The calculator is ready.\n");
+  const auto dir_listing = test::RunProgram(VANTORA_CLI_PATH, {"--usb-cable", "3:9", "dir"}, env);
+  EXPECT_EQ(dir_listing.status, 0) << dir_listing.err;
+  EXPECT_EQ(dir_listing.out, "main\\abc\ttext\t7\n");
+  EXPECT_FALSE(cable.Claimed());  // let go when the program ended
+
+  const auto missing = test::RunProgram(VANTORA_CLI_PATH, {"--usb-cable", "1:1", "ready"}, env);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("An error occurred while opening the USB cable!\nNo TI-GRAPH LINK USB cable matches", 0), 0u)
+      << missing.err;
+  EXPECT_NE(missing.err.find("USB bus 003 device 009"), std::string::npos) << missing.err;
 }
 
 }  // namespace

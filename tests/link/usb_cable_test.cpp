@@ -92,6 +92,27 @@ TEST(UsbCableOpen, ResetsClaimsAndClearsBothEndpointsThenBytesPassBothWaysUnchan
   EXPECT_FALSE(cable.Close());
 }
 
+TEST(UsbCableOpen, WhatIsNotReadIsHeldBackInTheCableNotLost) {
+  UsbTestbed testbed;
+  SimSilverLink calculator(testbed, 1, 2);
+  TSilverLink cable;
+  ASSERT_TRUE(cable.Open()) << cable.LastOpenError();
+  constexpr int kSent = 100000;  // more than the PC keeps unread
+  for (int i = 0; i < kSent; ++i) calculator.SendByte(static_cast<std::uint8_t>(i % 251));
+  // Each look takes what the cable hands over at once.
+  for (int looks = 0; looks < kSent && cable.WaitingBytes() < 64 * 1024; ++looks) {
+  }
+  EXPECT_GE(cable.WaitingBytes(), 64 * 1024);
+  EXPECT_LT(cable.WaitingBytes(), kSent);
+  int read = 0;
+  while (read < kSent && cable.WaitForInput(5000)) {
+    const int byte = cable.ReadByte();
+    ASSERT_EQ(byte, read % 251) << "byte " << read;
+    ++read;
+  }
+  EXPECT_EQ(read, kSent);
+}
+
 TEST(UsbCableOpen, AWaitOnASilentCableEndsAtItsTimeAndGivesTheReadBackOnClose) {
   UsbTestbed testbed;
   SimSilverLink calculator(testbed, 1, 2);

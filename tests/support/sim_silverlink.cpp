@@ -195,10 +195,15 @@ bool SimSilverLink::Submit(UMockdevIoctlClient* client) {
   const Data buffer = Resolve(request.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.length));
   if (header->endpoint == kOut) {
     to_calc_.insert(to_calc_.end(), buffer->data, buffer->data + urb.length);
+    appended_ += static_cast<std::uint64_t>(urb.length);
     urb.actual = urb.length;
     header->actual_length = urb.length;
     header->status = 0;
-    done_.push_back(urb);
+    if (to_calc_.size() <= cable_buffer_) {
+      done_.push_back(urb);
+    } else {
+      writes_.emplace_back(urb, appended_ - cable_buffer_);
+    }
     to_calc_ready_.notify_all();
   } else if (header->endpoint == kIn) {
     reads_.push_back(urb);
@@ -241,6 +246,18 @@ bool SimSilverLink::Discard(UMockdevIoctlClient* client) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   std::uint64_t address = 0;
   std::memcpy(&address, arg->data, sizeof address);
+  for (auto write = writes_.begin(); write != writes_.end(); ++write) {
+    if (write->first.address != address) continue;
+    Urb given_up = write->first;
+    writes_.erase(write);
+    given_up.status = -ENOENT;
+    given_up.fill_at_reap = true;  // what went before the cancel stays sent
+    done_.push_back(given_up);
+    ++discarded_;
+    UpdateSignal();
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return true;
+  }
   for (auto read = reads_.begin(); read != reads_.end(); ++read) {
     if (read->address != address) continue;
     Urb given_up = *read;
@@ -250,8 +267,8 @@ bool SimSilverLink::Discard(UMockdevIoctlClient* client) {
     given_up.fill_at_reap = true;
     done_.push_back(given_up);
     ++discarded_;
-    umockdev_ioctl_client_complete(client, 0, 0);
     UpdateSignal();
+    umockdev_ioctl_client_complete(client, 0, 0);
     return true;
   }
   // Finished already: the kernel says so, and libusb then reaps it.
@@ -265,6 +282,12 @@ bool SimSilverLink::Reap(UMockdevIoctlClient* client) {
   if (!done_.empty()) {
     urb = done_.front();
     done_.pop_front();
+  } else if (!writes_.empty() && unplugged_) {
+    urb = writes_.front().first;
+    writes_.pop_front();
+    urb.fill_at_reap = true;
+    urb.status = -ESHUTDOWN;
+    urb.actual = 0;
   } else if (!reads_.empty() && (!to_pc_.empty() || unplugged_)) {
     urb = reads_.front();
     reads_.pop_front();
@@ -301,7 +324,8 @@ bool SimSilverLink::Reap(UMockdevIoctlClient* client) {
 }
 
 void SimSilverLink::UpdateSignal() {
-  const bool ready = !done_.empty() || (!reads_.empty() && (!to_pc_.empty() || unplugged_));
+  const bool ready = !done_.empty() || (!reads_.empty() && (!to_pc_.empty() || unplugged_)) ||
+                     (!writes_.empty() && unplugged_);
   if (ready == signalled_) return;
   std::array<char, kPage> page{};
   // One free page of the pipe makes it writable, which is what libusb polls the node for.
@@ -315,6 +339,13 @@ std::optional<std::uint8_t> SimSilverLink::ReceiveByte(std::chrono::milliseconds
   if (stop_) return std::nullopt;
   const std::uint8_t byte = to_calc_.front();
   to_calc_.pop_front();
+  ++taken_;
+  // Room in the cable: the sends that waited for it are done.
+  while (!writes_.empty() && taken_ >= writes_.front().second) {
+    done_.push_back(writes_.front().first);
+    writes_.pop_front();
+  }
+  UpdateSignal();
   return byte;
 }
 
@@ -335,6 +366,11 @@ void SimSilverLink::RequestStop() {
 void SimSilverLink::ResetStop() {
   std::lock_guard lock(mutex_);
   stop_ = false;
+}
+
+void SimSilverLink::SetCableBuffer(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  cable_buffer_ = bytes;
 }
 
 void SimSilverLink::Unplug() {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <utility>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,10 @@ class SimSilverLink final : public sim::CalcLink {
   void RequestStop() override;
   void ResetStop() override;
 
+  // How many bytes the cable holds for the calculator; beyond that a send from the PC waits until
+  // the calculator has taken enough, as a real cable holds the PC back. Unlimited by default.
+  void SetCableBuffer(std::size_t bytes);
+
   // Gone from the bus: reads waiting on it end as on an unplugged device, and every later
   // request fails with "no such device".
   void Unplug();
@@ -96,6 +101,11 @@ class SimSilverLink final : public sim::CalcLink {
   std::deque<std::uint8_t> to_pc_;
   std::deque<Urb> done_;
   std::deque<Urb> reads_;
+  // Sends waiting for room: each with the count of bytes the calculator must have taken first.
+  std::deque<std::pair<Urb, std::uint64_t>> writes_;
+  std::size_t cable_buffer_ = SIZE_MAX;
+  std::uint64_t taken_ = 0;
+  std::uint64_t appended_ = 0;
   bool stop_ = false;
   bool unplugged_ = false;
   bool claimed_ = false;

@@ -513,6 +513,62 @@ TEST_F(TerminalUsb, AnUnpluggedCableIsNamedAndTheMonitorWaitsInsteadOfSpinning) 
   EXPECT_EQ(host.sleeps.size(), sleeps_before + 5);
 }
 
+// The USB cable holding the PC back while the calculator does not read: a long string is still
+// going out when the window handles its events.
+class TerminalUsbSlow : public ::testing::Test {
+ protected:
+  TerminalUsbSlow() {
+    cable.SetCableBuffer(64);
+    terminal.Start(TerminalSettings{3, 0, "", ""});
+  }
+  std::string Take(std::size_t count, std::chrono::milliseconds patience) {
+    std::string got;
+    while (got.size() < count) {
+      const auto byte = cable.ReceiveByte(patience);
+      if (!byte) break;
+      got += static_cast<char>(*byte);
+    }
+    return got;
+  }
+
+  test::UsbTestbed testbed;
+  test::SimSilverLink cable{testbed, 1, 2};
+  test::ScriptedHost host;
+  test::RecordingTerminalView view;
+  KestrelTerminal terminal{host, view};
+};
+
+TEST_F(TerminalUsbSlow, WhatIsTypedWhileALongStringGoesOutFollowsIt) {
+  const std::string text(20000, 'a');
+  std::atomic<bool> read{false};
+  std::string got;
+  std::thread calculator([&] {
+    if (!test::Eventually([&] { return read.load(); })) return;
+    got = Take(text.size() + 3, test::kHangGuard);
+  });
+  host.on_pump = [&] {
+    if (read) return;
+    terminal.KeyPress('x');
+    terminal.SendString("yz");
+    read = true;
+  };
+  terminal.SendString(text);
+  host.on_pump = nullptr;
+  calculator.join();
+  EXPECT_TRUE(read);
+  EXPECT_TRUE(got == text + "xyz") << got.size() << " bytes arrived";
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(TerminalUsbSlow, ClosingWhileALongStringGoesOutEndsItQuietly) {
+  host.on_pump = [&] { terminal.Close(); };
+  EXPECT_NO_THROW(terminal.SendString(std::string(20000, 'b')));
+  EXPECT_TRUE(terminal.Closed());
+  EXPECT_LT(Take(20000, std::chrono::milliseconds(300)).size(), 20000u);
+  EXPECT_FALSE(cable.Claimed());
+  EXPECT_TRUE(host.messages.empty());
+}
+
 TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {
   test::ScriptedHost host;
   host.real_sleep = false;
