@@ -69,15 +69,16 @@ void BM_SilentWait(benchmark::State& state, Cable cable) {
 BENCHMARK_CAPTURE(BM_SendByte, serial, Cable::Serial)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendByte, parallel, Cable::Parallel)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SendByte, black, Cable::Black)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SendByte, usb, Cable::Usb)->Unit(benchmark::kMillisecond);
+// The USB cable's rows are named "silverlink": scripts/bench.sh runs them under umockdev's preload.
+BENCHMARK_CAPTURE(BM_SendByte, silverlink, Cable::Usb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetByte, serial, Cable::Serial)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetByte, parallel, Cable::Parallel)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GetByte, black, Cable::Black)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GetByte, usb, Cable::Usb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetByte, silverlink, Cable::Usb)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SilentWait, serial, Cable::Serial)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_SilentWait, parallel, Cable::Parallel)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_SilentWait, black, Cable::Black)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_SilentWait, usb, Cable::Usb)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_SilentWait, silverlink, Cable::Usb)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
       for (const int baud : {0, 9600}) {
         const Run run{kind, cable, baud, baud == 0 ? std::size_t{60000} : std::size_t{9000},
                       baud == 0 && cable == Cable::Serial ? 3 : 1};
-        const std::string name = BenchName(kind) + "/" + vantora::bench::CableText(cable) + "/" +
-                                 (baud == 0 ? "unpaced" : std::to_string(baud));
+        // The USB cable's rows are named "silverlink": scripts/bench.sh runs them under umockdev's preload.
+        const std::string name = BenchName(kind) + "/" +
+                                 (cable == Cable::Usb ? std::string("silverlink") : vantora::bench::CableText(cable)) +
+                                 "/" + (baud == 0 ? "unpaced" : std::to_string(baud));
         benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)
             ->Iterations(run.iterations)
             ->Unit(benchmark::kSecond);

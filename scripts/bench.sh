@@ -49,13 +49,13 @@ failed=()
 for bench in "${benches[@]}"; do
   echo "== $bench" >&2
   status=0
-  "$build/bench/$bench" --benchmark_filter=-usb --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2 ||
+  "$build/bench/$bench" --benchmark_filter=-silverlink --benchmark_out="$out/$bench.json" --benchmark_out_format=json >&2 ||
     status=$?
   if [ "$status" -ne 0 ]; then failed+=("| $bench | — | — | failed: exit status $status | — | — |"); fi
   # The USB cable's rows play its device through umockdev, whose preload only they get.
   if [ "$bench" = transfer_bench ] || [ "$bench" = link_bytes_bench ]; then
     status=0
-    umockdev-wrapper "$build/bench/$bench" --benchmark_filter=usb --benchmark_out="$out/$bench-usb.json" \
+    umockdev-wrapper "$build/bench/$bench" --benchmark_filter=silverlink --benchmark_out="$out/$bench-usb.json" \
       --benchmark_out_format=json >&2 || status=$?
     if [ "$status" -ne 0 ]; then failed+=("| $bench (usb) | — | — | failed: exit status $status | — | — |"); fi
   fi
