@@ -357,6 +357,29 @@ TEST_F(TerminalOnPty, SpeedTestInsideTheMonitorHandsTheLineBackToIt) {
   EXPECT_EQ(view.text, "ok");
 }
 
+// Sends `text` to a far end that starts reading only once the window handles its events, and
+// meanwhile types 'x' and sends "yz"; what the far end then read (`read_far` reads a count).
+std::string TypeWhileALongStringGoesOut(KestrelTerminal& terminal, test::ScriptedHost& host, const std::string& text,
+                                        const std::function<std::string(std::size_t)>& read_far) {
+  std::atomic<bool> read{false};
+  std::string got;
+  std::thread far_end([&] {
+    if (!test::Eventually([&] { return read.load(); })) return;
+    got = read_far(text.size() + 3);
+  });
+  host.on_pump = [&] {
+    if (read) return;
+    terminal.KeyPress('x');
+    terminal.SendString("yz");
+    read = true;
+  };
+  terminal.SendString(text);
+  host.on_pump = nullptr;
+  far_end.join();
+  EXPECT_TRUE(read) << "the window never handled its events during the send";
+  return got;
+}
+
 // Kestrel on a line whose far end reads only when the test lets it, so a long string is still
 // going out when the window handles its events.
 class TerminalOnSlowLine : public ::testing::Test {
@@ -371,24 +394,10 @@ class TerminalOnSlowLine : public ::testing::Test {
 
 TEST_F(TerminalOnSlowLine, WhatIsTypedWhileALongStringGoesOutFollowsIt) {
   const std::string text(60000, 'a');
-  std::atomic<bool> read{false};
-  std::atomic<std::size_t> arrived{0};
-  std::string got;
-  std::thread far_end([&] {
-    if (!test::Eventually([&] { return read.load(); })) return;
-    const Bytes bytes = far.Read(text.size() + 3, static_cast<int>(test::kHangGuard.count()));
-    got.assign(bytes.begin(), bytes.end());
+  const std::string got = TypeWhileALongStringGoesOut(terminal, host, text, [&](std::size_t count) {
+    const Bytes bytes = far.Read(count, static_cast<int>(test::kHangGuard.count()));
+    return std::string(bytes.begin(), bytes.end());
   });
-  host.on_pump = [&] {
-    if (read) return;
-    terminal.KeyPress('x');
-    terminal.SendString("yz");
-    read = true;
-  };
-  terminal.SendString(text);
-  host.on_pump = nullptr;
-  far_end.join();
-  EXPECT_TRUE(read);
   EXPECT_TRUE(got == text + "xyz") << got.size() << " bytes arrived";
   EXPECT_EQ(view.text, "x");  // the local echo of the key
   EXPECT_TRUE(host.messages.empty());
@@ -540,22 +549,8 @@ class TerminalUsbSlow : public ::testing::Test {
 
 TEST_F(TerminalUsbSlow, WhatIsTypedWhileALongStringGoesOutFollowsIt) {
   const std::string text(20000, 'a');
-  std::atomic<bool> read{false};
-  std::string got;
-  std::thread calculator([&] {
-    if (!test::Eventually([&] { return read.load(); })) return;
-    got = Take(text.size() + 3, test::kHangGuard);
-  });
-  host.on_pump = [&] {
-    if (read) return;
-    terminal.KeyPress('x');
-    terminal.SendString("yz");
-    read = true;
-  };
-  terminal.SendString(text);
-  host.on_pump = nullptr;
-  calculator.join();
-  EXPECT_TRUE(read);
+  const std::string got = TypeWhileALongStringGoesOut(
+      terminal, host, text, [&](std::size_t count) { return Take(count, test::kHangGuard); });
   EXPECT_TRUE(got == text + "xyz") << got.size() << " bytes arrived";
   EXPECT_TRUE(host.messages.empty());
 }
