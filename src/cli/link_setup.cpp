@@ -39,7 +39,8 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
     choice.port = *options.port;
     choice.device.clear();
   }
-  if (!CableNeedsOpening(choice.cabletype) || choice.cabletype == kCableUsb) choice.device.clear();
+  // The device belongs to the cables on a serial port, the choice to the USB cable.
+  if (choice.cabletype != kCableSerial && choice.cabletype != kCableBlack) choice.device.clear();
   if (choice.cabletype != kCableUsb) choice.usb_cable.clear();
   if (options.timeout) choice.timeout = *options.timeout;
   return choice;

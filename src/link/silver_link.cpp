@@ -137,13 +137,14 @@ struct TSilverLink::Usb {
   void StopReading() {
     if (!in_flight) return;
     libusb_cancel_transfer(in.get());
-    WaitWhile(in_flight);
+    WaitUntil([this] { return !in_flight; });
   }
 
-  // Handles events until `flag` is cleared or the cancel wait is over.
-  void WaitWhile(const bool& flag) {
+  // Handles events until `done` holds or the cancel wait is over.
+  template <class Done>
+  void WaitUntil(Done done, int* completed = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelWaitMs);
-    while (flag && std::chrono::steady_clock::now() < deadline) HandleEvents(10, nullptr);
+    while (!done() && std::chrono::steady_clock::now() < deadline) HandleEvents(10, completed);
   }
 
   static void LIBUSB_CALL InDone(libusb_transfer* transfer) {
@@ -178,8 +179,7 @@ struct TSilverLink::Usb {
     ~PieceGuard() {
       if (usb_.out_done != 0) return;
       libusb_cancel_transfer(usb_.out.get());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelWaitMs);
-      while (usb_.out_done == 0 && std::chrono::steady_clock::now() < deadline) usb_.HandleEvents(10, &usb_.out_done);
+      usb_.WaitUntil([this] { return usb_.out_done != 0; }, &usb_.out_done);
     }
     PieceGuard(const PieceGuard&) = delete;
     PieceGuard& operator=(const PieceGuard&) = delete;
@@ -284,6 +284,7 @@ bool TSilverLink::Open() {
 }
 
 bool TSilverLink::Close() {
+  last_open_error_.clear();
   if (!usb_) return false;
   usb_.reset();
   return true;

@@ -23,6 +23,7 @@ class TSilverLink final : public ByteCable {
 
   // Finds the cable, resets it, claims it and clears both of its endpoints.
   bool Open() override;
+  // Also forgets why an Open failed.
   bool Close() override;
   bool IsOpen() const override;
   // Sends in pieces of a few USB packets, so the watch sees the bytes go.

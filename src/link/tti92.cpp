@@ -148,17 +148,15 @@ void TTI92::OpenBlackCable() {
 void TTI92::OpenUsbCable() {
   if (!usb_) usb_ = std::make_unique<TSilverLink>();
   usb_->SetChoice(UsbCable);
-  usb_open_error_.clear();
-  if (!usb_->Open()) {
-    // Until the cable is open, every byte says why it cannot move.
-    usb_open_error_ = std::string(kUsbOpenErrorMessage) + "\r" + usb_->LastOpenError();
-    host_.MessageBox(usb_open_error_, MsgIcon::Error, MsgButtons::Ok);
-  }
+  if (!usb_->Open()) host_.MessageBox(UsbOpenErrorText(), MsgIcon::Error, MsgButtons::Ok);
+}
+
+std::string TTI92::UsbOpenErrorText() const {
+  return std::string(kUsbOpenErrorMessage) + "\r" + usb_->LastOpenError();
 }
 
 void TTI92::ClosePort() {
   if (usb_) usb_->Close();
-  usb_open_error_.clear();
   if (Cabletype == kCableBlack) {
     // Lets go of the device; the printer port access comes back as it was before.
     port_ = std::make_shared<PpdevPortIO>();
@@ -182,7 +180,10 @@ ByteCable* TTI92::ByteLine() const {
 }
 
 void TTI92::CheckUsbOpened() const {
-  if (Cabletype == kCableUsb && !usb_open_error_.empty()) throw EDeviceUnavailable(usb_open_error_);
+  // Until the cable is open, every byte says why it cannot move.
+  if (Cabletype == kCableUsb && usb_ && !usb_->IsOpen() && !usb_->LastOpenError().empty()) {
+    throw EDeviceUnavailable(UsbOpenErrorText());
+  }
 }
 
 const char* TTI92::LostMessage() const {

@@ -129,6 +129,7 @@ class TTI92 {
   void OpenUsbCable();
   const char* LostMessage() const;
   void CheckUsbOpened() const;
+  std::string UsbOpenErrorText() const;
   bool FindCalcMachineId();
 
   void SendByteParallel(std::uint8_t value, std::uint32_t start);
@@ -146,8 +147,6 @@ class TTI92 {
   bool black_open_ = false;
   ModemLinesOpener open_modem_lines_;
   std::unique_ptr<TSilverLink> usb_;
-  // Why the USB cable could not be opened; empty once it is, or after ClosePort.
-  std::string usb_open_error_;
 };
 
 }  // namespace vantora

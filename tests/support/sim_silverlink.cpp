@@ -313,9 +313,6 @@ bool SimSilverLink::Reap(UMockdevIoctlClient* client) {
     if (!urb.data.empty()) {
       const Data buffer = Resolve(request.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.length));
       std::memcpy(buffer->data, urb.data.data(), urb.data.size());
-      umockdev_ioctl_client_complete(client, 0, 0);
-      UpdateSignal();
-      return true;
     }
   }
   umockdev_ioctl_client_complete(client, 0, 0);
