@@ -18,10 +18,10 @@ inline sim::Bytes Pattern(std::size_t bytes) {
   return data;
 }
 
-// Writes a single-variable file (main\big, a text variable) or a backup file holding that
-// many bytes, through the temporary receive files the way a received one is saved.
-inline std::string MakeSendFile(TransferContext& context, const std::string& folder, bool backup,
-                                std::size_t bytes) {
+// Writes a single-variable file (a text variable named folder\\name) or a backup file holding
+// that many bytes, through the temporary receive files the way a received one is saved.
+inline std::string MakeFile(TransferContext& context, const std::string& folder, bool backup, std::size_t bytes,
+                            const std::string& name) {
   const auto temp = TempFilesIn(folder);
   TempReceiveWriter writer(temp, true);
   if (!backup) {
@@ -30,12 +30,17 @@ inline std::string MakeSendFile(TransferContext& context, const std::string& fol
   }
   for (const std::uint8_t byte : Pattern(bytes)) writer.WriteData(byte);
   const std::int32_t end = writer.DataPosition();
-  writer.AddRecord({backup ? "2.01" : "main\\big", 0, end, backup ? end - 4 : end,
+  writer.AddRecord({backup ? "2.01" : "main\\" + name, 0, end, backup ? end - 4 : end,
                     backup ? std::uint8_t{0x1D} : std::uint8_t{0x0B}});
   writer.Close();
-  const std::string file = folder + (backup ? "/big.92b" : "/big.92t");
+  const std::string file = folder + "/" + name + (backup ? ".92b" : ".92t");
   SaveAs92g(context, {true, temp}, file, backup, "bench", false);
   return file;
+}
+
+inline std::string MakeSendFile(TransferContext& context, const std::string& folder, bool backup,
+                                std::size_t bytes) {
+  return MakeFile(context, folder, backup, bytes, "big");
 }
 
 }  // namespace vantora::bench

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "files/temp_receive_files.h"
 #include "protocol/backup_receive.h"
 #include "protocol/backup_send.h"
+#include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
@@ -85,7 +87,7 @@ void BM_Transfer(benchmark::State& state, Run run) {
     try {
       switch (run.kind) {
         case Kind::ReceiveVariable:
-          if (!vantora::ReceiveAll(context, temp, job, false)) failure = Failure(host, "the variable did not arrive");
+          if (!vantora::ReceiveAll(context, temp, job)) failure = Failure(host, "the variable did not arrive");
           break;
         case Kind::ReceiveBackup:
           if (!vantora::ReceiveBackup(context, temp)) failure = Failure(host, "the backup did not arrive");
@@ -110,6 +112,75 @@ void BM_Transfer(benchmark::State& state, Run run) {
                         vantora::bench::CableText(run.cable), vantora::bench::LineText(run.cable, run.baud, run.model));
   vantora::bench::ReportBytes(state, static_cast<double>(run.bytes) * static_cast<double>(state.iterations()),
                               watch);
+}
+
+// A job of many small variables with every wait of the program on (real sleeps): what the
+// pauses between them and the round trips cost against the time their bytes need on the line.
+struct JobRun {
+  bool send;
+  int variables;
+  std::size_t bytes;  // of each variable
+  vantora::bench::LineModel model;
+};
+
+constexpr std::uint32_t kPauseAfterReceivedVariable = 250;  // what a real calculator is given
+
+class NoLibraries final : public vantora::LibraryQuestion {
+ public:
+  int AskFargoLibraries(const std::string&) override { return 2; }
+};
+
+void BM_Job(benchmark::State& state, JobRun run) {
+  vantora::test::ScriptedHost host;
+  host.real_sleep = true;
+  vantora::bench::BenchCable line(Cable::Serial, 9600, host, run.model);
+  vantora::test::RecordingView view;
+  vantora::TransferContext context{line.link(), view, host};
+  vantora::test::ScratchDir dir;
+  const auto temp = vantora::TempFilesIn(dir.path());
+  NoLibraries no_libraries;
+  vantora::SendJobSettings settings;
+  settings.temp_folder = dir.path();
+  settings.save = {true, vantora::TempFilesIn(dir.path() + "/job")};
+  std::vector<std::filesystem::path> files;
+  std::vector<vantora::VariableRow> job;
+  for (int i = 0; i < run.variables; ++i) {
+    const std::string name = "v" + std::to_string(i);
+    if (run.send) {
+      files.emplace_back(vantora::bench::MakeFile(context, dir.path(), false, run.bytes, name));
+    } else {
+      line.calculator().AddVariable({"main", name, 0x0B, vantora::bench::Pattern(run.bytes)});
+      job.push_back({"main\\" + name, "text", std::to_string(run.bytes + 2), 0x0B});
+    }
+  }
+  std::filesystem::create_directories(dir.path() + "/job");
+
+  vantora::bench::Stopwatch watch;
+  double line_seconds = 0;
+  for (auto _ : state) {
+    line.calculator().ClearHistory();
+    watch.Start();
+    const bool done = run.send ? vantora::SendFileList(context, settings, no_libraries, files)
+                               : vantora::ReceiveAll(context, temp, job);
+    watch.Stop();
+    if (!done) {
+      state.SkipWithError(Failure(host, "the job did not go through").c_str());
+      break;
+    }
+    const auto bytes = line.calculator().ReceivedByteCount() + line.calculator().SentByteCount();
+    line_seconds += static_cast<double>(bytes) / vantora::bench::kLineBytesPerSecond;
+  }
+  const double pauses = run.send ? 0.0
+                                 : static_cast<double>(state.iterations()) * run.variables *
+                                       kPauseAfterReceivedVariable / 1000.0;
+  vantora::bench::Label(state,
+                        std::string(run.send ? "send " : "receive ") + std::to_string(run.variables) + " variables of " +
+                            std::to_string(run.bytes) + " bytes",
+                        "serial", vantora::bench::LineText(Cable::Serial, 9600, run.model));
+  state.counters["wall_s"] = watch.wall();
+  state.counters["line_s"] = line_seconds;
+  // The goal: sends within 1.2 of the line time, receives within 1.1 of it plus 250 ms a variable.
+  state.counters["ratio_to_line_and_pauses"] = watch.wall() / (line_seconds + pauses);
 }
 
 std::string BenchName(Kind kind) {
@@ -147,6 +218,16 @@ int main(int argc, char** argv) {
       const Run run{kind, Cable::Serial, 9600, 60000, 1, model};
       const std::string name = BenchName(kind) + "/serial/9600/" + std::string(model.key);
       benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)->Iterations(1)->Unit(benchmark::kSecond);
+    }
+  }
+  // Twenty small variables each way, with the program's waits on.
+  for (const LineModel model : {LineModel::Ideal(), LineModel::Ticks4ms()}) {
+    for (const bool send : {true, false}) {
+      const std::string name = std::string(send ? "send_job" : "receive_job") + "/serial/9600/" +
+                               (model.key.empty() ? std::string("ideal") : std::string(model.key));
+      benchmark::RegisterBenchmark(name.c_str(), BM_Job, JobRun{send, 20, 20, model})
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

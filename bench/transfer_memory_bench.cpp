@@ -142,7 +142,6 @@ class QuietView : public vantora::TransferView {
   void SetTransferMode(bool) override {}
   void SetStatusText(const std::string&) override {}
   void AddReportLine(const std::string&) override {}
-  void ClickNextButton() override {}
   void SetProgressMax(vantora::ProgressBar, std::int64_t) override {}
   void SetProgressPosition(vantora::ProgressBar, std::int64_t) override {}
   void SetLabel(vantora::TransferLabel, const std::string&) override {}
@@ -205,7 +204,7 @@ Usage Measure(bool send) {
     }
     const long rss_before = PeakRssKb();
     counting = true;
-    const bool done = send ? vantora::Send92g(context, file, 0) : vantora::ReceiveAll(context, temp, job, false);
+    const bool done = send ? vantora::Send92g(context, file, 0) : vantora::ReceiveAll(context, temp, job);
     counting = false;
     usage.rss_growth_kb = static_cast<double>(PeakRssKb() - rss_before);
     usage.heap_peak_kb = static_cast<double>(peak.load()) / 1024.0;

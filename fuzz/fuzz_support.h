@@ -55,7 +55,6 @@ class NullView final : public TransferView {
   void SetTransferMode(bool) override {}
   void SetStatusText(const std::string&) override {}
   void AddReportLine(const std::string&) override {}
-  void ClickNextButton() override {}
   void SetProgressMax(ProgressBar, std::int64_t) override {}
   void SetProgressPosition(ProgressBar, std::int64_t) override {}
   void SetLabel(TransferLabel, const std::string&) override {}

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.temp = TempFilesIn(fuzz::ScratchFolder());
   NoConvertProgress progress;
   const bool written =
-      Txtto92g(context, settings, progress, source, dest, (flags & 4) ? "" : "given", (flags & 8) != 0);
+      Txtto92g(context, settings, progress, source, dest, (flags & 4) ? "" : "given") == ConvertResult::Written;
   if (written) {
     // What the converter writes must be a TI-92 file its own readers take.
     std::ifstream in(dest, std::ios::binary);

@@ -21,7 +21,6 @@ class ConsoleView final : public TransferView {
   void SetTransferMode(bool) override {}
   void SetStatusText(const std::string& text) override;
   void AddReportLine(const std::string& line) override;
-  void ClickNextButton() override {}
   void SetProgressMax(ProgressBar bar, std::int64_t maximum) override;
   void SetProgressPosition(ProgressBar bar, std::int64_t position) override;
   void SetLabel(TransferLabel, const std::string&) override {}

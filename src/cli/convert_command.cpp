@@ -72,7 +72,7 @@ int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::stri
     NoConvertProgress progress;
     // As the convert page does: the comment is asked on the target just before converting.
     const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));
-    written = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment, true);
+    written = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment) == ConvertResult::Written;
   }
   (written ? out : err) << report.str();
   return written ? 0 : 1;

@@ -6,7 +6,9 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <ostream>
 
 #include "cli/console_host.h"
@@ -37,6 +39,7 @@ struct CommandArgs {
   std::string output;
   std::optional<std::string> comment;
   bool store_folders = true;
+  std::optional<std::string> type;
 };
 
 // Parses NAME... -o FILE [--comment TEXT] [--no-folders]; `allowed` says which parts the command takes.
@@ -54,6 +57,8 @@ CommandArgs ParseArgs(const std::vector<std::string>& args, bool names, bool out
       parsed.comment = value();
     } else if (folders && arg == "--no-folders") {
       parsed.store_folders = false;
+    } else if (names && arg == "--type") {
+      parsed.type = value();
     } else if (names && !arg.starts_with("-")) {
       parsed.names.push_back(arg);
     } else {
@@ -98,8 +103,32 @@ int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTe
   return kFailed;
 }
 
+// The type code for --type: a type's name as dir shows it, or its code (11, 0x0B).
+std::optional<std::uint8_t> TypeCode(const std::string& text) {
+  // The names are the link's own, as dir prints them.
+  ConsoleHost host(std::cerr);
+  const TTI92 link(host);
+  for (std::size_t code = 0; code < link.TypeNames.size(); ++code) {
+    if (!link.TypeNames[code].empty() && link.TypeNames[code] == text) return static_cast<std::uint8_t>(code);
+  }
+  try {
+    std::size_t used = 0;
+    const unsigned long code = std::stoul(text, &used, 0);
+    if (used == text.size() && code <= 0xFF) return static_cast<std::uint8_t>(code);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 CommandArgs ParseFor(const std::string& command, const std::vector<std::string>& args) {
-  if (command == "get") return ParseArgs(args, true, true, true, true);
+  if (command == "get") {
+    CommandArgs parsed = ParseArgs(args, true, true, true, true);
+    if (parsed.type && !TypeCode(*parsed.type)) {
+      throw CommandUsageError{"--type takes a type name as dir shows it (text, program ...) or a type code, not \"" +
+                              *parsed.type + "\"."};
+    }
+    return parsed;
+  }
   if (command == "backup") return ParseArgs(args, false, true, true, false);
   if (command == "screenshot") return ParseArgs(args, false, true, false, false);
   if (!args.empty()) throw CommandUsageError{command + " takes no arguments."};
@@ -134,22 +163,29 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
 
 int RunGet(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("get", args);
+  std::optional<std::uint8_t> type;
+  if (parsed.type) type = TypeCode(*parsed.type);
   if (!OutputUsable(session, parsed.output, false)) return kFailed;
   ConsoleView view(session.err, session.terminal, parsed.comment);
   TransferContext context{session.link, view, session.host};
-  if (!FetchDirectoryList(context)) return kFailed;
   std::vector<VariableRow> job;
-  for (const std::string& name : parsed.names) {
+  // With the type known the request goes at once; the listing is only needed to learn it.
+  if (type) {
+    for (const std::string& name : parsed.names) job.push_back({name, session.link.TypeName(*type), "0", *type});
+  } else {
+    if (!FetchDirectoryList(context)) return kFailed;
     const auto& rows = view.Directory();
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
-    if (row == rows.end()) {
-      session.err << "There is no variable \"" << name << "\" on the calculator (vantora-cli dir lists them).\n";
-      return kFailed;
+    for (const std::string& name : parsed.names) {
+      const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
+      if (row == rows.end()) {
+        session.err << "There is no variable \"" << name << "\" on the calculator (vantora-cli dir lists them).\n";
+        return kFailed;
+      }
+      job.push_back(*row);
     }
-    job.push_back(*row);
   }
   PrivateTempFiles temp;
-  const bool all = ReceiveAll(context, temp.Paths(), job, false);
+  const bool all = ReceiveAll(context, temp.Paths(), job);
   // What did arrive is kept even when the calculator refused some of it; the finish report
   // above has named what is missing, and the status says the file is not all that was asked.
   const std::size_t arrived = ReadTempIndex(temp.Paths()).size();

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/console_host.h"
 #include "cli/console_view.h"
 #include "cli/private_temp_files.h"
 #include "cli/receive_commands.h"
@@ -25,6 +26,7 @@ enum class LibsMode { Ask, Yes, No };
 struct SendArgs {
   std::vector<std::filesystem::path> files;
   LibsMode libs = LibsMode::Ask;
+  bool force = false;
 };
 
 SendArgs ParseSendArgs(const std::vector<std::string>& args) {
@@ -43,6 +45,8 @@ SendArgs ParseSendArgs(const std::vector<std::string>& args) {
       } else {
         throw CommandUsageError{"--libs takes ask, yes or no, not \"" + value + "\"."};
       }
+    } else if (arg == "--force") {
+      parsed.force = true;
     } else if (arg.starts_with("-")) {
       throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
     } else if (arg.empty()) {
@@ -63,6 +67,28 @@ class FixedLibraryQuestion final : public LibraryQuestion {
 
  private:
   bool send_;
+};
+
+// A backup of another ROM version goes only with --force.
+class ForcedRomVersionQuestion final : public RomVersionQuestion {
+ public:
+  ForcedRomVersionQuestion(bool force, std::ostream& err) : force_(force), err_(err) {}
+  bool SendOtherRomVersion(const std::string& file_name, const std::string& backup_version,
+                           const std::string& calculator_version) override {
+    if (!force_) {
+      err_ << ControlsEscaped(file_name) << " is a backup of ROM version " << ControlsEscaped(backup_version)
+           << ", the calculator has ROM version " << ControlsEscaped(calculator_version)
+           << ". Give --force to send it anyway.\n";
+      return false;
+    }
+    err_ << "Sending " << ControlsEscaped(file_name) << " (ROM version " << ControlsEscaped(backup_version)
+         << ") to a calculator with ROM version " << ControlsEscaped(calculator_version) << ", as --force says.\n";
+    return true;
+  }
+
+ private:
+  bool force_;
+  std::ostream& err_;
 };
 
 std::string WithSeparator(std::string folder) {
@@ -100,6 +126,8 @@ int RunSend(CliSession& session, const std::vector<std::string>& args) {
   settings.fargo2_library_dir = WithSeparator(store.ReadString("Settings", "Fargo2 Librarydir", own_folder));
   settings.temp_folder = temp.Paths().data.parent_path();
   settings.save = FileSaveSettings{true, temp.Paths()};
+  ForcedRomVersionQuestion rom_question(parsed.force, session.err);
+  settings.rom_version_question = &rom_question;
 
   TerminalLibraryQuestion terminal(std::cin, std::cerr);
   FixedLibraryQuestion fixed(parsed.libs == LibsMode::Yes);
@@ -114,10 +142,12 @@ int RunSend(CliSession& session, const std::vector<std::string>& args) {
 }
 
 const char* SendCommandUsage() {
-  return "  send FILE... [--libs ask|yes|no]\n"
+  return "  send FILE... [--libs ask|yes|no] [--force]\n"
          "                     send TI-92 files, backups and text files (converted on the way);\n"
          "                     a Fargo program's libraries follow from the library folder:\n"
-         "                     asked on the terminal (ask), always (yes) or never (no)\n";
+         "                     asked on the terminal (ask), always (yes) or never (no);\n"
+         "                     a backup of another ROM version than the calculator's goes only\n"
+         "                     with --force\n";
 }
 
 }  // namespace vantora

@@ -49,4 +49,8 @@ std::vector<std::uint8_t> ReadCheckedBackupFile(const std::filesystem::path& fil
   return bytes;
 }
 
+std::string BackupRomVersion(const std::vector<std::uint8_t>& checked_bytes) {
+  return Ti92TextField(checked_bytes, kTi92EntryTableOffset + 4, kTi92NameSize);
+}
+
 }  // namespace vantora

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vantora {
@@ -12,5 +13,8 @@ namespace vantora {
 // does not agree is refused before anything is sent: EFileFormatError "\"name\" is a damaged
 // backup file: <why>. Nothing was sent." File errors as they come.
 std::vector<std::uint8_t> ReadCheckedBackupFile(const std::filesystem::path& file);
+
+// The ROM version a checked backup file was made on: the name of its one entry.
+std::string BackupRomVersion(const std::vector<std::uint8_t>& checked_bytes);
 
 }  // namespace vantora

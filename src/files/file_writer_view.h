@@ -24,8 +24,6 @@ class FileWriterView {
   virtual void SetStatusText(const std::string& text) = 0;
   // One outcome line of the finish report.
   virtual void AddReportLine(const std::string& line) = 0;
-  // Moves the wizard on after a successful operation.
-  virtual void ClickNextButton() = 0;
   // The comment dialog: headline and the edit field's first text; returns the text
   // entered, or an empty text when it was not confirmed with OK.
   virtual std::string AskComment(const std::string& headline, const std::string& initial_text) = 0;

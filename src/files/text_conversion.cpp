@@ -123,8 +123,8 @@ std::string TextVariableName(const fs::path& source) {
   return name;
 }
 
-bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
-              const fs::path& source, const fs::path& dest, const std::string& comment, bool auto_next) {
+ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
+                       const fs::path& source, const fs::path& dest, const std::string& comment) {
   FileWriterView& view = context.view;
   const std::string source_name = source.filename().string();
   const std::string dest_name = dest.filename().string();
@@ -151,7 +151,7 @@ bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings
                        source_name + " to " + dest_name + ".");
     // No message box on this path, so the report is the only place to say why.
     view.AddReportLine(error.what());
-    return false;
+    return ConvertResult::Failed;
   }
   if (written) {
     std::string line = source_name + " was successfully converted to " + dest_name + ".";
@@ -161,9 +161,7 @@ bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings
     }
     view.AddReportLine(line);
   }
-  // A failure of the writer has been shown by the writer; the wizard still moves on.
-  if (auto_next) view.ClickNextButton();
-  return written;
+  return written ? ConvertResult::Written : ConvertResult::NotSaved;
 }
 
 }  // namespace vantora

@@ -40,12 +40,16 @@ std::string TextVariableName(const std::filesystem::path& source);
 
 // Turns the text file `source` into the single text-variable file `dest`: builds the variable
 // in the temporary files of `settings` and lets SaveAs92g write it. An empty comment is asked
-// for. The outcome goes to the finish report; with auto_next the wizard moves on unless the
-// conversion itself failed. A text over kMaxConvertedTextLength bytes after conversion is
-// refused before anything is written; a name without letters becomes kFallbackTextName.
-// Returns whether `dest` was written.
-bool Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
-              const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& comment,
-              bool auto_next);
+// for. The outcome goes to the finish report. A text over kMaxConvertedTextLength bytes after
+// conversion is refused before anything is written; a name without letters becomes
+// kFallbackTextName.
+enum class ConvertResult {
+  Failed,    // the text could not be converted (reported)
+  NotSaved,  // converted, but the writer did not write `dest` (shown by the writer)
+  Written,
+};
+ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
+                       const std::filesystem::path& source, const std::filesystem::path& dest,
+                       const std::string& comment);
 
 }  // namespace vantora

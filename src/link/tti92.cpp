@@ -43,7 +43,6 @@ constexpr std::uint8_t kStatusB = 0x10;
 constexpr std::uint32_t kPumpAfter = 700;
 constexpr std::uint32_t kSendPumpUntil = 1100;
 constexpr std::uint32_t kControlWait = 2000;
-constexpr std::uint32_t kReadySettle = 200;
 // Longest single wait on the serial descriptor, so the pump and a changed TimeOut are seen soon.
 constexpr int kSerialWaitSlice = 10;
 }  // namespace
@@ -434,8 +433,8 @@ bool TTI92::CheckReady() {
     ok = GetAck();
     // A calculator that answers with a refusing status (busy, for one) cannot take part now.
     if (ok && last_ack_status_ != 0) throw ELinkError(kNotReadyMessage);
+    // No pause after it: the calculator takes the next packet at once.
     if (ok && CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kReadyGreen);
-    host_.Sleep(kReadySettle);
   } catch (const EDeviceUnavailable&) {
     // The cause the user must act on is kept: no printer port, or a device that is gone.
     if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);

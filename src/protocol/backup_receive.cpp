@@ -1,5 +1,7 @@
 #include "protocol/backup_receive.h"
 
+#include <span>
+
 #include "files/ti92_file_format.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
@@ -12,33 +14,23 @@
 
 namespace vantora {
 
-namespace {
-
-constexpr std::uint32_t kRomVersionPause = 5000;
-
-std::string ReadText(TTI92& link, std::size_t length) {
-  const Bytes bytes = ReadBytes(link, length);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
-
 std::string GetRomVer(TransferContext& context) {
   TTI92& link = context.link;
+  const CalcModel& model = ModelOf(link);
   std::string version;
   TransferModeScope busy(context);
   try {
     link.CheckReady();
     ShowStatus(context, "Requesting backup");
-    SendFixed(link, fixed::BackupRequest);
+    SendPacket(link, packets::RomVersionRequest(model));
     if (!GetAcceptingAck(link)) throw ECalculatorError(kRequestAckMissing);
-    ReadBytes(link, 2);
     ShowStatus(context, "Receiving versionnumber");
-    const Bytes header = ReadBytes(link, 8);
-    version = ReadText(link, header[7]);
+    const Packet header = ReadWholePacket(link, "The ROM version");
+    if (header.command != cmd::VAR) ThrowUnexpected("The ROM version", header);
+    version = DecodeVariableHeader(header, "The ROM version").name;
+    // The version is all that was wanted: ERR ends the request, and the calculator is ready at once.
+    SendPacket(link, packets::Control(model, cmd::ERR));
     ShowStatus(context, "Versionnumber received");
-    // The calculator is left waiting for an acknowledgement that never comes; give it time to give up.
-    context.host.Sleep(kRomVersionPause);
   } catch (...) {
     ShowStatus(context, kIdleStatus);
     throw;
@@ -50,6 +42,7 @@ std::string GetRomVer(TransferContext& context) {
 bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
   TTI92& link = context.link;
   TransferView& view = context.view;
+  const CalcModel& model = ModelOf(link);
   bool whole = false;
   {
     TransferModeScope busy(context);
@@ -58,45 +51,47 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       view.SelectJobLine(0);
       TempReceiveWriter files(temp, true);
       TempIndexRecord record{"", files.DataPosition(), 0, 0, kTypeBackup};
-      std::string version;
       link.CheckReady();
       view.SetLabel(TransferLabel::TransferState,
                     "Getting memory-backup (Size is unknown, so progressbar is not enabled!)");
       ShowStatus(context, "Requesting backup");
-      SendFixed(link, fixed::BackupRequest);
-      int blocks = 0;
+      SendPacket(link, packets::BackupRequest(model));
       if (!GetAcceptingAck(link)) throw ECalculatorError(kRequestAckMissing);
-      ReadBytes(link, 2);
       ShowStatus(context, "Receiving backup");
-      for (;;) {
-        ++blocks;
-        ReadBytes(link, 2 + 5);
-        version += ReadText(link, link.GetByte());
-        if (blocks == 1) record.name = version.substr(0, kTempNameCapacity);
+      const Bytes next_please = packets::AckAndCts(model, packets::BackupCtsLength(model));
+      std::size_t image_size = 0;
+      Packet header = ReadPacket(link);
+      for (int blocks = 1;; ++blocks) {
+        const std::string block = "Block " + std::to_string(blocks) + " of the backup";
+        if (header.command != cmd::VAR) ThrowUnexpected(block, header);
+        if (!header.checksum_ok) ThrowDamaged(block);
+        const VariableHeader block_header = DecodeVariableHeader(header, block);
+        // Every block names the ROM version; the first one is kept.
+        if (blocks == 1) record.name = block_header.name.substr(0, kTempNameCapacity);
         ShowStatus(context, "Receiving block " + std::to_string(blocks) + " ROM v" + record.name);
-        ReadBytes(link, 2);
-        link.SendAck();
-        SendFixed(link, fixed::BackupCts);
+        SendPacket(link, next_please);
         if (!link.GetAck()) throw ECalculatorError(kBlockHeaderAckMissing);
-        const Bytes data_header = ReadBytes(link, 4);
-        const int length = data_header[2] | (data_header[3] << 8);
-        ChecksumReader data(link);
-        // A TI-92's memory is bounded; a stream that goes on past it is not a backup.
-        if (static_cast<std::size_t>(files.DataPosition() - record.start) + static_cast<std::size_t>(length) >
-            kTi92LargestBackupImage + 4) {
-          throw ECalculatorError(kBackupTooLarge);
-        }
-        for (int i = 1; i <= length; ++i) {
-          const std::uint8_t byte = data.Byte();
-          if (i > 4) files.WriteData(byte);
-          if (i % 1000 == 1) context.host.ProcessMessages();
-        }
+        std::size_t pumped = 0;
+        const Packet data = ReadPacket(link, [&](std::span<const std::uint8_t> so_far) {
+          if (so_far.size() - pumped >= 1000) {
+            pumped = so_far.size();
+            context.host.ProcessMessages();
+          }
+        });
+        if (data.command != cmd::DATA) ThrowUnexpected(block, data);
         // A damaged block gets the backup no index record, so it is never saved as if it were whole.
-        if (!data.ChecksumMatches()) ThrowDamaged("Block " + std::to_string(blocks) + " of the backup");
+        if (!data.checksum_ok) ThrowDamaged(block);
+        // 4 bytes that are not part of the memory, then the block's bytes.
+        if (data.data.size() < 4) ThrowImpossibleLength(block, data.data.size());
+        image_size += data.data.size() - 4;
+        // A TI-92's memory is bounded; a stream that goes on past it is not a backup.
+        if (image_size > kTi92LargestBackupImage) throw ECalculatorError(kBackupTooLarge);
+        files.WriteData(std::span(data.data).subspan(4));
         link.SendAck();
-        if (ReadBytes(link, 2)[1] == cmd::EOT) break;
+        // Anything but EOT after a block announces the next one.
+        header = ReadPacket(link);
+        if (header.command == cmd::EOT) break;
       }
-      ReadBytes(link, 2);
       link.SendAck();
       record.end = files.DataPosition();
       // Every byte the blocks carried belongs to the memory image; a restore needs them all.
@@ -107,7 +102,6 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       files.AddRecord(record);
       files.Close();
       whole = true;
-      view.ClickNextButton();
     } catch (const std::exception& error) {
       ShowErrorReport(context.host, "receiving the backup", error);
     }

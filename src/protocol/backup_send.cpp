@@ -11,6 +11,7 @@
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
 #include "protocol/packet.h"
+#include "protocol/packet_reader.h"
 #include "protocol/transfer.h"
 #include "protocol/transfer_view.h"
 
@@ -21,21 +22,15 @@ namespace {
 // The file's header and its closing checksum are the PC's, not part of the memory image.
 constexpr std::size_t kBackupHeaderSize = kTi92BackupHeaderSize;
 constexpr std::size_t kBackupChecksumSize = 2;
-constexpr std::size_t kBlockSize = 1024;
-
-void SendBackupHeader(TTI92& link, std::uint32_t data_size) {
-  Bytes data;
-  for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<std::uint8_t>(data_size >> shift));
-  data.push_back(kTypeBackup);
-  SendPacket(link, cmd::VAR, data);
-}
 
 std::string BlocksSent(int acknowledged) { return std::to_string(acknowledged) + " block was sent."; }
 
 }  // namespace
 
-bool SendBackup(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+bool SendBackup(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
+                ReadyCheck ready) {
   TTI92& link = context.link;
+  const CalcModel& model = ModelOf(link);
   TransferView& view = context.view;
   link.AbortRequested = false;
   const std::string quoted_name = "\"" + file_name.filename().string() + "\"";
@@ -47,9 +42,10 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
     const std::size_t data_end = bytes.size() - kBackupChecksumSize;
     const std::size_t data_size = data_end - kBackupHeaderSize;
     std::size_t position = kBackupHeaderSize;
-    link.CheckReady();
+    const std::string rom_version = BackupRomVersion(bytes);
+    if (ready == ReadyCheck::Run) link.CheckReady();
     ShowStatus(context, "Sending header");
-    SendBackupHeader(link, static_cast<std::uint32_t>(data_size));
+    SendPacket(link, packets::BackupHeader(model, static_cast<std::uint32_t>(data_size), rom_version));
     if (!link.GetAck()) throw ECalculatorError(kBackupHeaderAckMissing);
 
     const auto maximum = static_cast<std::int64_t>(data_size);
@@ -60,18 +56,18 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
       const std::size_t remaining = data_end - position;
       view.SetProgressPosition(ProgressBar::Variable, maximum - static_cast<std::int64_t>(remaining));
       view.SetProgressPosition(ProgressBar::Total, job_offset + static_cast<std::int64_t>(position));
-      const std::size_t length = std::min(remaining, kBlockSize);
+      const std::size_t length = std::min(remaining, model.backup_block);
       context.host.ProcessMessages();
-      SendFixed(link, fixed::BackupBlockHeader);
+      SendPacket(link, packets::BackupHeader(model, static_cast<std::uint32_t>(length), rom_version));
       if (!link.GetAck()) throw ECalculatorError("Did not got block ACK! " + BlocksSent(blocks - 1));
-      ReadBytes(link, 4);  // the calculator's CTS
+      ReadPacket(link);  // the calculator's CTS
       link.SendAck();
-      link.SendBlock(BuildPacket(kPcMachineId, cmd::DATA, {std::span(bytes).subspan(position, length)}));
+      link.SendBlock(BuildPacket(model.pc_id, cmd::DATA, {std::span(bytes).subspan(position, length)}));
       position += length;
       if (!link.GetAck()) throw ECalculatorError("Did not got final ACK! " + BlocksSent(blocks - 1));
     } while (position < data_end);
 
-    SendFixed(link, fixed::EndOfTransmission);
+    SendPacket(link, packets::Control(model, cmd::EOT));
     ShowStatus(context, "Backup sent completely!");
     report_line = "Backup (" + quoted_name + ") was successfully sent.";
     view.SetProgressPosition(ProgressBar::Variable, maximum);

@@ -1,5 +1,7 @@
 #include "protocol/directory_listing.h"
 
+#include <span>
+
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
@@ -19,21 +21,23 @@ struct Entry {
   std::uint32_t size = 0;
 };
 
-Entry ReadEntry(TTI92& link, const std::string& folder) {
-  ChecksumReader data(link);
-  ReadBytes(link, 4);  // the DATA packet's header
-  for (int i = 0; i < 4; ++i) data.Byte();
-  Entry entry;
-  std::string name;
-  for (int i = 0; i < 8; ++i) {
-    const std::uint8_t c = data.Byte();
-    if (c != 0) name += static_cast<char>(c);
+Entry ReadEntry(TTI92& link, const CalcModel& model, const std::string& folder) {
+  const Packet packet = ReadPacket(link);
+  if (packet.command != cmd::DATA) ThrowUnexpected("A directory entry", packet);
+  if (packet.data.size() != model.directory_entry_data) {
+    ThrowImpossibleLength("A directory entry", packet.data.size());
   }
-  entry.type = data.Byte();
+  // 4 bytes, then the name (zero-padded), type, attribute and little-endian size.
+  const auto entry_bytes = std::span(packet.data).subspan(4);
+  std::string name;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (entry_bytes[i] != 0) name += static_cast<char>(entry_bytes[i]);
+  }
+  Entry entry;
+  entry.type = entry_bytes[8];
   entry.name = entry.type == kTypeFolder ? name : folder + "\\" + name;
-  data.Byte();  // attribute
-  for (int shift = 0; shift < 32; shift += 8) entry.size |= static_cast<std::uint32_t>(data.Byte()) << shift;
-  if (!data.ChecksumMatches()) ThrowDamaged("The directory entry \"" + entry.name + "\"");
+  for (std::size_t i = 0; i < 4; ++i) entry.size |= static_cast<std::uint32_t>(entry_bytes[10 + i]) << (8 * i);
+  if (!packet.checksum_ok) ThrowDamaged("The directory entry \"" + entry.name + "\"");
   return entry;
 }
 
@@ -46,27 +50,30 @@ bool FetchDirectoryList(TransferContext& context) {
     TransferModeScope busy(context);
     context.view.ClearDirectoryList();
     try {
+      const CalcModel& model = ModelOf(link);
       if (link.CheckReady()) {
         ShowStatus(context, "Requesting directorylist");
-        SendFixed(link, fixed::DirectoryRequest);
+        SendPacket(link, packets::DirectoryRequest(model));
       }
       // Unanswered, the listing would end with an empty list and no word of why.
       if (!GetAcceptingAck(link)) throw ECalculatorError(kDirectoryRequestUnanswered);
       ShowStatus(context, "Receiving header");
-      const Bytes header = ReadBytes(link, 10);
-      ReadBytes(link, header[9] + 2u);  // name and checksum
+      const Packet header = ReadWholePacket(link, "The directory's header");
+      if (header.command != cmd::VAR) ThrowUnexpected("The directory's header", header);
+      DecodeVariableHeader(header, "The directory's header");
       std::string folder;
+      const Bytes next_please = packets::AckAndCts(model, packets::kDirectoryCtsLength);
       for (std::size_t entries = 1;; ++entries) {
         if (entries > kLargestDirectory) throw ECalculatorError(kDirectoryTooLong);
-        SendFixed(link, fixed::Acknowledge);
-        SendFixed(link, fixed::DirectoryCts);
+        SendPacket(link, next_please);
         // A listing that goes on without the calculator's consent would repeat stale rows.
         if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
         ShowStatus(context, "Receiving data");
-        const Entry entry = ReadEntry(link, folder);
+        const Entry entry = ReadEntry(link, model, folder);
         if (entry.type == kTypeFolder) folder = entry.name;
         link.SendAck();
-        const std::uint8_t next = ReadBytes(link, 4)[1];
+        // CNT announces the next entry; anything but EOT is taken as doing so.
+        const std::uint8_t next = ReadPacket(link).command;
         if (entry.type != kTypeFolder) {
           context.view.AddDirectoryRow(
               {entry.name, link.TypeName(entry.type), std::to_string(entry.size), entry.type});

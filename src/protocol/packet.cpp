@@ -57,18 +57,46 @@ Bytes EncodeVariableImage(const Bytes& contents) {
   return image;
 }
 
-void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data) {
-  link.SendBlock(BuildPacket(kPcMachineId, command, data));
+namespace packets {
+
+Bytes Control(const CalcModel& model, std::uint8_t command, std::uint16_t length) {
+  return BuildControlPacket(model.pc_id, command, length);
 }
 
-Bytes ReadBytes(TTI92& link, std::size_t count) {
-  Bytes bytes;
-  bytes.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(link.GetByte()));
-  return bytes;
+Bytes WithData(const CalcModel& model, std::uint8_t command, const Bytes& data) {
+  return BuildPacket(model.pc_id, command, data);
 }
 
-void SendFixed(TTI92& link, std::span<const std::uint8_t> packet) { link.SendBlock(packet); }
+Bytes Request(const CalcModel& model, std::uint8_t type, std::string_view name) {
+  return WithData(model, cmd::REQ, EncodeVariableHeader({0, type, std::string(name)}));
+}
+
+Bytes DirectoryRequest(const CalcModel& model) { return Request(model, kTypeDirectory, ""); }
+
+Bytes BackupRequest(const CalcModel& model) { return Request(model, kTypeBackup, model.backup_request_name); }
+
+Bytes RomVersionRequest(const CalcModel& model) {
+  return Request(model, kTypeBackup, model.rom_version_request_name);
+}
+
+Bytes ScreenshotRequest(const CalcModel& model) { return Control(model, cmd::SCR); }
+
+Bytes AckAndCts(const CalcModel& model, std::uint16_t cts_length) {
+  Bytes both = Control(model, cmd::ACK);
+  const Bytes cts = Control(model, cmd::CTS, cts_length);
+  both.insert(both.end(), cts.begin(), cts.end());
+  return both;
+}
+
+std::uint16_t BackupCtsLength(const CalcModel& model) { return static_cast<std::uint16_t>(model.backup_block); }
+
+Bytes BackupHeader(const CalcModel& model, std::uint32_t size, std::string_view rom_version) {
+  return WithData(model, cmd::VAR, EncodeVariableHeader({size, kTypeBackup, std::string(rom_version)}));
+}
+
+}  // namespace packets
+
+void SendPacket(TTI92& link, std::span<const std::uint8_t> packet) { link.SendBlock(packet); }
 
 bool GetAcceptingAck(TTI92& link) { return link.GetAck() && link.LastAckStatus() == 0; }
 

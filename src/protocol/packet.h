@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/calc_model.h"
+
 namespace vantora {
 
 class TTI92;
@@ -26,10 +28,11 @@ inline constexpr std::uint8_t EOT = 0x92;
 inline constexpr std::uint8_t REQ = 0xA2;
 // The calculator's refusal of a variable sent to it, in place of CTS; its data is a reason.
 inline constexpr std::uint8_t SKIP = 0x36;
+// Asks for the last packet again; after a ROM version header it ends the request.
+inline constexpr std::uint8_t ERR = 0x5A;
+// Announces the next directory entry.
+inline constexpr std::uint8_t CNT = 0x78;
 }  // namespace cmd
-
-inline constexpr std::uint8_t kPcMachineId = 0x09;
-inline constexpr std::uint8_t kCalcMachineId = 0x89;
 
 // Type codes the exchanges use themselves.
 inline constexpr std::uint8_t kTypeDirectory = 0x19;
@@ -61,33 +64,28 @@ Bytes BuildControlPacket(std::uint8_t machine_id, std::uint8_t command, std::uin
 // A variable image: 16-bit big-endian length, then the bytes.
 Bytes EncodeVariableImage(const Bytes& contents);
 
-// Sends a packet with data in one piece: id, command, length word, data bytes, checksum word.
-void SendPacket(TTI92& link, std::uint8_t command, const Bytes& data);
-// Reads exactly count bytes.
-Bytes ReadBytes(TTI92& link, std::size_t count);
+// The packets the PC sends to the model, byte for byte.
+namespace packets {
+Bytes Control(const CalcModel& model, std::uint8_t command, std::uint16_t length = 0);
+Bytes WithData(const CalcModel& model, std::uint8_t command, const Bytes& data);
+Bytes Request(const CalcModel& model, std::uint8_t type, std::string_view name);
+Bytes DirectoryRequest(const CalcModel& model);
+Bytes BackupRequest(const CalcModel& model);
+Bytes RomVersionRequest(const CalcModel& model);
+Bytes ScreenshotRequest(const CalcModel& model);
+// The acknowledgement of a header and the clear-to-send after it, written together.
+Bytes AckAndCts(const CalcModel& model, std::uint16_t cts_length = 0);
+// A listing's CTS asks for any length; a backup's for blocks of the model's size.
+inline constexpr std::uint16_t kDirectoryCtsLength = 0xFFFF;
+std::uint16_t BackupCtsLength(const CalcModel& model);
+// A backup's header and each of its block headers: a whole variable header naming the ROM version.
+Bytes BackupHeader(const CalcModel& model, std::uint32_t size, std::string_view rom_version);
+}  // namespace packets
+
+// Sends bytes that belong together in one write.
+void SendPacket(TTI92& link, std::span<const std::uint8_t> packet);
 // GetAck, true only for an acknowledgement whose status accepts (a refusing ACK says the
 // calculator will not do what was asked, and nothing follows it).
 bool GetAcceptingAck(TTI92& link);
-
-// The packets with fixed bytes.
-namespace fixed {
-inline constexpr std::array<std::uint8_t, 12> DirectoryRequest{0x09, 0xA2, 0x06, 0x00, 0x00, 0x00,
-                                                                0x00, 0x00, 0x19, 0x00, 0x19, 0x00};
-inline constexpr std::array<std::uint8_t, 4> DirectoryCts{0x09, 0x09, 0xFF, 0xFF};
-inline constexpr std::array<std::uint8_t, 23> BackupRequest{
-    0x09, 0xA2, 0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x0B, 0x6D, 0x61,
-    0x69, 0x6E, 0x5C, 0x62, 0x61, 0x63, 0x6B, 0x75, 0x70, 0x9F, 0x04};
-inline constexpr std::array<std::uint8_t, 4> BackupCts{0x09, 0x09, 0x00, 0x04};
-inline constexpr std::array<std::uint8_t, 4> ScreenshotRequest{0x09, 0x6D, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, 11> BackupBlockHeader{0x09, 0x06, 0x05, 0x00, 0x00, 0x00,
-                                                                 0x00, 0x00, 0x1D, 0x1D, 0x00};
-inline constexpr std::array<std::uint8_t, 4> EndOfTransmission{0x09, 0x92, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, 4> Acknowledge{0x09, 0x56, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, 4> ClearToSend{0x09, 0x09, 0x00, 0x00};
-inline constexpr std::array<std::uint8_t, 4> ReadyCheck{0x09, 0x68, 0x00, 0x00};
-}  // namespace fixed
-
-// Sends a fixed packet in one piece.
-void SendFixed(TTI92& link, std::span<const std::uint8_t> packet);
 
 }  // namespace vantora

@@ -1,24 +1,90 @@
 #include "protocol/packet_reader.h"
 
+#include <cstdio>
+
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
 
 namespace vantora {
 
-std::uint8_t ChecksumReader::Byte() {
-  const auto value = static_cast<std::uint8_t>(link_.GetByte());
-  sum_ += value;
-  return value;
+namespace {
+
+constexpr std::size_t kHeaderFixedPart = 6;  // size, type, name length
+
+}  // namespace
+
+bool CarriesData(std::uint8_t command) {
+  switch (command) {
+    case cmd::VAR:
+    case cmd::DATA:
+    case cmd::SKIP:
+    case cmd::REQ:
+      return true;
+    default:
+      return false;
+  }
 }
 
-bool ChecksumReader::ChecksumMatches() {
-  const auto low = static_cast<std::uint8_t>(link_.GetByte());
-  const auto high = static_cast<std::uint8_t>(link_.GetByte());
-  return static_cast<std::uint16_t>(low | (high << 8)) == Sum();
+Packet ReadPacketAfter(TTI92& link, std::uint8_t machine_id, std::uint8_t command, const PacketProgress& progress) {
+  Packet packet;
+  packet.machine_id = machine_id;
+  packet.command = command;
+  const auto low = static_cast<std::uint8_t>(link.GetByte());
+  const auto high = static_cast<std::uint8_t>(link.GetByte());
+  packet.length = static_cast<std::uint16_t>(low | high << 8);
+  if (!CarriesData(command) || packet.length == 0) return packet;
+  packet.data.reserve(packet.length);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < packet.length; ++i) {
+    const auto byte = static_cast<std::uint8_t>(link.GetByte());
+    sum += byte;
+    packet.data.push_back(byte);
+    if (progress) progress(packet.data);
+  }
+  const auto sum_low = static_cast<std::uint8_t>(link.GetByte());
+  const auto sum_high = static_cast<std::uint8_t>(link.GetByte());
+  packet.checksum_ok = static_cast<std::uint16_t>(sum_low | sum_high << 8) == static_cast<std::uint16_t>(sum & 0xFFFF);
+  return packet;
+}
+
+Packet ReadPacket(TTI92& link, const PacketProgress& progress) {
+  const auto machine_id = static_cast<std::uint8_t>(link.GetByte());
+  const auto command = static_cast<std::uint8_t>(link.GetByte());
+  return ReadPacketAfter(link, machine_id, command, progress);
+}
+
+Packet ReadWholePacket(TTI92& link, const std::string& what, const PacketProgress& progress) {
+  Packet packet = ReadPacket(link, progress);
+  if (!packet.checksum_ok) ThrowDamaged(what);
+  return packet;
+}
+
+VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what) {
+  const Bytes& data = packet.data;
+  if (data.size() < kHeaderFixedPart || data.size() != kHeaderFixedPart + data[5]) {
+    ThrowImpossibleLength(what, data.size());
+  }
+  VariableHeader header;
+  for (std::size_t i = 0; i < 4; ++i) header.size |= static_cast<std::uint32_t>(data[i]) << (8 * i);
+  header.type = data[4];
+  header.name.assign(data.begin() + kHeaderFixedPart, data.end());
+  return header;
 }
 
 void ThrowDamaged(const std::string& what) {
   throw ECalculatorError(what + " arrived damaged (checksum mismatch). Transfer aborted.");
+}
+
+void ThrowImpossibleLength(const std::string& what, std::size_t length) {
+  throw ECalculatorError(what + " arrived damaged (a length of " + std::to_string(length) +
+                         " bytes is impossible). Transfer aborted.");
+}
+
+void ThrowUnexpected(const std::string& what, const Packet& packet) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", packet.command);
+  throw ECalculatorError(what + " did not come: the calculator sent another packet (" + code +
+                         "). Transfer aborted.");
 }
 
 }  // namespace vantora

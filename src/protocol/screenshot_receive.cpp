@@ -1,5 +1,7 @@
 #include "protocol/screenshot_receive.h"
 
+#include <span>
+
 #include "link/exceptions.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
@@ -22,24 +24,29 @@ ScreenshotResult ReceiveScreenshot(TransferContext& context, ScreenPicture& pict
     try {
       picture.FillWhite();
       ShowStatus(context, "Sending request");
-      SendFixed(link, fixed::ScreenshotRequest);
+      const CalcModel& model = ModelOf(link);
+      SendPacket(link, packets::ScreenshotRequest(model));
       if (!GetAcceptingAck(link)) throw ELinkError(kScreenshotAckMissing);
       ShowStatus(context, "Receiving screenshot");
       context.host.ProcessMessages();
-      ReadBytes(link, 4);
-      ChecksumReader data(link);
-      for (int k = 0; k < ScreenPicture::kImageBytes; ++k) {
-        const std::uint8_t bits = data.Byte();
-        const int row = k / ScreenPicture::kBytesPerRow;
-        const int x = 8 * (k % ScreenPicture::kBytesPerRow);
+      // Rows are drawn as they arrive, so a dump that breaks off shows what came.
+      const auto draw_rows = [&](std::span<const std::uint8_t> so_far) {
+        const std::size_t k = so_far.size() - 1;
+        if (k >= static_cast<std::size_t>(ScreenPicture::kImageBytes)) return;
+        const std::uint8_t bits = so_far[k];
+        const int row = static_cast<int>(k) / ScreenPicture::kBytesPerRow;
+        const int x = 8 * (static_cast<int>(k) % ScreenPicture::kBytesPerRow);
         for (int bit = 0; bit < 8; ++bit) {
           if ((bits & (0x80 >> bit)) != 0) picture.SetBlack(x + bit, row);
         }
         if ((k + 1) % ScreenPicture::kBytesPerRow == 0) context.host.ProcessMessages();
-      }
+      };
+      const Packet dump = ReadPacket(link, draw_rows);
+      if (dump.command != cmd::DATA) ThrowUnexpected("The screenshot", dump);
+      if (dump.data.size() != model.screen_bytes) ThrowImpossibleLength("The screenshot", dump.data.size());
       // Some calculators send a dump whose checksum never matches: it is acknowledged all the
       // same, so the calculator is not left waiting, and shown with a warning.
-      checksum_ok = data.ChecksumMatches();
+      checksum_ok = dump.checksum_ok;
       context.host.ProcessMessages();
       link.SendAck();
       ShowStatus(context, checksum_ok ? "Screenshot completed" : "Screenshot completed, but it may be damaged");
@@ -55,8 +62,6 @@ ScreenshotResult ReceiveScreenshot(TransferContext& context, ScreenPicture& pict
     result = checksum_ok ? ScreenshotResult::Whole : ScreenshotResult::ChecksumMismatch;
   }
   ShowStatus(context, kIdleStatus);
-  // The wizard moves on after an error too, when it advances by itself.
-  context.view.ClickNextButton();
   context.view.AddReportLine(report_line);
   return result;
 }

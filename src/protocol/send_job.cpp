@@ -18,7 +18,9 @@
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
+#include "protocol/backup_receive.h"
 #include "protocol/backup_send.h"
+#include "protocol/packet.h"
 #include "protocol/exceptions.h"
 #include "protocol/transfer.h"
 #include "protocol/transfer_view.h"
@@ -79,11 +81,12 @@ void CollectLibrary(TransferView& view, const fs::path& file, const std::string&
 
 // False when the calculator refused a variable of the file (named in the finish report);
 // the job goes on with the next file, since the link is in step.
-bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset) {
+bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset,
+             ReadyCheck ready) {
   if (kind == kBackupKind) {
-    if (!SendBackup(context, file, offset)) throw EAbort("bTransfer aborted!");
+    if (!SendBackup(context, file, offset, ready)) throw EAbort("bTransfer aborted!");
   } else if (kind >= fkFargo2Library) {
-    return Send92g(context, file, offset);
+    return Send92g(context, file, offset, ready);
   }
   return true;
 }
@@ -123,7 +126,8 @@ class SendJob {
     NoConvertProgress progress;
     // With folders stored the file names none, and the text goes to the calculator's current
     // folder; without, to main.
-    if (!Txtto92g(context_, settings_.save, progress, file, converted, kTemporaryTextComment, false)) {
+    if (Txtto92g(context_, settings_.save, progress, file, converted, kTemporaryTextComment) !=
+        ConvertResult::Written) {
       throw NotSendable("it could not be converted (the reason is above)");
     }
     return converted;
@@ -161,7 +165,7 @@ class SendJob {
         // Only exactly this name: "lib" is another library than "mylib".
         if (sent_libraries_.contains(name)) continue;
         // Where the bar stands stays with the program; the libraries were not counted in it.
-        if (Send92g(context_, library, position_after_program_)) {
+        if (Send92g(context_, library, position_after_program_, ReadyCheck::AlreadyDone)) {
           sent_libraries_.insert(name);
           ++libraries_sent_;
         }
@@ -170,6 +174,20 @@ class SendJob {
                                      "\"!\rYou need this file to run " + program.string() + ".",
                                  MsgIcon::Warning, MsgButtons::Ok);
       }
+    }
+  }
+
+  // A memory image belongs to the ROM version it was made on.
+  void CheckRomVersion(const fs::path& file, const Bytes& backup) {
+    if (settings_.rom_version_question == nullptr) return;
+    const std::string backup_version = BackupRomVersion(backup);
+    const std::string calculator_version = GetRomVer(context_);
+    ready_checked_ = true;
+    if (backup_version == calculator_version) return;
+    if (!settings_.rom_version_question->SendOtherRomVersion(file.filename().string(), backup_version,
+                                                             calculator_version)) {
+      throw NotSendable("it is a backup of ROM version " + backup_version + " and the calculator has ROM version " +
+                        calculator_version);
     }
   }
 
@@ -215,7 +233,7 @@ class SendJob {
       throw NotSendable(info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file");
     }
     // A damaged backup must not replace the calculator's memory: checked before anything goes out.
-    if (info.Kind == kBackupKind) ReadCheckedBackupFile(file);
+    if (info.Kind == kBackupKind) CheckRomVersion(file, ReadCheckedBackupFile(file));
     if (settings_.autocollect_libraries) {
       if (info.Kind == fkFargo2Library) CollectLibrary(view_, file, settings_.fargo2_library_dir, "Fargo2");
       if (info.Kind == fkFargo1Library) CollectLibrary(view_, file, settings_.fargo1_library_dir, "Fargo");
@@ -225,7 +243,8 @@ class SendJob {
     context_.host.ProcessMessages();
 
     const bool send_libraries = SendLibrariesNow(info);
-    const bool taken = SendOne(context_, file, info.Kind, position);
+    const bool taken = SendOne(context_, file, info.Kind, position, ready_checked_ ? ReadyCheck::AlreadyDone : ReadyCheck::Run);
+    ready_checked_ = true;
     position_after_program_ = position + info.FileSize;
     view_.SetProgressPosition(ProgressBar::Total, position_after_program_);
     if (taken) ++files_done_;
@@ -240,6 +259,7 @@ class SendJob {
   LibraryAnswer answer_ = LibraryAnswer::Ask;
   std::set<std::string> sent_libraries_;
   std::int64_t position_after_program_ = 0;
+  bool ready_checked_ = false;
 };
 
 }  // namespace
@@ -255,8 +275,6 @@ bool SendFileList(TransferContext& context, const SendJobSettings& settings, Lib
   try {
     job.Run(files);
     view.SetLabel(TransferLabel::TransferState, std::to_string(job.files_done_) + " files were sent successfully!");
-    // A file the calculator refused in part keeps the finish page from coming up by itself.
-    if (job.files_done_ == files.size()) view.ClickNextButton();
     const std::string done_text = "Totally " + std::to_string(job.files_done_) + " of " + listed + " selected file(s)";
     finish = job.libraries_sent_ > 0
                  ? done_text + " + " + std::to_string(job.libraries_sent_) + " libraries were sent."

@@ -23,6 +23,15 @@ class LibraryQuestion {
   virtual int AskFargoLibraries(const std::string& caption) = 0;
 };
 
+// Asked before a backup of another ROM version than the calculator's replaces its memory.
+class RomVersionQuestion {
+ public:
+  virtual ~RomVersionQuestion() = default;
+  // True: send it all the same.
+  virtual bool SendOtherRomVersion(const std::string& file_name, const std::string& backup_version,
+                                   const std::string& calculator_version) = 0;
+};
+
 struct SendJobSettings {
   bool autocollect_libraries = true;
   // A file's path in a library folder is the folder text followed directly by its name,
@@ -33,10 +42,14 @@ struct SendJobSettings {
   std::filesystem::path temp_folder;
   // The temporary receive files the text conversion builds its variable in.
   FileSaveSettings save;
+  // Asks the calculator's ROM version before a backup goes and puts the question when it
+  // differs; none: not asked (the Fargo installation picks its backup by ROM version).
+  RomVersionQuestion* rom_version_question = nullptr;
 };
 
 // Sends the files one after another by their kind: text files converted first, backups with
-// SendBackup, everything else from the Fargo libraries upward with Send92g; a Fargo program's
+// SendBackup, everything else from the Fargo libraries upward with Send92g; one ready check for
+// the whole job, before the first file that goes out; a Fargo program's
 // libraries follow from its library folder when the question says so. Reports its own errors
 // and writes the finish line. True when the calculator took every file whole; a file it refused
 // a variable of is named in the report and not counted, and the job goes on with the next.

@@ -22,6 +22,9 @@ struct TransferContext {
   operator FileWriterContext() const { return {view, host}; }
 };
 
+// Whether an exchange runs its own ready check, or its job has run the one check it needs.
+enum class ReadyCheck { Run, AlreadyDone };
+
 // On: clears a stale abort and makes the window busy; off: idle again.
 void TransferMode(TransferContext& context, bool on);
 // Shows the text in the status line and lets the user interface run once.

@@ -5,7 +5,9 @@
 
 #include "link/exceptions.h"
 #include "link/host_services.h"
+#include "link/link_messages.h"
 #include "link/tti92.h"
+#include "protocol/exceptions.h"
 #include "protocol/packet.h"
 #include "protocol/packet_reader.h"
 #include "protocol/transfer.h"
@@ -14,7 +16,9 @@ namespace vantora {
 
 namespace {
 
-constexpr std::uint32_t kPauseBetweenVariables = 200;
+// After sending a variable the calculator needs a moment before it takes the next request;
+// PC software has always left it 250 ms.
+constexpr std::uint32_t kPauseAfterVariable = 250;
 
 std::int64_t SizeOfRow(const std::string& text) {
   std::int64_t value = 0;
@@ -28,57 +32,60 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
                      ReceiveJobProgress& progress) {
   TTI92& link = context.link;
   TransferView& view = context.view;
+  const CalcModel& model = ModelOf(link);
   TransferModeScope busy(context);
   ShowStatus(context, "Opening temporary files");
   TempReceiveWriter files(temp, create);
 
+  const std::string what = "The variable \"" + name + "\"";
+  const Packet header_packet = ReadWholePacket(link, what + "'s header");
   // Anything but a VAR where the header belongs ends the variable: nothing arrived.
-  if (ReadBytes(link, 4)[1] != cmd::VAR) return false;
+  if (header_packet.command != cmd::VAR) return false;
   ShowStatus(context, "Getting header");
-  const Bytes header = ReadBytes(link, 6);
-  const std::uint8_t type = header[4];
-  const Bytes header_name = ReadBytes(link, header[5]);
-  std::string record_name(header_name.begin(), header_name.end());
-  if (!name.empty()) record_name = name;
-  record_name = record_name.substr(0, kTempNameCapacity);
-  ReadBytes(link, 2);
-  link.SendAck();
-  link.SendCts();
+  const VariableHeader header = DecodeVariableHeader(header_packet, what + "'s header");
+  const std::uint8_t type = header.type;
+  const std::string record_name = (name.empty() ? header.name : name).substr(0, kTempNameCapacity);
+  SendPacket(link, packets::AckAndCts(model));
+  if (!link.GetAck()) throw ECalculatorError(what + " did not follow its header. Transfer aborted.");
 
-  const Bytes ack_and_data_header = ReadBytes(link, 8);
-  const std::uint8_t data_command = ack_and_data_header[5];
-  ChecksumReader data(link);
-  for (int i = 0; i < 4; ++i) data.Byte();
-  const std::int32_t start = files.DataPosition();
-  const std::uint8_t high = data.Byte();
-  files.WriteData(high);
-  const std::uint8_t low = data.Byte();
-  files.WriteData(low);
-  const std::int64_t length = high * 256 + low;
-  view.AddReceivedRow({record_name, link.TypeName(type), std::to_string(length + 2), type});
-
-  view.SetProgressMax(ProgressBar::Variable, length);
-  view.SetProgressPosition(ProgressBar::Variable, 0);
-  ShowStatus(context, "Getting " + std::to_string(length) + " bytes of data..");
   const std::int64_t job_offset = progress.total_position;
-  // Anything but DATA where the data belongs: the variable did not arrive.
-  if (data_command != cmd::DATA) return false;
-
-  const std::int64_t step = std::max<std::int64_t>(1, (length / 100) * 2);
-  for (std::int64_t i = 1; i <= length; ++i) {
-    files.WriteData(data.Byte());
-    if (i % step == 1) {
+  std::int64_t length = 0;
+  std::int64_t step = 1;
+  std::size_t announced = 0;
+  // The data is 4 bytes, the image's big-endian length, then the bytes; the bars follow them.
+  const auto on_data = [&](std::span<const std::uint8_t> so_far) {
+    const std::size_t have = so_far.size();
+    if (have == 6 && announced == 0) {
+      announced = 6;
+      length = so_far[4] * 256 + so_far[5];
+      view.AddReceivedRow({record_name, link.TypeName(type), std::to_string(length + 2), type});
+      view.SetProgressMax(ProgressBar::Variable, length);
+      view.SetProgressPosition(ProgressBar::Variable, 0);
+      ShowStatus(context, "Getting " + std::to_string(length) + " bytes of data..");
+      step = std::max<std::int64_t>(1, (length / 100) * 2);
+      return;
+    }
+    const auto i = static_cast<std::int64_t>(have) - 6;
+    if (i >= 1 && i % step == 1) {
       view.SetProgressPosition(ProgressBar::Variable, i);
       view.SetProgressPosition(ProgressBar::Total, job_offset + i);
       context.host.ProcessMessages();
     }
+  };
+  const Packet data = ReadPacket(link, on_data);
+  // Anything but DATA where the data belongs: the variable did not arrive.
+  if (data.command != cmd::DATA) return false;
+  // Nothing damaged reaches the temporary files, so it is never saved as if it were whole.
+  if (!data.checksum_ok) ThrowDamaged(what);
+  if (data.data.size() < 6 || data.data.size() != 6 + static_cast<std::size_t>(length)) {
+    ThrowImpossibleLength(what, data.data.size());
   }
-  // A damaged variable gets no index record, so it is never saved as if it were whole.
-  if (!data.ChecksumMatches()) ThrowDamaged("The variable \"" + record_name + "\"");
   link.SendAck();
-  ReadBytes(link, 4);
+  ReadPacket(link);  // the calculator's EOT
   link.SendAck();
 
+  const std::int32_t start = files.DataPosition();
+  files.WriteData(std::span(data.data).subspan(4));
   ShowStatus(context, "Data completed!");
   view.SetProgressPosition(ProgressBar::Variable, length);
   view.SetProgressPosition(ProgressBar::Total, job_offset + length);
@@ -90,7 +97,7 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
 }
 
 bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
-                const std::optional<std::vector<VariableRow>>& job, bool auto_next) {
+                const std::optional<std::vector<VariableRow>>& job) {
   TTI92& link = context.link;
   TransferView& view = context.view;
   TransferModeScope busy(context);
@@ -104,7 +111,9 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
     // Every job starts from empty files, so nothing of an earlier job can be saved with it.
     ClearTempFiles(temp);
     view.ClearReceivedList();
-    link.CheckReady();
+    // One ready check for the job: the calculator stays ready between the variables.
+    if (!link.CheckReady()) throw ELinkError(kNotReadyMessage);
+    const CalcModel& model = ModelOf(link);
     std::vector<VariableRow> entries;
     if (job) {
       ShowStatus(context, "Calc OK, creating variable list");
@@ -122,10 +131,9 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
     for (std::size_t j = 0; j < entries.size(); ++j) {
       const VariableRow& entry = entries[j];
       current_name = entry.name;
-      context.host.Sleep(kPauseBetweenVariables);
-      if (!link.CheckReady()) continue;
+      if (j > 0) context.host.Sleep(kPauseAfterVariable);
       ShowStatus(context, "Calculator ready, requesting variable");
-      SendPacket(link, cmd::REQ, EncodeVariableHeader({0, entry.type, entry.name}));
+      SendPacket(link, packets::Request(model, entry.type, entry.name));
       // Nothing follows a refusal, so the job goes on at once; the report names what is missing.
       if (!link.GetAck()) {
         view.AddReportLine("The calculator did not acknowledge the request for " + entry.name + ".");
@@ -146,7 +154,6 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       ShowStatus(context, kIdleStatus);
     }
     result = received == chosen;
-    if (result && auto_next) view.ClickNextButton();
     report_line = std::to_string(received) + " of " + std::to_string(chosen) + " item(s) were received.";
   } catch (const std::exception& error) {
     ShowErrorReport(context.host, "receiving " + current_name, error);

@@ -26,6 +26,6 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
 // Receives the rows of the job one after another. job is empty when no job list was
 // built (nothing selected outside the Fargo installation). True when every row arrived.
 bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
-                const std::optional<std::vector<VariableRow>>& job, bool auto_next);
+                const std::optional<std::vector<VariableRow>>& job);
 
 }  // namespace vantora

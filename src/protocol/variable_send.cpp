@@ -13,6 +13,7 @@
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
 #include "protocol/packet.h"
+#include "protocol/packet_reader.h"
 #include "protocol/transfer.h"
 #include "protocol/transfer_view.h"
 
@@ -97,18 +98,7 @@ Bytes ReadSendFile(const std::filesystem::path& file_name) {
                                  "\": it is larger than any TI-92 file can be. Nothing was sent.");
 }
 
-// A SKIP carries a short reason code; anything longer is no SKIP of a calculator.
 constexpr std::uint16_t kLongestSkipData = 16;
-
-// Reads the rest of a SKIP (its length, reason and checksum) and acknowledges it, which
-// ends that variable and leaves the link in step for the next one.
-void TakeSkip(TTI92& link) {
-  const Bytes length_bytes = ReadBytes(link, 2);
-  const auto length = static_cast<std::uint16_t>(length_bytes[0] | length_bytes[1] << 8);
-  if (length > kLongestSkipData) throw ECalculatorError(kSendCtsMissing);
-  ReadBytes(link, length + 2u);
-  link.SendAck();
-}
 
 // Sends one variable entry. False when the calculator refused it with SKIP; raises when it
 // does not answer as it should.
@@ -116,26 +106,31 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
                   std::int64_t job_offset) {
   TTI92& link = context.link;
   TransferView& view = context.view;
-  if (!link.CheckReady()) throw ECalculatorError(kSendNotReady);
+  const CalcModel& model = ModelOf(link);
 
   ShowStatus(context, "Sending header");
   const std::string name = (prefix + entry.name).substr(0, kMaxSentNameLength);
   const std::int64_t size = entry.size();
-  SendPacket(link, cmd::VAR, EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name}));
+  SendPacket(link, packets::WithData(model, cmd::VAR,
+                                     EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name})));
   if (!link.GetAck()) throw ECalculatorError(kSendVariableRefused);
   // In place of CTS a calculator that will not take the variable (memory full, locked or
   // archived) sends SKIP.
   std::uint8_t reply = 0;
   if (!link.FindReply(reply)) throw ECalculatorError(kSendCtsMissing);
   if (reply == cmd::SKIP) {
-    TakeSkip(link);
+    // Its reason, then the acknowledgement that ends the variable and keeps the link in step.
+    const Packet skip = ReadPacketAfter(link, model.calc_id, reply);
+    // A SKIP always gives its reason; one without or with more than a code is none of a calculator.
+    if (skip.data.empty() || skip.length > kLongestSkipData) throw ECalculatorError(kSendCtsMissing);
+    link.SendAck();
     ShowStatus(context, "Variable refused by the calculator");
     context.view.AddReportLine("The calculator refused the variable " + name +
                                " (memory full, or the variable is locked or archived).");
     return false;
   }
   if (reply != cmd::CTS) throw ECalculatorError(kSendCtsMissing);
-  ReadBytes(link, 2);
+  ReadPacketAfter(link, model.calc_id, reply);
 
   ShowStatus(context, "Sending dataheader");
   link.SendAck();
@@ -143,7 +138,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   const auto image_start = static_cast<std::ptrdiff_t>(entry.start - 2);
   constexpr std::array<std::uint8_t, 4> kZeros{};
   const Bytes packet = BuildPacket(
-      kPcMachineId, cmd::DATA,
+      model.pc_id, cmd::DATA,
       {kZeros, std::span(bytes).subspan(static_cast<std::size_t>(image_start), static_cast<std::size_t>(size))});
   constexpr std::int64_t kBeforeImage = 8;  // id, command, length word, four zeros
 
@@ -167,12 +162,13 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   view.SetProgressPosition(ProgressBar::Variable, size - 3);
   if (!link.GetAck()) throw ECalculatorError(kSendDataAckMissing);
   ShowStatus(context, "Variable sent successfully!");
-  SendFixed(link, fixed::EndOfTransmission);
+  SendPacket(link, packets::Control(model, cmd::EOT));
   return true;
 }
 
 // True when every entry was handled.
-bool SendEntries(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+bool SendEntries(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
+                 ReadyCheck ready) {
   ShowStatus(context, "Opening file");
   const Bytes bytes = ReadSendFile(file_name);
   const SendPlan plan = ReadPlan(bytes, file_name.filename().string());
@@ -189,6 +185,11 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
       ++handled;
       continue;
     }
+    // One ready check for the file: variables go back to back, as the calculator takes them.
+    if (ready == ReadyCheck::Run) {
+      if (!context.link.CheckReady()) throw ECalculatorError(kSendNotReady);
+      ready = ReadyCheck::AlreadyDone;
+    }
     // A refused variable ends there; the next one goes on at once.
     if (!SendVariable(context, bytes, entry, prefix, job_offset)) continue;
     ++handled;
@@ -203,11 +204,12 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
 
 }  // namespace
 
-bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset) {
+bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
+             ReadyCheck ready) {
   context.link.AbortRequested = false;
   bool all = false;
   try {
-    all = SendEntries(context, file_name, job_offset);
+    all = SendEntries(context, file_name, job_offset, ready);
   } catch (...) {
     ShowStatus(context, kIdleStatus);
     throw;

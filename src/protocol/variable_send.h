@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace vantora {
+#include "protocol/transfer.h"
 
-struct TransferContext;
+namespace vantora {
 
 inline constexpr const char* kSendNotReady = "Calculator not ready. Transfer aborted.";
 inline constexpr const char* kSendVariableRefused = "Did not get OK to send variable! Memory full? Transfer aborted.";
@@ -19,6 +19,8 @@ inline constexpr const char* kSendDataAckMissing = "Did not get the DATA ACK! Tr
 // refuses (SKIP: memory full, locked or archived) is named in the finish report and the next
 // one follows. Everything else that goes wrong is raised for the job to report; the variables
 // sent before stay on the calculator. True when the calculator took every variable.
-bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset);
+// One ready check before the first variable, unless the job has run it.
+bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
+             ReadyCheck ready = ReadyCheck::Run);
 
 }  // namespace vantora

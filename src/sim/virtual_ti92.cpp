@@ -240,6 +240,7 @@ void VirtualTi92::ClearHistory() {
   std::lock_guard lock(mutex_);
   received_.clear();
   received_bytes_.store(0);
+  sent_bytes_.store(0);
 }
 
 void VirtualTi92::AddVariable(SimVariable variable) {
@@ -859,6 +860,7 @@ bool VirtualTi92::SendPaced(CalcLink& link, const Bytes& bytes, std::size_t coun
       if (!PauseUntil(due, stop)) return false;
     }
     if (stop.stop_requested() || !link.SendByte(bytes[i])) return false;
+    sent_bytes_.fetch_add(1);
   }
   return true;
 }

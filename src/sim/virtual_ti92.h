@@ -137,6 +137,8 @@ class VirtualTi92 {
   bool WaitForPackets(std::size_t count, std::chrono::milliseconds timeout) const;
   // Every byte taken from the PC, packet or not.
   std::uint64_t ReceivedByteCount() const { return received_bytes_.load(); }
+  // Every byte the calculator has put on the link.
+  std::uint64_t SentByteCount() const { return sent_bytes_.load(); }
   void ClearHistory();
 
   // A packet with no byte for this long is dropped and the reader looks for the next;
@@ -182,7 +184,9 @@ class VirtualTi92 {
   //   have (or too large to send) gets an ACK of status 1 and nothing after it. A bare name is
   //   looked for in the current folder.
   // - a backup request: per block of at most 1024 bytes a VAR whose size is that block's length
-  //   and whose name is the ROM version, then its DATA; EOT after the last.
+  //   and whose name is the ROM version, then its DATA; EOT after the last. A ROM version
+  //   request (the same, named main\version) is the same exchange; the PC's ERR (or EOT) after
+  //   the first header ends it, and the calculator is ready for the next packet at once.
   //
   // What the PC sends in, as a TI-92 takes it:
   // - a variable: VAR -> ACK, CTS; ACK, DATA -> ACK; EOT -> ACK. A bare name goes into
@@ -192,7 +196,9 @@ class VirtualTi92 {
   //   place of the CTS, a locked one SKIP with reason 2, one with a name that is not a TI-92
   //   name SKIP with reason 1; each ends the exchange once the PC acknowledges the SKIP.
   // - a packet with a wrong checksum gets ERR, and the calculator waits for it again.
-  // - a backup: its header (VAR of type 0x1D, size only) -> ACK; per block VAR -> ACK, CTS;
+  // - a backup: its header (VAR of type 0x1D with the whole size; the documented form names the
+  //   ROM version, an older 5-byte form has no name: both are taken) -> ACK; per block VAR (its
+  //   own length and the ROM version, or size 0 in the 5-byte form) -> ACK, CTS;
   //   ACK, DATA (the bytes alone) -> ACK; the closing EOT gets no answer, since the calculator
   //   restarts with the new memory. Only a restore whose blocks add up to the announced size
   //   takes effect: the bytes become the memory image, kept as they came, and the variables
@@ -280,6 +286,7 @@ class VirtualTi92 {
   std::deque<Bytes> unsolicited_;
   std::vector<ReceivedPacket> received_;
   std::atomic<std::uint64_t> received_bytes_{0};
+  std::atomic<std::uint64_t> sent_bytes_{0};
   std::atomic<int> faults_applied_{0};
   std::atomic<bool> pausing_{false};
   bool in_exchange_ = false;

@@ -82,7 +82,7 @@ bool Wizard::FargoReceiveContent() {
   if (!FetchDirectoryList(context_)) return false;
   forwarding_->ClearJobList();
   for (const VariableRow& row : directory_rows_) forwarding_->AddJobLine(row.name);
-  if (!ReceiveAll(context_, options_.temp, directory_rows_, false)) return false;
+  if (!ReceiveAll(context_, options_.temp, directory_rows_)) return false;
   if (!SaveAs92g(context_, SaveOptions(), options_.own_folder / kContentFileName, false, kContentComment, false)) {
     return false;
   }
@@ -98,7 +98,7 @@ void Wizard::FargoSendBackup() {
     return;
   }
   fargo_content_saved_ = false;
-  SendFileList(context_, SendSettings(), view_, {fargo_backup_file_});
+  if (SendFileList(context_, SendSettings(), view_, {fargo_backup_file_})) ClickNextButton();
 }
 
 void Wizard::FargoSendContent() {
@@ -106,12 +106,12 @@ void Wizard::FargoSendContent() {
   // The calculator restarts after a backup; nothing on the window may start meanwhile.
   host_.Sleep(kCalculatorRestart);
   const fs::path content = options_.own_folder / kContentFileName;
-  if (IsFile(content)) SendFileList(context_, SendSettings(), view_, {content});
+  if (IsFile(content) && SendFileList(context_, SendSettings(), view_, {content})) ClickNextButton();
   const fs::path pack = StandardPackFor(fargo_backup_file_);
   if (IsFile(pack)) {
     if (host_.MessageBox("Do you want to send some necessary files to? (Standardpack)", MsgIcon::Question,
                          MsgButtons::YesNo) == MsgAnswer::Yes) {
-      SendFileList(context_, SendSettings(), view_, {pack});
+      if (SendFileList(context_, SendSettings(), view_, {pack})) ClickNextButton();
     }
     return;
   }

@@ -8,7 +8,7 @@
 namespace vantora {
 
 // The transfer view the operations get: everything goes to the window, but the wizard keeps
-// what it needs later (directory rows, job lines, transfer mode) and advances itself.
+// what it needs later (directory rows, job lines, transfer mode).
 class Wizard::ForwardingView final : public TransferView {
  public:
   explicit ForwardingView(Wizard& wizard) : wizard_(wizard), view_(wizard.view_) {}
@@ -16,7 +16,6 @@ class Wizard::ForwardingView final : public TransferView {
   void SetTransferMode(bool on) override { wizard_.OnTransferMode(on); }
   void SetStatusText(const std::string& text) override { view_.SetStatusText(text); }
   void AddReportLine(const std::string& line) override { view_.AddReportLine(line); }
-  void ClickNextButton() override { wizard_.ClickNextButton(); }
   void SetProgressMax(ProgressBar bar, std::int64_t maximum) override { view_.SetProgressMax(bar, maximum); }
   void SetProgressPosition(ProgressBar bar, std::int64_t position) override {
     view_.SetProgressPosition(bar, position);

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 void Wizard::GrabClick() {
   ReceiveScreenshot(context_, scr_shot_);
   view_.ShowScreenImage(ScreenImage::Grab, scr_shot_);
+  // The wizard moves on after an error too, when it advances by itself.
+  ClickNextButton();
 }
 
 void Wizard::SaveReceivedClick() {

@@ -12,6 +12,7 @@
 #include "protocol/send_job.h"
 #include "protocol/variable_receive.h"
 #include "wizard/forwarding_view.h"
+#include "wizard/rom_version_question.h"
 #include "wizard/wizard.h"
 
 namespace vantora {
@@ -70,13 +71,13 @@ void Wizard::ReceiveSelected() {
     job.push_back(directory_rows_[index]);
     forwarding_->AddJobLine(directory_rows_[index].name);
   }
-  ReceiveAll(context_, options_.temp, job, true);
+  if (ReceiveAll(context_, options_.temp, job)) ClickNextButton();
 }
 
 void Wizard::ReceiveMemoryBackup() {
   forwarding_->ClearJobList();
   forwarding_->AddJobLine("memory-backup");
-  ReceiveBackup(context_, options_.temp);
+  if (ReceiveBackup(context_, options_.temp)) ClickNextButton();
 }
 
 void Wizard::SaveBackupStep() {
@@ -100,15 +101,19 @@ void Wizard::SaveBackupStep() {
 
 void Wizard::SendSelectedFiles() {
   forwarding_->ClearJobList();
+  AskingRomVersionQuestion rom_question(host_);
+  SendJobSettings settings = SendSettings();
+  settings.rom_version_question = &rom_question;
+  // A file the calculator refused in part keeps the finish page from coming up by itself.
   if (command_line_.mode) {
-    SendFileList(context_, SendSettings(), view_, {command_line_.file});
+    if (SendFileList(context_, settings, view_, {command_line_.file})) ClickNextButton();
     return;
   }
   std::vector<std::string> selected;
   for (std::size_t index : view_.SelectedFileRows()) {
     if (index < file_rows_.size() && !file_rows_[index].Placeholder) selected.push_back(file_rows_[index].DiskName);
   }
-  SendFiles(context_, SendSettings(), view_, CurrentFolder().string(), selected);
+  if (SendFiles(context_, settings, view_, CurrentFolder().string(), selected)) ClickNextButton();
 }
 
 void Wizard::ConvertStep() {
@@ -123,14 +128,21 @@ void Wizard::ConvertStep() {
     try {
       SetConvertFields(convert_file_, chosen->string());
       const std::string comment = AskComment(*forwarding_, convert_to_, std::time(nullptr));
-      Txtto92g(context_, SaveOptions(), view_, convert_file_, convert_to_, comment, true);
+      ConvertAndMoveOn(comment);
     } catch (const std::exception& error) {
       ShowErrorReport(host_, "converting text", error);
     }
     return;
   }
-  const std::string comment = AskComment(*forwarding_, convert_to_, std::time(nullptr));
-  Txtto92g(context_, SaveOptions(), view_, convert_file_, convert_to_, comment, true);
+  ConvertAndMoveOn(AskComment(*forwarding_, convert_to_, std::time(nullptr)));
+}
+
+void Wizard::ConvertAndMoveOn(const std::string& comment) {
+  // A writer that failed has said so; the wizard still moves on. A text that could not be
+  // converted keeps the page.
+  if (Txtto92g(context_, SaveOptions(), view_, convert_file_, convert_to_, comment) != ConvertResult::Failed) {
+    ClickNextButton();
+  }
 }
 
 SendJobSettings Wizard::SendSettings() const {

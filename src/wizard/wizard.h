@@ -157,6 +157,7 @@ class Wizard {
   void SaveBackupStep();
   void SendSelectedFiles();
   void ConvertStep();
+  void ConvertAndMoveOn(const std::string& comment);
   bool FargoReceiveContent();
   void FargoSendBackup();
   void FargoSendContent();

@@ -35,8 +35,7 @@ struct WizardButtons {
 enum class ScreenImage { Grab, Edit };
 
 // Everything the main window shows and asks for the wizard. The Qt window implements it;
-// tests record it. The transfer part (status, bars, lists, report) is the TransferView's,
-// except ClickNextButton, which the wizard handles itself and never forwards.
+// tests record it. The transfer part (status, bars, lists, report) is the TransferView's.
 class WizardView : public TransferView, public SaveFileQuestion, public LibraryQuestion, public ConvertProgress {
  public:
   virtual void ShowPage(WizardPage page) = 0;

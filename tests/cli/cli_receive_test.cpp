@@ -134,6 +134,23 @@ TEST_F(CliReceive, GetSeveralWritesAGroupWithOrWithoutFolders) {
   EXPECT_EQ(ReadTi92File(ReadFile(Path("flat.92g")), false).entries.size(), 2u);
 }
 
+// With the type given, the variable is asked for at once: no directory listing first, and a
+// bare name means the calculator's current folder.
+TEST_F(CliReceive, GetWithATypeAsksAtOnce) {
+  const Bytes original = SingleFile("main", "abc", 0x0B, {'h', 'i', 0}, "hi");
+  WriteFile(Path("abc.92t"), original);
+  Start({"--load", Path("abc.92t")});
+  for (const std::string type : {"text", "11", "0x0B"}) {
+    SCOPED_TRACE(type);
+    const auto get = Cli({"get", "main\\abc", "--type", type, "-o", Path("out.92t"), "--comment", "hi"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(ReadFile(Path("out.92t")), original);
+  }
+  const auto bad = Cli({"get", "main\\abc", "--type", "textfile", "-o", Path("x.92t")});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--type takes a type name"), std::string::npos) << bad.err;
+}
+
 TEST_F(CliReceive, FailuresAndUsage) {
   Start({});
   const auto missing = Cli({"get", "main\\nothere", "-o", Path("x.92t")});
@@ -158,8 +175,10 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
   const auto romver = Cli({"romver"});
   EXPECT_EQ(romver.status, 0) << romver.err;
   EXPECT_EQ(romver.out, "2.03\n");
+  // The ROM version request is ended, not left open: the calculator answers the next one at once.
+  const auto dir = Cli({"dir"});
+  EXPECT_EQ(dir.status, 0) << dir.err;
 
-  std::this_thread::sleep_for(std::chrono::seconds(3));  // the calculator gives up the abandoned exchange
   const auto backup = Cli({"backup", "-o", Path("out.92b"), "--comment", "backup"});
   ASSERT_EQ(backup.status, 0) << backup.err;
   const Ti92FileLayout saved = ReadTi92File(ReadFile(Path("out.92b")), true);

@@ -24,14 +24,14 @@ namespace fs = std::filesystem;
 
 TEST(SendArgs, RefuseWhatCannotBeSent) {
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--libs", "yes"}, {"a.92p", "--libs"}, {"a.92p", "--libs", "maybe"}, {"a.92p", "--force"}, {""}}) {
+           {}, {"--libs", "yes"}, {"a.92p", "--libs"}, {"a.92p", "--libs", "maybe"}, {"a.92p", "--forced"}, {""}}) {
     EXPECT_THROW(CheckSendArgs(args), CommandUsageError) << testing::PrintToString(args);
   }
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"a.92p"}, {"a.92p", "b.txt", "--libs", "ask"}, {"--libs", "no", "a.92b"}, {"a", "--libs", "yes"}}) {
+           {"a.92p"}, {"a.92p", "b.txt", "--libs", "ask"}, {"--libs", "no", "a.92b"}, {"a", "--libs", "yes"}, {"a.92b", "--force"}}) {
     EXPECT_NO_THROW(CheckSendArgs(args)) << testing::PrintToString(args);
   }
-  EXPECT_NE(std::string(SendCommandUsage()).find("send FILE... [--libs ask|yes|no]"), std::string::npos);
+  EXPECT_NE(std::string(SendCommandUsage()).find("send FILE... [--libs ask|yes|no] [--force]"), std::string::npos);
 }
 
 TEST(SendArgs, TerminalQuestionGivesTheDialogsCodes) {
@@ -89,6 +89,39 @@ TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
 
   EXPECT_EQ(RunSend(session_, {(fs::path(dir_.path()) / "none.92p").string()}), 1);
   EXPECT_NE(err_.str().find("An error (EFOpenError) occured while sending none.92p. "), std::string::npos);
+}
+
+// A memory image belongs to its ROM version: one of another goes only with --force.
+TEST_F(SendCommand, ABackupOfAnotherRomVersionGoesOnlyWithForce) {
+  const fs::path backup = fs::path(dir_.path()) / "old.92b";
+  const test::FileBytes image(1500, 0x42);
+  test::WriteBytes(backup, test::BackupFile(image));  // made on ROM 2.01
+  cable_.calculator().SetRomVersion("1.11");
+  cable_.calculator().ClearHistory();
+
+  EXPECT_EQ(RunSend(session_, {backup.string()}), 1);
+  for (const char* line : {"old.92b is a backup of ROM version 2.01, the calculator has ROM version 1.11. Give "
+                           "--force to send it anyway.",
+                           "Cannot send \"old.92b\": it is a backup of ROM version 2.01 and the calculator has ROM "
+                           "version 1.11. Nothing was sent."}) {
+    EXPECT_NE(err_.str().find(line), std::string::npos) << err_.str();
+  }
+  // Asked for its version, and nothing else: no header of the backup went out.
+  for (const auto& packet : cable_.calculator().ReceivedPackets()) {
+    EXPECT_NE(packet.bytes.at(1), 0x06) << "a VAR packet went out";
+  }
+  EXPECT_FALSE(cable_.calculator().LastRestoredBackup().has_value());
+
+  EXPECT_EQ(RunSend(session_, {backup.string(), "--force"}), 0) << err_.str();
+  EXPECT_TRUE(test::Eventually([&] {
+    return cable_.calculator().LastRestoredBackup() == std::optional<sim::Bytes>(sim::Bytes(image.begin(), image.end()));
+  }));
+
+  // The same version goes without a word.
+  cable_.calculator().SetRomVersion("2.01");
+  err_.str("");
+  EXPECT_EQ(RunSend(session_, {backup.string()}), 0) << err_.str();
+  EXPECT_EQ(err_.str().find("--force"), std::string::npos) << err_.str();
 }
 
 TEST_F(SendCommand, AVariableTheCalculatorRefusesIsNamedAndFailsTheCommand) {

@@ -262,7 +262,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         return FromBool(FetchDirectoryList(context_));
       case Exchange::Receive: {
         const std::vector<VariableRow> job{{"main\\a", "text", "42", 0x0B}, {"main\\b", "text", "62", 0x0B}};
-        return FromBool(ReceiveAll(context_, temp_, job, false));
+        return FromBool(ReceiveAll(context_, temp_, job));
       }
       case Exchange::Backup:
         return FromBool(ReceiveBackup(context_, temp_));
@@ -410,11 +410,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         }
         return;
       case Fault::GarbledChecksum:
-        // Headers are read without their checksum; the damage is in the checksum alone here.
-        if (at.carries == H && outcome.ok) {
-          ExpectDone();
-          return;
-        }
+        // Every packet with data is checked, headers too.
         ASSERT_FALSE(outcome.ok) << "step " << at.step;
         EXPECT_NE(outcome.message.find("checksum"), std::string::npos) << outcome;
         return;

@@ -103,8 +103,11 @@ class TextConversionTest : public ::testing::Test {
     return path;
   }
 
-  bool Convert(const fs::path& source, const std::string& comment = "note", bool auto_next = true) {
-    return Txtto92g(context_, settings_, progress_, source, dest_, comment, auto_next);
+  ConvertResult Outcome(const fs::path& source, const std::string& comment = "note") {
+    return Txtto92g(context_, settings_, progress_, source, dest_, comment);
+  }
+  bool Convert(const fs::path& source, const std::string& comment = "note") {
+    return Outcome(source, comment) == ConvertResult::Written;
   }
 
   // Reads the written file back through the layout reader and compares it byte for byte.
@@ -298,7 +301,7 @@ TEST_F(TextConversionTest, TextTooLongToSendIsRefusedAndNothingIsWritten) {
   for (const fs::path& file : {Source("big.txt", source), huge}) {
     SCOPED_TRACE(file.filename().string());
     view_.report.clear();
-    EXPECT_FALSE(Convert(file));
+    EXPECT_EQ(Outcome(file), ConvertResult::Failed);
     EXPECT_FALSE(fs::exists(dest_));
     EXPECT_EQ(ReadFile(temp_.index), before_index);
     ASSERT_EQ(view_.report.size(), 2u);
@@ -306,7 +309,6 @@ TEST_F(TextConversionTest, TextTooLongToSendIsRefusedAndNothingIsWritten) {
               "An error (EFileFormatError) occured while converting " + file.filename().string() + " to out.92t.");
     EXPECT_EQ(view_.report[1], refusal(file.filename().string()));
   }
-  EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_TRUE(view_.comment_questions.empty());
   EXPECT_TRUE(host_.messages.empty());
 }
@@ -327,15 +329,9 @@ TEST_F(TextConversionTest, SourcesThatAreNoRegularFileAreRefusedAtOnce) {
 
 // --- report, wizard, comment, folder ---------------------------------------------------------
 
-TEST_F(TextConversionTest, SuccessIsReportedAndTheWizardMovesOnOnlyWhenAsked) {
-  for (const bool auto_next : {true, false}) {
-    SCOPED_TRACE(auto_next);
-    view_.report.clear();
-    view_.next_clicks = 0;
-    ASSERT_TRUE(Convert(Source("abc.txt", {'x'}), "note", auto_next));
-    EXPECT_EQ(view_.report, (std::vector<std::string>{"abc.txt was successfully converted to out.92t."}));
-    EXPECT_EQ(view_.next_clicks, auto_next ? 1 : 0);
-  }
+TEST_F(TextConversionTest, SuccessIsReported) {
+  ASSERT_EQ(Outcome(Source("abc.txt", {'x'})), ConvertResult::Written);
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"abc.txt was successfully converted to out.92t."}));
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_TRUE(view_.comment_questions.empty());
 }
@@ -394,11 +390,10 @@ TEST_F(TextConversionTest, ConversionErrorsGoToTheReportWithoutMessageBox) {
     SCOPED_TRACE(c.what);
     view_.report.clear();
     settings_.temp = c.temp;
-    EXPECT_FALSE(Convert(c.source));
+    EXPECT_EQ(Outcome(c.source), ConvertResult::Failed);
     ASSERT_EQ(view_.report.size(), 2u);
     EXPECT_EQ(view_.report[0], c.line);
     EXPECT_FALSE(view_.report[1].empty());
-    EXPECT_EQ(view_.next_clicks, 0);
     EXPECT_FALSE(fs::exists(dest_));
   }
   EXPECT_TRUE(host_.messages.empty());
@@ -407,12 +402,11 @@ TEST_F(TextConversionTest, ConversionErrorsGoToTheReportWithoutMessageBox) {
 
 TEST_F(TextConversionTest, WriterFailureIsShownByTheWriterAndNotReportedAsSuccess) {
   dest_ = dir_ / "no" / "such" / "out.92t";
-  EXPECT_FALSE(Convert(Source("abc.txt", {'x'})));
+  // Told apart from a failed conversion: the writer has shown its error, and the wizard moves on.
+  EXPECT_EQ(Outcome(Source("abc.txt", {'x'})), ConvertResult::NotSaved);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_TRUE(host_.messages[0].text.starts_with("Some error occured while saving the file!"));
   EXPECT_TRUE(view_.report.empty());
-  // Only a failed conversion keeps the wizard on its page.
-  EXPECT_EQ(view_.next_clicks, 1);
 }
 
 TEST_F(TextConversionTest, SourceMayBeTheTarget) {

@@ -46,8 +46,9 @@ class PacketOnSerialLine : public ::testing::Test {
 TEST_F(PacketOnSerialLine, EachPacketIsOneWriteAndWhatWaitedBeforeIsPurgedOrKept) {
   Bytes data(1000);
   std::iota(data.begin(), data.end(), std::uint8_t{0});
-  Bytes expected = BuildPacket(kPcMachineId, cmd::DATA, data);
-  for (const std::uint8_t byte : fixed::Acknowledge) expected.push_back(byte);
+  Bytes expected = BuildPacket(0x09, cmd::DATA, data);
+  const Bytes ack = BuildControlPacket(0x09, cmd::ACK);
+  expected.insert(expected.end(), ack.begin(), ack.end());
   const Bytes stale{0x89, 0x56, 0x00, 0x00};
 
   for (const auto input : {TTI92::WaitingInput::Purge, TTI92::WaitingInput::Keep}) {
@@ -57,8 +58,8 @@ TEST_F(PacketOnSerialLine, EachPacketIsOneWriteAndWhatWaitedBeforeIsPurgedOrKept
     serial_.PurgeInput();
     ASSERT_TRUE(far_.Write(stale));
     ASSERT_TRUE(test::Eventually([&] { return serial_.WaitingBytes() == 4; }));
-    link_.SendBlock(BuildPacket(kPcMachineId, cmd::DATA, data), {}, input);
-    link_.SendBlock(fixed::Acknowledge, {}, input);
+    link_.SendBlock(BuildPacket(0x09, cmd::DATA, data), {}, input);
+    link_.SendBlock(ack, {}, input);
     EXPECT_EQ(writes_, 2);
     EXPECT_EQ(far_.Read(expected.size(), kQuietMs), expected);
     EXPECT_EQ(serial_.WaitingBytes(), keep ? 4 : 0);

@@ -50,7 +50,7 @@ class LinkOnCable : public ::testing::TestWithParam<Cable> {
 TEST_P(LinkOnCable, ReadyCheckGoesGreenWithoutPumping) {
   EXPECT_TRUE(link().CheckReady());
   EXPECT_EQ(lamp_.colors, std::vector<RgbColor>{kReadyGreen});
-  EXPECT_EQ(host_.sleeps, std::vector<std::uint32_t>{200});
+  EXPECT_TRUE(host_.sleeps.empty()) << "the calculator takes the next packet at once";
   EXPECT_EQ(host_.pumps, 0);  // a byte done within 700 ms never yields
   EXPECT_EQ(Received(1), (std::vector<Bytes>{{0x09, 0x68, 0x00, 0x00}}));
 }
@@ -137,7 +137,7 @@ TEST_P(LinkOnCable, SendWordAndSendStringPutExactBytesOnTheWire) {
   link().SendWord(0x0002);
   EXPECT_EQ(link().SendWord(0x0151), std::string("\x51\x01", 2));
   link().SendWord(0x0052);
-  SendPacket(link(), 0x15, Bytes(257, 0xFF));  // length 0x0101, checksum 0xFFFF
+  SendPacket(link(), BuildPacket(0x09, 0x15, Bytes(257, 0xFF)));  // length 0x0101, checksum 0xFFFF
   std::string text(200, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i);
   link().SendByte(0x09);

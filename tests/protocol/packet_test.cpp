@@ -7,8 +7,6 @@
 namespace vantora {
 namespace {
 
-Bytes Of(std::span<const std::uint8_t> bytes) { return Bytes(bytes.begin(), bytes.end()); }
-
 TEST(PacketChecksum, SumsDataBytesIntoSixteenBits) {
   EXPECT_EQ(PacketChecksum(Bytes{}), 0u);
   EXPECT_EQ(PacketChecksum(Bytes{0x00, 0x00, 0x00, 0x00, 0x19, 0x00}), 0x0019u);
@@ -25,9 +23,7 @@ TEST(VariableHeader, EncodesSizeLittleEndianTypeAndName) {
 
 TEST(BuildPacket, LaysOutIdCommandLengthDataChecksum) {
   const Bytes packet = BuildPacket(0x09, cmd::REQ, EncodeVariableHeader({0, kTypeDirectory, ""}));
-  EXPECT_EQ(packet, Of(fixed::DirectoryRequest));
-  EXPECT_EQ(BuildPacket(0x09, cmd::REQ, EncodeVariableHeader({0, kTypeBackup, "main\\backup"})),
-            Of(fixed::BackupRequest));
+  EXPECT_EQ(packet, (Bytes{0x09, 0xA2, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00, 0x19, 0x00}));
 }
 
 TEST(BuildPacket, SixteenBitFieldsWithHighByteFFGoOutExactly) {
@@ -40,17 +36,34 @@ TEST(BuildPacket, SixteenBitFieldsWithHighByteFFGoOutExactly) {
   EXPECT_EQ(packet[packet.size() - 1], 0xFF);
 }
 
-TEST(FixedPackets, MatchTheirBuiltForm) {
-  EXPECT_EQ(Of(fixed::DirectoryCts), BuildControlPacket(0x09, cmd::CTS, 0xFFFF));
-  EXPECT_EQ(Of(fixed::BackupCts), BuildControlPacket(0x09, cmd::CTS, 0x0400));
-  EXPECT_EQ(Of(fixed::ScreenshotRequest), BuildControlPacket(0x09, cmd::SCR));
-  EXPECT_EQ(Of(fixed::EndOfTransmission), BuildControlPacket(0x09, cmd::EOT));
-  EXPECT_EQ(Of(fixed::Acknowledge), BuildControlPacket(0x09, cmd::ACK));
-  EXPECT_EQ(Of(fixed::ClearToSend), BuildControlPacket(0x09, cmd::CTS));
-  EXPECT_EQ(Of(fixed::ReadyCheck), BuildControlPacket(0x09, cmd::RDY));
-  // The backup block header carries only size and type: length 5, checksum 0x001D.
-  Bytes block_data{0, 0, 0, 0, kTypeBackup};
-  EXPECT_EQ(Of(fixed::BackupBlockHeader), BuildPacket(0x09, cmd::VAR, block_data));
+// What the PC sends a TI-92, byte for byte as the link protocol documentation shows it.
+TEST(Ti92Packets, AreTheDocumentedBytes) {
+  const CalcModel& ti92 = kTi92Model;
+  const struct {
+    const char* what;
+    Bytes built;
+    Bytes expected;
+  } cases[] = {
+      {"directory request", packets::DirectoryRequest(ti92),
+       {0x09, 0xA2, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19, 0x00, 0x19, 0x00}},
+      {"backup request", packets::BackupRequest(ti92),
+       {0x09, 0xA2, 0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x0B, 'm', 'a', 'i', 'n', '\\', 'b', 'a', 'c', 'k',
+        'u', 'p', 0x9F, 0x04}},
+      {"ROM version request", packets::RomVersionRequest(ti92),
+       {0x09, 0xA2, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x0C, 'm', 'a', 'i', 'n', '\\', 'v', 'e', 'r', 's',
+        'i', 'o', 'n', 0x30, 0x05}},
+      {"screenshot request", packets::ScreenshotRequest(ti92), {0x09, 0x6D, 0x00, 0x00}},
+      {"ACK and the listing's CTS", packets::AckAndCts(ti92, packets::kDirectoryCtsLength),
+       {0x09, 0x56, 0x00, 0x00, 0x09, 0x09, 0xFF, 0xFF}},
+      {"ACK and a backup's CTS", packets::AckAndCts(ti92, packets::BackupCtsLength(ti92)),
+       {0x09, 0x56, 0x00, 0x00, 0x09, 0x09, 0x00, 0x04}},
+      {"ACK and CTS", packets::AckAndCts(ti92), {0x09, 0x56, 0x00, 0x00, 0x09, 0x09, 0x00, 0x00}},
+      {"EOT", packets::Control(ti92, cmd::EOT), {0x09, 0x92, 0x00, 0x00}},
+      {"ERR", packets::Control(ti92, cmd::ERR), {0x09, 0x5A, 0x00, 0x00}},
+      {"backup header, 2500 bytes of ROM 2.01", packets::BackupHeader(ti92, 2500, "2.01"),
+       {0x09, 0x06, 0x0A, 0x00, 0xC4, 0x09, 0x00, 0x00, 0x1D, 0x04, '2', '.', '0', '1', 0xAF, 0x01}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.built, c.expected) << c.what;
 }
 
 TEST(VariableImage, IsBigEndianLengthThenContents) {

@@ -28,26 +28,27 @@ TEST_P(PacketsOnTheWire, FixedPacketsArriveExactly) {
   sim::Faults quiet;
   quiet.silent = true;
   cable_.calculator().SetFaults(quiet);
-  const std::vector<std::span<const std::uint8_t>> packets{
-      fixed::DirectoryRequest, fixed::DirectoryCts,      fixed::BackupRequest, fixed::BackupCts,
-      fixed::ScreenshotRequest, fixed::BackupBlockHeader, fixed::EndOfTransmission};
-  for (const auto& packet : packets) SendFixed(cable_.link(), packet);
+  const CalcModel& ti92 = kTi92Model;
+  const std::vector<Bytes> packets{packets::DirectoryRequest(ti92),    packets::BackupRequest(ti92),
+                                   packets::RomVersionRequest(ti92),   packets::ScreenshotRequest(ti92),
+                                   packets::BackupHeader(ti92, 1024, "2.01"), packets::Control(ti92, cmd::EOT)};
+  for (const auto& packet : packets) SendPacket(cable_.link(), packet);
   cable_.link().SendAck();
   cable_.link().SendCts();
 
   const std::vector<Bytes> received = Received(packets.size() + 2);
   ASSERT_EQ(received.size(), packets.size() + 2);
   for (std::size_t i = 0; i < packets.size(); ++i) {
-    EXPECT_EQ(received[i], Bytes(packets[i].begin(), packets[i].end())) << "packet " << i;
+    EXPECT_EQ(received[i], packets[i]) << "packet " << i;
   }
-  EXPECT_EQ(received[packets.size()], Bytes(fixed::Acknowledge.begin(), fixed::Acknowledge.end()));
-  EXPECT_EQ(received[packets.size() + 1], Bytes(fixed::ClearToSend.begin(), fixed::ClearToSend.end()));
+  EXPECT_EQ(received[packets.size()], packets::Control(ti92, cmd::ACK));
+  EXPECT_EQ(received[packets.size() + 1], packets::Control(ti92, cmd::CTS));
   for (const auto& packet : cable_.calculator().ReceivedPackets()) EXPECT_TRUE(packet.checksum_ok);
 }
 
 TEST_P(PacketsOnTheWire, BuiltPacketCarriesItsChecksum) {
   const Bytes header = EncodeVariableHeader({0x0012, 0x0B, "main\\notes"});
-  SendPacket(cable_.link(), cmd::VAR, header);
+  SendPacket(cable_.link(), packets::WithData(kTi92Model, cmd::VAR, header));
   const std::vector<Bytes> received = Received(1);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0], BuildPacket(0x09, cmd::VAR, header));

@@ -113,8 +113,7 @@ void RunJob(Rig& rig, Job job) {
       FetchDirectoryList(rig.context);
       break;
     case Job::ReceiveAB:
-      ReceiveAll(rig.context, rig.temp, std::vector<VariableRow>{rig.Row("main\\a", 0x0B, 7), rig.Row("main\\b", 0x0B, 9)},
-                 false);
+      ReceiveAll(rig.context, rig.temp, std::vector<VariableRow>{rig.Row("main\\a", 0x0B, 7), rig.Row("main\\b", 0x0B, 9)});
       break;
     case Job::SendAB: {
       const fs::path a = rig.Write("a.92t", test::Ti92File({{"a", 0x0B}}, {1, 2, 3}));
@@ -261,8 +260,7 @@ TEST_P(RealCalculator, AnEightAndEightCharacterVariableComesBackUnderItsName) {
   Rig rig(GetParam());
   const sim::Bytes data = Pattern(40, 3);
   rig.calc().AddVariable({"prgs8chr", "eightchr", 0x12, data});
-  ASSERT_TRUE(ReceiveAll(rig.context, rig.temp, std::vector<VariableRow>{rig.Row("prgs8chr\\eightchr", 0x12, 42)},
-                         false));
+  ASSERT_TRUE(ReceiveAll(rig.context, rig.temp, std::vector<VariableRow>{rig.Row("prgs8chr\\eightchr", 0x12, 42)}));
   ASSERT_EQ(rig.view.received.size(), 1u);
   EXPECT_EQ(rig.view.received[0].name, "prgs8chr\\eightchr");
   const fs::path file = fs::path(rig.dir.path()) / "eightchr.92p";
@@ -283,7 +281,8 @@ TEST_P(RealCalculator, AConvertedTextArrivesInTheCurrentFolder) {
   test::WriteText(text, "line one\nline two");
   const fs::path converted = fs::path(rig.dir.path()) / "notes.92t";
   NoConvertProgress progress;
-  ASSERT_TRUE(Txtto92g(rig.context, FileSaveSettings{true, rig.temp}, progress, text, converted, "notes", false));
+  ASSERT_EQ(Txtto92g(rig.context, FileSaveSettings{true, rig.temp}, progress, text, converted, "notes"),
+            ConvertResult::Written);
 
   for (const fs::path& file : {converted, text}) {
     SCOPED_TRACE(file.filename().string());

@@ -132,7 +132,7 @@ TEST_P(Receive, VariablesLandInTheTemporaryFiles) {
   view_.comment_answers.clear();
 
   const std::vector<VariableRow> job{Row("main\\abc", 0x0B, 152), Row("prgs8chr\\eightchr", 0x12, 2)};
-  EXPECT_TRUE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_TRUE(ReceiveAll(context(), temp_, job));
 
   Bytes data = Image(text);
   const Bytes second = Image(empty);
@@ -145,7 +145,6 @@ TEST_P(Receive, VariablesLandInTheTemporaryFiles) {
   EXPECT_EQ(view_.received, (std::vector<VariableRow>{Row("main\\abc", 0x0B, 152),
                                                      Row("prgs8chr\\eightchr", 0x12, 2)}));
   EXPECT_EQ(view_.report, std::vector<std::string>{"2 of 2 item(s) were received."});
-  EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Transfer completed.. (#2)");
   EXPECT_EQ(view_.progress_max[ProgressBar::Total], 154);
   EXPECT_EQ(view_.progress[ProgressBar::Total], 150);
@@ -166,8 +165,7 @@ TEST_P(Receive, ReceivedVariablesAreSavedAsSingleAndGroupFiles) {
   calc().AddVariable({"prgs", "c", 0x12, Pattern(300, 3)});
   ASSERT_TRUE(ReceiveAll(context(), temp_,
                          std::vector<VariableRow>{Row("main\\a", 0x0B, 22), Row("main\\b", 0x0C, 5),
-                                                  Row("prgs\\c", 0x12, 302)},
-                         true));
+                                                  Row("prgs\\c", 0x12, 302)}));
   const auto saved = [&](bool store_folders, const std::string& name) {
     const std::string file = dir_.path() + "/" + name;
     EXPECT_TRUE(SaveAs92g(context(), {store_folders, temp_}, file, false, "three", true));
@@ -188,7 +186,7 @@ TEST_P(Receive, ReceivedVariablesAreSavedAsSingleAndGroupFiles) {
   EXPECT_EQ(view_.report.back(), "The received variable(s) was saved into \"flat.92g\".");
 
   // One variable makes a single-variable file in its folder.
-  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("prgs\\c", 0x12, 302)}, true));
+  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("prgs\\c", 0x12, 302)}));
   const Ti92FileLayout single = saved(true, "c.92p");
   EXPECT_EQ(single.default_folder, "prgs");
   ASSERT_EQ(single.entries.size(), 1u);
@@ -197,20 +195,18 @@ TEST_P(Receive, ReceivedVariablesAreSavedAsSingleAndGroupFiles) {
 
 TEST_P(Receive, EveryJobStartsWithEmptyFilesAndCountsOnlyWholeVariables) {
   calc().AddVariable({"main", "abc", 0x0B, Pattern(5, 1)});
-  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 7)}, false));
+  ASSERT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 7)}));
   ASSERT_EQ(ReadTempIndex(temp_).size(), 1u);
 
   // A variable the calculator does not have ends quietly and is not counted.
-  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\gone", 0x0B, 7)}, true));
+  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\gone", 0x0B, 7)}));
   EXPECT_EQ(view_.report.back(), "0 of 1 item(s) were received.");
   EXPECT_TRUE(ReadTempIndex(temp_).empty());
   EXPECT_TRUE(ReadTempData(temp_).empty());
-  EXPECT_EQ(view_.next_clicks, 0);
 
   // No job list at all: 0 of 0, the wizard moves on, nothing stale is left to save.
-  EXPECT_TRUE(ReceiveAll(context(), temp_, std::nullopt, true));
+  EXPECT_TRUE(ReceiveAll(context(), temp_, std::nullopt));
   EXPECT_EQ(view_.report.back(), "0 of 0 item(s) were received.");
-  EXPECT_EQ(view_.next_clicks, 1);
 }
 
 TEST_P(Receive, DamagedOrBrokenVariablesAreReportedWithoutARecord) {
@@ -220,7 +216,7 @@ TEST_P(Receive, DamagedOrBrokenVariablesAreReportedWithoutARecord) {
 
   // Steps of a variable: 0 ACK, 1 VAR, 2 ACK, 3 DATA, 4 EOT.
   calc().FailAt(3, sim::StepFault::GarbledChecksum);
-  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job));
   EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ECalculatorError",
                                "The variable \"main\\abc\" arrived damaged (checksum mismatch). Transfer aborted."));
   EXPECT_EQ(view_.report.back(), failed_line);
@@ -229,7 +225,7 @@ TEST_P(Receive, DamagedOrBrokenVariablesAreReportedWithoutARecord) {
   LetTheCalculatorGiveUp();
   cable_.link().TimeOut = 300;
   calc().FailAt(3, sim::StepFault::CutMidPacket);
-  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job));
   EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ELinkError", "Timeout occured when receiving byte."));
   EXPECT_EQ(view_.report.back(), " An error (ELinkError) occured while receiving variable(s).");
   EXPECT_TRUE(ReadTempIndex(temp_).empty());
@@ -237,10 +233,9 @@ TEST_P(Receive, DamagedOrBrokenVariablesAreReportedWithoutARecord) {
   // A DATA packet where none belongs: the row shows, but nothing counts as received.
   LetTheCalculatorGiveUp();
   calc().FailAt(3, sim::StepFault::WrongPacket);
-  EXPECT_FALSE(ReceiveAll(context(), temp_, job, true));
+  EXPECT_FALSE(ReceiveAll(context(), temp_, job));
   EXPECT_EQ(view_.report.back(), "0 of 1 item(s) were received.");
   EXPECT_TRUE(ReadTempIndex(temp_).empty());
-  EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_FALSE(view_.InTransferMode());
 }
 
@@ -250,7 +245,7 @@ TEST_P(Receive, AbortStopsTheJobWithTheUsersMessage) {
   host_.on_pump = [&] {
     if (view_.progress[ProgressBar::Variable] > 0) cable_.link().AbortRequested = true;
   };
-  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 402)}, true));
+  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 402)}));
   EXPECT_TRUE(ReadTempIndex(temp_).empty());
   EXPECT_EQ(ErrorBox().substr(ErrorBox().find("Errorclass")), "Errorclass: EUserError\rMessage: \rOperation aborted.");
   EXPECT_EQ(view_.report.back(), " An error (EUserError) occured while receiving variable(s).");
@@ -267,7 +262,6 @@ TEST_P(Receive, BackupArrivesInBlocks) {
   EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), "Receiving block 3 ROM v2.01"),
             view_.statuses.end());
   EXPECT_EQ(view_.labels[TransferLabel::TransferState], "Backup is successfully received. (2500 bytes)");
-  EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_TRUE(view_.report.empty());
   EXPECT_TRUE(host_.messages.empty());
 }
@@ -293,16 +287,73 @@ TEST_P(Receive, BackupFailuresLeaveNoRecord) {
     EXPECT_EQ(view_.statuses.back(), kIdleStatus);
     LetTheCalculatorGiveUp();
   }
-  EXPECT_EQ(view_.next_clicks, 0);
 }
 
-TEST_P(Receive, RomVersionComesFromTheFirstBackupHeader) {
+// A header whose checksum does not match could carry a wrong name or type into the saved file:
+// it ends the exchange, and nothing of it is kept.
+TEST_P(Receive, DamagedHeadersEndTheExchangeAndKeepNothing) {
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(20, 1)});
+  calc().SetMemoryImage(Pattern(2000, 9));
+  const auto damaged = [](const std::string& what) {
+    return what + " arrived damaged (checksum mismatch). Transfer aborted.";
+  };
+  struct Case {
+    const char* exchange;
+    int step;  // the header among the packets the calculator sends
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"directory", 1, damaged("The directory's header")},
+      {"variable", 1, damaged("The variable \"main\\abc\"'s header")},
+      {"backup", 1, damaged("Block 1 of the backup")},
+      {"backup", 4, damaged("Block 2 of the backup")},
+      {"romver", 1, damaged("The ROM version")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exchange) + " step " + std::to_string(c.step));
+    host_.messages.clear();
+    view_.report.clear();
+    calc().FailAt(c.step, sim::StepFault::GarbledChecksum);
+    const std::string exchange = c.exchange;
+    if (exchange == "directory") {
+      EXPECT_FALSE(FetchDirectoryList(context()));
+      EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ECalculatorError", c.error));
+      EXPECT_TRUE(view_.directory.empty());
+    } else if (exchange == "variable") {
+      EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 22)}));
+      EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ECalculatorError", c.error));
+      EXPECT_TRUE(view_.received.empty());
+      EXPECT_TRUE(ReadTempData(temp_).empty());
+    } else if (exchange == "backup") {
+      EXPECT_FALSE(ReceiveBackup(context(), temp_));
+      EXPECT_EQ(ErrorBox(), Report("receiving the backup", "ECalculatorError", c.error));
+    } else {
+      try {
+        GetRomVer(context());
+        ADD_FAILURE() << "no error";
+      } catch (const ECalculatorError& error) {
+        EXPECT_EQ(error.what(), c.error);
+      }
+    }
+    // Without an index record nothing can be saved or shown.
+    EXPECT_TRUE(ReadTempIndex(temp_).empty());
+    LetTheCalculatorGiveUp();
+  }
+}
+
+TEST_P(Receive, RomVersionEndsWithErrAndTheCalculatorIsReadyAtOnce) {
   calc().SetRomVersion("2.01 of a very long version text");
+  calc().ClearHistory();
   EXPECT_EQ(GetRomVer(context()), "2.01 of a very long version text");
-  EXPECT_EQ(host_.sleeps.back(), 5000u);
+  EXPECT_TRUE(host_.sleeps.empty());
   EXPECT_EQ(view_.statuses.back(), kIdleStatus);
-  // The calculator was left waiting; once it gives up it serves the next exchange.
-  LetTheCalculatorGiveUp();
+  // The request names main\version and ERR ends it where the header came.
+  ASSERT_TRUE(calc().WaitForPackets(3, test::kHangGuard));
+  const auto packets = calc().ReceivedPackets();
+  EXPECT_EQ(packets[1].bytes, packets::RomVersionRequest(kTi92Model));
+  EXPECT_EQ(packets[2].bytes, (Bytes{0x09, 0x5A, 0x00, 0x00}));
+  // No pause and no time-out in between: the next exchanges go through at once.
+  EXPECT_TRUE(FetchDirectoryList(context()));
   EXPECT_TRUE(ReceiveBackup(context(), temp_));
   EXPECT_EQ(ReadTempIndex(temp_).at(0).name, "2.01 of a very lo");
 
@@ -331,7 +382,6 @@ TEST_P(Receive, ScreenshotIsDrawnByThePixelRules) {
   }
   EXPECT_EQ(picture.ToBytes(), screen);
   EXPECT_EQ(view_.report, std::vector<std::string>{"A screenshot was grabbed."});
-  EXPECT_EQ(view_.next_clicks, 1);
 
   screen.fill(0xFF);
   calc().SetScreen(screen);
@@ -339,13 +389,12 @@ TEST_P(Receive, ScreenshotIsDrawnByThePixelRules) {
   EXPECT_EQ(picture.BlackCount(), 240u * 128u);
 }
 
-TEST_P(Receive, ScreenshotFailuresStillMoveTheWizardOn) {
+TEST_P(Receive, ScreenshotFailuresAreReported) {
   ScreenPicture picture;
   calc().FailAt(0, sim::StepFault::WrongPacket);
   EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Failed);
   EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ELinkError", kScreenshotAckMissing));
   EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ELinkError).");
-  EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_EQ(picture.BlackCount(), 0u);
 
   LetTheCalculatorGiveUp();
@@ -354,7 +403,6 @@ TEST_P(Receive, ScreenshotFailuresStillMoveTheWizardOn) {
   EXPECT_EQ(ReceiveScreenshot(context(), picture), ScreenshotResult::Failed);
   EXPECT_EQ(ErrorBox(), Report("receiving the screenshot", "ELinkError", "Timeout occured when receiving byte."));
   EXPECT_EQ(view_.report.back(), "A screenshot was grabbed but aborted by an error (ELinkError).");
-  EXPECT_EQ(view_.next_clicks, 2);
 }
 
 // What a calculator sends is bounded by what one can hold; past that the transfer ends with

@@ -161,7 +161,6 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
             size(backup) + size(text) + size(single) + size(group) + size(prog));
   EXPECT_EQ(view_.progress[ProgressBar::Total],
             size(backup) + size(temp_ / "~tmp.92t") + size(single) + size(group) + size(prog));
-  EXPECT_EQ(view_.next_clicks, 1);
   EXPECT_EQ(view_.modes.front(), true);
   EXPECT_EQ(view_.modes.back(), false);
 }
@@ -181,7 +180,6 @@ TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
                                              "ECalculatorError\rMessage: \r",
                                              0),
             0u);
-  EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_EQ(view_.modes.back(), false);
 }
 
@@ -198,7 +196,6 @@ TEST_P(SendJobTest, AFileTheCalculatorRefusesIsNamedAndTheJobGoesOn) {
                 "\"b.92t\" was not sent completely.", "\"c.92t\" was successfully sent.",
                 "Totally 1 of 2 selected file(s) were sent."}));
   EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_EQ(view_.modes.back(), false);
 }
 
@@ -233,7 +230,6 @@ TEST_P(SendJobTest, FilesThatCannotBeSentAreNamedAndTheJobGoesOn) {
                 "\"c.92t\" was successfully sent.",
                 "Totally 1 of 6 selected file(s) were sent."}));
   EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(view_.next_clicks, 0);
   EXPECT_EQ(view_.modes.back(), false);
 }
 

@@ -340,20 +340,41 @@ TEST_P(Send, RefusalsRaiseTheirMessages) {
   EXPECT_EQ(view_.report, (std::vector<std::string>{"\"g.92g\" was successfully sent."}));
 }
 
-TEST_P(Send, BackupGoesOutInBlocksOfAtMost1024) {
-  const sim::Bytes image = Pattern(2500, 9);
-  EXPECT_TRUE(SendBackup(context_, Write("b.92b", BuildBackup(image)), 0));
-  EXPECT_EQ(RestoredBackup(), std::optional<Bytes>(image));
-  const auto vars = Packets(cmd::VAR);
-  ASSERT_EQ(vars.size(), 4u);
-  EXPECT_EQ(vars[0], (Bytes{0x09, 0x06, 0x05, 0x00, 0xC4, 0x09, 0x00, 0x00, 0x1D, 0xEA, 0x00}));
-  EXPECT_EQ(vars[1], (Bytes{0x09, 0x06, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x1D, 0x00}));
-  std::vector<int> lengths;
-  for (const auto& data : Packets(cmd::DATA)) lengths.push_back(data[2] | data[3] << 8);
-  EXPECT_EQ(lengths, (std::vector<int>{1024, 1024, 452}));
-  EXPECT_EQ(Packets(cmd::EOT).size(), 1u);
-  EXPECT_EQ(view_.report, (std::vector<std::string>{"Backup (\"b.92b\") was successfully sent."}));
-  EXPECT_EQ(view_.progress[ProgressBar::Variable], 2500);
+// As the TI-92 link protocol documentation and TI's software send it: the header a whole
+// variable header with the image's size and the ROM version as its name, every block header
+// with that block's own length and the same name.
+TEST_P(Send, BackupGoesOutInTheDocumentedForm) {
+  // VAR, size (low, high), type 0x1D, name "2.01", checksum (low, high).
+  const auto header = [](std::uint8_t low, std::uint8_t high, std::uint8_t sum_low, std::uint8_t sum_high) {
+    return Bytes{0x09, 0x06, 0x0A, 0x00, low, high, 0x00, 0x00, 0x1D, 0x04, '2', '.', '0', '1', sum_low, sum_high};
+  };
+  const Bytes block_1024 = header(0x00, 0x04, 0xE6, 0x00);
+  const struct {
+    std::size_t size;
+    std::vector<Bytes> headers;
+    std::vector<int> block_lengths;
+  } cases[] = {
+      {300, {header(0x2C, 0x01, 0x0F, 0x01), header(0x2C, 0x01, 0x0F, 0x01)}, {300}},
+      {2048, {header(0x00, 0x08, 0xEA, 0x00), block_1024, block_1024}, {1024, 1024}},
+      {2500, {header(0xC4, 0x09, 0xAF, 0x01), block_1024, block_1024, header(0xC4, 0x01, 0xA7, 0x01)},
+       {1024, 1024, 452}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    calc().ClearHistory();
+    view_.report.clear();
+    const sim::Bytes image = Pattern(c.size, 9);
+    EXPECT_TRUE(SendBackup(context_, Write("b.92b", BuildBackup(image)), 0));
+    // Taken once the closing EOT is in, which nothing answers.
+    EXPECT_TRUE(test::Eventually([&] { return calc().LastRestoredBackup() == std::optional<Bytes>(image); }));
+    EXPECT_EQ(Packets(cmd::VAR), c.headers);
+    std::vector<int> lengths;
+    for (const auto& data : Packets(cmd::DATA)) lengths.push_back(data[2] | data[3] << 8);
+    EXPECT_EQ(lengths, c.block_lengths);
+    EXPECT_EQ(Packets(cmd::EOT).size(), 1u);
+    EXPECT_EQ(view_.report, (std::vector<std::string>{"Backup (\"b.92b\") was successfully sent."}));
+    EXPECT_EQ(view_.progress[ProgressBar::Variable], static_cast<std::int64_t>(c.size));
+  }
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(view_.statuses.back(), kIdleStatus);
 }
@@ -409,7 +430,7 @@ TEST_P(Send, ReceivedVariablesComeBackByteForByte) {
     const std::string size = std::to_string(v.data.size() + 2);
     job.push_back({v.folder + "\\" + v.name, cable_.link().TypeName(v.type), size, v.type});
   }
-  ASSERT_TRUE(ReceiveAll(context_, temp, job, false));
+  ASSERT_TRUE(ReceiveAll(context_, temp, job));
   const std::string file = dir_.path() + "/all.92g";
   ASSERT_TRUE(SaveAs92g(context_, {true, temp}, file, false, "round trip", false));
 

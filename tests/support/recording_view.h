@@ -17,7 +17,6 @@ class RecordingViewOf : public Base {
   void SetTransferMode(bool on) override { modes.push_back(on); }
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
   void AddReportLine(const std::string& line) override { report.push_back(line); }
-  void ClickNextButton() override { ++next_clicks; }
 
   void SetProgressMax(ProgressBar bar, std::int64_t maximum) override { progress_max[bar] = maximum; }
   void SetProgressPosition(ProgressBar bar, std::int64_t position) override {
@@ -48,7 +47,6 @@ class RecordingViewOf : public Base {
   std::vector<bool> modes;
   std::vector<std::string> statuses;
   std::vector<std::string> report;
-  int next_clicks = 0;
   std::map<ProgressBar, std::int64_t> progress_max;
   std::map<ProgressBar, std::int64_t> progress;
   std::map<ProgressBar, int> progress_updates;

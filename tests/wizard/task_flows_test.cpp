@@ -9,6 +9,7 @@
 #include "files/ti92_file_format.h"
 #include "link/tti92.h"
 #include "protocol/packet.h"
+#include "wizard/rom_version_question.h"
 #include "wizard/wizard_fixture.h"
 #include "support/eventually.h"
 
@@ -229,6 +230,50 @@ TEST_P(TaskFlowTest, AbortInTheMiddleOfAReceive) {
 
 INSTANTIATE_TEST_SUITE_P(Cables, TaskFlowTest, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const auto& param_info) { return test::CableName(param_info.param); });
+
+// What the wizard decides with an exchange's result; the cable does not change it.
+class WizardResultTest : public ::testing::Test, public test::WizardFixture {
+ protected:
+  WizardResultTest() { wizard->SetAutoNext(true); }
+  Wizard& w() { return *wizard; }
+};
+
+TEST_F(WizardResultTest, ABackupOfAnotherRomVersionIsSentOnlyWhenTheUserSaysYes) {
+  const std::vector<std::uint8_t> image(1200, 0x5A);
+  test::WriteBytes(files / "old.92b", test::BackupFile(image));  // made on ROM 2.01
+  calc().SetRomVersion("1.11");
+  const std::string question = OtherRomVersionQuestionText("old.92b", "2.01", "1.11");
+  for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    SCOPED_TRACE(answer == MsgAnswer::Yes ? "Yes" : "No");
+    host.messages.clear();
+    host.answers = {answer};
+    w().TaskButtonClick(TaskButton::Send);
+    view.file_selection = {0};
+    w().NextBtnClick(StepSender::NextButton);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, question);
+    EXPECT_EQ(host.messages[0].icon, MsgIcon::Warning);
+    if (answer == MsgAnswer::No) {
+      EXPECT_TRUE(HasLine(view.report, "Cannot send \"old.92b\": it is a backup of ROM version 2.01 and the "
+                                       "calculator has ROM version 1.11. Nothing was sent."));
+      EXPECT_EQ(w().VisiblePage(), WizardPage::ReceiveProgress) << "nothing went, so the wizard stays";
+      EXPECT_FALSE(calc().LastRestoredBackup().has_value());
+      w().NextBtnClick(StepSender::NextButton);  // on to the finish page and the menu again
+      w().NextBtnClick(StepSender::NextButton);
+    } else {
+      EXPECT_TRUE(test::Eventually([&] { return calc().LastRestoredBackup() == std::optional<sim::Bytes>(image); }));
+      EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
+    }
+  }
+}
+
+TEST_F(WizardResultTest, AFailedGrabStillMovesOn) {
+  w().TaskButtonClick(TaskButton::Screenshot);
+  calc().FailAt(0, sim::StepFault::WrongPacket);
+  w().GrabClick();
+  EXPECT_EQ(w().VisiblePage(), WizardPage::Screenshotedit);
+  EXPECT_TRUE(HasLine(view.report, "A screenshot was grabbed but aborted by an error (ELinkError)."));
+}
 
 class ConvertTaskTest : public ::testing::Test, public test::WizardFixture {
  protected:

@@ -100,7 +100,6 @@ class TForm1 : public QMainWindow, public WizardView {
   void SetTransferMode(bool on) override;
   void SetStatusText(const std::string& text) override;
   void AddReportLine(const std::string& line) override;
-  void ClickNextButton() override;
   void SetProgressMax(ProgressBar bar, std::int64_t maximum) override;
   void SetProgressPosition(ProgressBar bar, std::int64_t position) override;
   void SetLabel(TransferLabel label, const std::string& caption) override;

@@ -291,7 +291,6 @@ void TForm1::SetStatusText(const std::string& text) {
   status_label_->setToolTip(Latin1(text));
 }
 
-void TForm1::ClickNextButton() { TheWizard().ClickNextButton(); }
 
 void TForm1::SetProgressMax(ProgressBar bar, std::int64_t maximum) {
   bar_maxima_[static_cast<std::size_t>(bar)] = maximum;
