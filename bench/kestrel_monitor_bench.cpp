@@ -48,7 +48,7 @@ void BM_MonitorSilence_Serial(benchmark::State& state) {
   vantora::sim::PtyLink pty;
   vantora::sim::TerminalCalculator calculator(pty);
   vantora::KestrelTerminal terminal(host, view);
-  terminal.Start(vantora::TerminalSettings{1, 0, pty.SlavePath(), ""});
+  terminal.Start(vantora::TerminalSettings{vantora::CableType::Serial, 0, pty.SlavePath(), ""});
   MonitorSilence(state, host, terminal, "serial");
 }
 
@@ -59,7 +59,7 @@ void BM_MonitorSilence_Parallel(benchmark::State& state) {
   auto port = std::make_shared<vantora::sim::SimParallelPort>(vantora::LptAddresses[0]);
   vantora::KestrelTerminal terminal(host, view);
   terminal.Link().SetPortIO(port);
-  terminal.Start(vantora::TerminalSettings{0, 0, "", ""});
+  terminal.Start(vantora::TerminalSettings{vantora::CableType::Parallel, 0, "", ""});
   MonitorSilence(state, host, terminal, "parallel");
 }
 

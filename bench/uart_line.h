@@ -283,7 +283,7 @@ class UartCable {
     link_.TimeOut = 2000;
     link_.SerialPort = &serial_;
     serial_.SetDevice(pty_.SlavePath());
-    link_.Cabletype = kCableSerial;
+    link_.Cabletype = CableType::Serial;
     link_.OpenPort();
     UartLine::Installed().store(&line_);
   }

@@ -17,7 +17,7 @@ namespace vantora::fuzz {
 // time budget per byte keeps inputs that starve the PC quick on the virtual clock.
 inline std::shared_ptr<CalculatorPort> AttachCalculator(TTI92& link, VirtualHost& host, std::span<const std::uint8_t> stream,
                              std::uint8_t abort_pump) {
-  link.Cabletype = kCableParallel;
+  link.Cabletype = CableType::Parallel;
   link.TimeOut = 30;
   auto port = std::make_shared<CalculatorPort>(stream, link.PortAdress);
   link.SetPortIO(port);

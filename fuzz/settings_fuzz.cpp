@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   IniStore store(file);
   const LoadedSettings loaded = LoadSettings(store, screen, own_folder);
-  if (loaded.record.CableIndex >= 2 || loaded.record.PortIndex >= kPortIndexCount) std::abort();
+  if (loaded.record.Cable == CableType::None || loaded.record.PortIndex >= kPortIndexCount) std::abort();
   (void)store.ReadInteger("Settings", "Port", 0);
   (void)store.SectionExists("EasterEgg");
 

@@ -36,16 +36,16 @@ class CliLink {
   CliLink(HostServices& host, const CableChoice& choice) : link_(host) {
     link_.SerialPort = &serial_;
     link_.TimeOut = static_cast<std::uint16_t>(choice.timeout);
-    if (CableNeedsOpening(choice.cabletype)) {
+    if (CableNeedsOpening(choice.cable)) {
       serial_.SetCommPort(static_cast<TCommPort>(choice.port));
       serial_.SetDevice(choice.device);
       link_.UsbCable = choice.usb_cable;
-      link_.Cabletype = choice.cabletype;
+      link_.Cabletype = choice.cable;
       link_.OpenPort();
     } else {
       link_.ReleaseLines();
       link_.PortAdress = LptAddresses[static_cast<std::size_t>(choice.port)];
-      link_.Cabletype = kCableParallel;
+      link_.Cabletype = CableType::Parallel;
     }
   }
   ~CliLink() {

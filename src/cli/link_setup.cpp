@@ -11,28 +11,28 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
   const std::int32_t stored_cable = settings.ReadInteger("Settings", "Cabletype", 1);
   const std::int32_t stored_port = settings.ReadInteger("Settings", "Port", 0);
   const bool cable_on_command_line = !options.device.empty() || options.cable != CliCable::FromSettings;
-  const std::uint8_t stored_cabletype = CabletypeFromSetting(stored_cable);
-  if (!cable_on_command_line && stored_cabletype == 0) {
+  const CableType stored_cabletype = CableFromSetting(stored_cable);
+  if (!cable_on_command_line && stored_cabletype == CableType::None) {
     throw ELinkError(std::string(kInvalidCableMessage) + "\r\"Cabletype\" in " + settings.File().string() +
                      " is " + std::to_string(stored_cable) +
                      "; use 0 (parallel cable), 1 (serial cable), 2 (black serial cable) or 3 (USB cable).");
   }
-  if (stored_cabletype != 0) choice.cabletype = stored_cabletype;
+  if (stored_cabletype != CableType::None) choice.cable = stored_cabletype;
   choice.port = stored_port >= 0 && stored_port <= 3 ? stored_port : 0;
   choice.device = settings.ReadString("Settings", "Serial device", "");
   choice.usb_cable = settings.ReadString("Settings", "USB cable", "");
 
   // Cable options on the command line replace the stored device.
   if (!options.device.empty()) {
-    choice.cabletype = options.cable == CliCable::Black ? kCableBlack : kCableSerial;
+    choice.cable = options.cable == CliCable::Black ? CableType::Black : CableType::Serial;
     choice.device = options.device;
   } else if (options.cable == CliCable::Usb) {
-    choice.cabletype = kCableUsb;
+    choice.cable = CableType::Usb;
     choice.usb_cable = options.usb_cable.value_or("");
   } else if (options.cable != CliCable::FromSettings) {
-    choice.cabletype = options.cable == CliCable::Serial   ? kCableSerial
-                       : options.cable == CliCable::Black ? kCableBlack
-                                                          : kCableParallel;
+    choice.cable = options.cable == CliCable::Serial  ? CableType::Serial
+                   : options.cable == CliCable::Black ? CableType::Black
+                                                      : CableType::Parallel;
     choice.port = options.port.value_or(0);
     choice.device.clear();
   } else if (options.port) {
@@ -40,8 +40,8 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
     choice.device.clear();
   }
   // The device belongs to the cables on a serial port, the choice to the USB cable.
-  if (choice.cabletype != kCableSerial && choice.cabletype != kCableBlack) choice.device.clear();
-  if (choice.cabletype != kCableUsb) choice.usb_cable.clear();
+  if (choice.cable != CableType::Serial && choice.cable != CableType::Black) choice.device.clear();
+  if (choice.cable != CableType::Usb) choice.usb_cable.clear();
   if (options.timeout) choice.timeout = *options.timeout;
   return choice;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cli/cli_options.h"
-#include "link/tti92.h"
+#include "link/cable_type.h"
 
 namespace vantora {
 
@@ -13,7 +13,7 @@ class IniStore;
 
 // The cable as the command line and the settings choose it.
 struct CableChoice {
-  std::uint8_t cabletype = kCableSerial;  // the link's cable type
+  CableType cable = CableType::Serial;  // never None
   int port = 0;
   std::string device;  // explicit serial device (serial and black cable); empty: /dev/ttyS<port>
   std::string usb_cable;  // which USB cable (USB cable); empty: the first one

@@ -105,12 +105,12 @@ std::string TTI92::TypeName(unsigned type_code) const {
 }
 
 void TTI92::OpenPort() {
-  if (Cabletype == kCableBlack) {
+  if (Cabletype == CableType::Black) {
     OpenBlackCable();
     host_.ProcessMessages();
     return;
   }
-  if (Cabletype == kCableUsb) {
+  if (Cabletype == CableType::Usb) {
     OpenUsbCable();
     host_.ProcessMessages();
     return;
@@ -156,7 +156,7 @@ std::string TTI92::UsbOpenErrorText() const {
 
 void TTI92::ClosePort() {
   if (usb_) usb_->Close();
-  if (Cabletype == kCableBlack) {
+  if (Cabletype == CableType::Black) {
     // Lets go of the device; the printer port access comes back as it was before.
     port_ = std::make_shared<PpdevPortIO>();
     black_open_ = false;
@@ -166,27 +166,27 @@ void TTI92::ClosePort() {
 }
 
 bool TTI92::CableOpen() const {
-  if (Cabletype == kCableSerial) return SerialPort != nullptr && SerialPort->IsOpen();
-  if (Cabletype == kCableBlack) return black_open_;
-  if (Cabletype == kCableUsb) return usb_ && usb_->IsOpen();
-  return Cabletype == kCableParallel;
+  if (Cabletype == CableType::Serial) return SerialPort != nullptr && SerialPort->IsOpen();
+  if (Cabletype == CableType::Black) return black_open_;
+  if (Cabletype == CableType::Usb) return usb_ && usb_->IsOpen();
+  return Cabletype == CableType::Parallel;
 }
 
 ByteCable* TTI92::ByteLine() const {
-  if (Cabletype == kCableSerial) return SerialPort;
-  if (Cabletype == kCableUsb) return usb_.get();
+  if (Cabletype == CableType::Serial) return SerialPort;
+  if (Cabletype == CableType::Usb) return usb_.get();
   return nullptr;
 }
 
 void TTI92::CheckUsbOpened() const {
   // Until the cable is open, every byte says why it cannot move.
-  if (Cabletype == kCableUsb && usb_ && !usb_->IsOpen() && !usb_->LastOpenError().empty()) {
+  if (Cabletype == CableType::Usb && usb_ && !usb_->IsOpen() && !usb_->LastOpenError().empty()) {
     throw EDeviceUnavailable(UsbOpenErrorText());
   }
 }
 
 const char* TTI92::LostMessage() const {
-  return Cabletype == kCableUsb ? kUsbLostMessage : kDeviceLostMessage;
+  return Cabletype == CableType::Usb ? kUsbLostMessage : kDeviceLostMessage;
 }
 
 void TTI92::ReleaseLines() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/cable_type.h"
 #include "link/host_services.h"
 #include "link/indicator.h"
 #include "link/modem_lines.h"
@@ -21,24 +22,6 @@ class TSilverLink;
 
 inline constexpr std::array<std::uint16_t, 4> LptAddresses{0x378, 0x278, 0x3BC, 0x2BC};
 inline constexpr std::array<std::uint8_t, 8> BitMask{1, 2, 4, 8, 16, 32, 64, 128};
-
-inline constexpr std::uint8_t kCableParallel = 1;
-inline constexpr std::uint8_t kCableSerial = 2;
-// The black serial cable: the parallel cable's two lines on a serial port's modem lines.
-inline constexpr std::uint8_t kCableBlack = 3;
-// TI's USB cable: bytes, as on the serial cable.
-inline constexpr std::uint8_t kCableUsb = 4;
-
-// The link's cable type for a stored "Cabletype" setting: 0 parallel, 1 serial, 2 black, 3 USB;
-// every other value is no cable (0), so a wide value never wraps onto a valid one.
-constexpr std::uint8_t CabletypeFromSetting(std::int32_t setting) {
-  return setting >= 0 && setting <= kCableUsb - 1 ? static_cast<std::uint8_t>(setting + 1) : 0;
-}
-
-// Whether the cable is a device of its own, opened by OpenPort and closed by ClosePort.
-constexpr bool CableNeedsOpening(std::uint8_t cabletype) {
-  return cabletype == kCableSerial || cabletype == kCableBlack || cabletype == kCableUsb;
-}
 
 // The link to the calculator: single bytes over the parallel, the serial, the black or the USB cable,
 // a time budget per byte, the user's abort, the control packets and the ready check.
@@ -55,7 +38,7 @@ class TTI92 {
   std::uint8_t CalcMachineId = 0x89;
   Indicator* CalcReadyIndicator = nullptr;
   bool AbortRequested = false;
-  std::uint8_t Cabletype = 0;
+  CableType Cabletype = CableType::None;
   // Not owned; ClosePort lets go of it.
   TSerialPort* SerialPort = nullptr;
   // Which USB cable OpenPort opens (see ParseUsbCableChoice); empty: the first one.
@@ -117,8 +100,8 @@ class TTI92 {
   std::string TypeName(unsigned type_code) const;
 
  private:
-  bool TwoLineCable() const { return Cabletype == kCableParallel || Cabletype == kCableBlack; }
-  bool ByteCableType() const { return Cabletype == kCableSerial || Cabletype == kCableUsb; }
+  bool TwoLineCable() const { return Cabletype == CableType::Parallel || Cabletype == CableType::Black; }
+  bool ByteCableType() const { return Cabletype == CableType::Serial || Cabletype == CableType::Usb; }
   void SetLines(std::uint8_t value);
   std::uint8_t ReadLines();
   std::uint32_t Elapsed(std::uint32_t start);

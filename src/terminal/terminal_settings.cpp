@@ -14,7 +14,7 @@ constexpr std::uint16_t kTerminalTimeOut = 10000;
 
 TerminalSettings ReadTerminalSettings(const IniStore& store) {
   TerminalSettings settings;
-  settings.cabletype = store.ReadInteger("Settings", "Cabletype", 1);
+  settings.cable = CableFromSetting(store.ReadInteger("Settings", "Cabletype", CableSetting(CableType::Serial)));
   settings.port = store.ReadInteger("Settings", "Port", 0);
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
   settings.usb_cable = store.ReadString("Settings", "USB cable", "");
@@ -30,16 +30,16 @@ std::size_t PortIndex(const TerminalSettings& settings) {
 std::string CableStatusText(const TerminalSettings& settings) {
   const std::size_t port = PortIndex(settings);
   const std::string number = std::to_string(port + 1);
-  if (settings.cabletype == 0) {
+  if (settings.cable == CableType::Parallel) {
     char address[8];
     std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(LptAddresses[port]));
     return "$5 - LPT " + number + " - " + address;
   }
   const std::string where = settings.serial_device.empty() ? "COM " + number : settings.serial_device;
-  if (settings.cabletype == 1) return "TI-Graphlink - " + where + " - 9600bps";
+  if (settings.cable == CableType::Serial) return "TI-Graphlink - " + where + " - 9600bps";
   // The black cable clocks each bit by hand: no baud rate.
-  if (settings.cabletype == 2) return "Black Graphlink - " + where;
-  if (settings.cabletype == 3) {
+  if (settings.cable == CableType::Black) return "Black Graphlink - " + where;
+  if (settings.cable == CableType::Usb) {
     return settings.usb_cable.empty() ? "TI-Graphlink USB" : "TI-Graphlink USB - " + settings.usb_cable;
   }
   return "";
@@ -52,7 +52,7 @@ void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings&
   serial.SetCommPort(static_cast<TCommPort>(port));
   serial.SetDevice(settings.serial_device);
   link.UsbCable = settings.usb_cable;
-  link.Cabletype = CabletypeFromSetting(settings.cabletype);
+  link.Cabletype = settings.cable;
   link.PortAdress = LptAddresses[port];
   link.TimeOut = kTerminalTimeOut;
   if (CableNeedsOpening(link.Cabletype)) link.OpenPort();

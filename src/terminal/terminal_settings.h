@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/cable_type.h"
+
 namespace vantora {
 
 class IniStore;
@@ -11,10 +13,10 @@ class TTI92;
 
 // What Kestrel takes from the shared settings file; it never writes the file.
 struct TerminalSettings {
-  std::int32_t cabletype = 1;  // 0 parallel, 1 serial, 2 black, 3 USB cable; anything else: no cable
-  std::int32_t port = 0;       // 0..3
-  std::string serial_device;   // overrides /dev/ttyS<port> when not empty
-  std::string usb_cable;       // which USB cable; empty: the first one
+  CableType cable = CableType::Serial;  // a stored value outside the cable list: no cable
+  std::int32_t port = 0;               // 0..3
+  std::string serial_device;           // overrides /dev/ttyS<port> when not empty
+  std::string usb_cable;               // which USB cable; empty: the first one
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);

@@ -135,15 +135,14 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
 bool TSettingsForm::Execute() {
   Load(FieldsFromSettings(settings_));
   if (exec() != QDialog::Accepted) return false;
-  const SettingsDialogFields fields = Fields();
-  if (NeedsRestartMessage(settings_, fields)) host_.MessageBox(kRestartMessage, MsgIcon::Information, MsgButtons::Ok);
-  ApplySettingsDialog(settings_, fields);
+  ApplySettingsDialog(settings_, Fields());
   return true;
 }
 
 SettingsDialogFields TSettingsForm::Fields() const {
   SettingsDialogFields fields;
-  fields.CableIndex = cable_->currentIndex();
+  // The list holds the cables in the stored setting's order.
+  fields.Cable = CableFromSetting(cable_->currentIndex());
   fields.PortIndex = port_->currentIndex();
   fields.Lib1 = lib1_->text().toStdString();
   fields.Lib2 = lib2_->text().toStdString();
@@ -160,7 +159,7 @@ void TSettingsForm::Load(const SettingsDialogFields& fields) {
   {
     // The port list is refilled below, with the settings' index.
     const QSignalBlocker quiet(cable_);
-    cable_->setCurrentIndex(fields.CableIndex);
+    cable_->setCurrentIndex(CableSetting(fields.Cable));
   }
   RefillPorts(fields.PortIndex);
   device_->clear();
@@ -177,16 +176,16 @@ void TSettingsForm::RefillPorts(int port_index) {
   PortList list;
   for (int i = 0; i < port_->count(); ++i) list.items.push_back(port_->itemText(i).toStdString());
   list.index = port_index;
-  const PortList refilled = PortListForCable(list, cable_->currentIndex());
+  const CableType cable = CableFromSetting(cable_->currentIndex());
+  const PortList refilled = PortListForCable(list, cable);
   if (refilled.items != list.items) {
     port_->clear();
     for (const std::string& item : refilled.items) port_->addItem(QString::fromStdString(item));
   }
   port_->setCurrentIndex(refilled.index);
-  const int cable = cable_->currentIndex();
-  device_->setEnabled(cable == kCableIndexSerial || cable == kCableIndexBlack);
-  port_->setEnabled(cable != kCableIndexUsb);
-  usb_cable_->setEnabled(cable == kCableIndexUsb);
+  device_->setEnabled(cable == CableType::Serial || cable == CableType::Black);
+  port_->setEnabled(cable != CableType::Usb);
+  usb_cable_->setEnabled(cable == CableType::Usb);
 }
 
 void TSettingsForm::ComboBox2Select(int index) {

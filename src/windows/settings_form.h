@@ -31,7 +31,7 @@ class TSettingsForm : public QDialog {
                 QWidget* parent = nullptr);
 
   // Fills the dialog from the settings and shows it modally. On OK the settings take the
-  // dialog's values, after the restart message when the link changed. True on OK.
+  // dialog's values; the caller sets the link up anew when they changed it. True on OK.
   bool Execute();
 
   // What the controls hold.

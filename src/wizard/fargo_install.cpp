@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kCalculatorRestart = 2000;
-constexpr std::uint8_t kSerialCable = 2;
 
 bool IsFile(const fs::path& path) {
   std::error_code error;
@@ -123,7 +122,7 @@ void Wizard::FargoSendContent() {
       MsgIcon::Information, MsgButtons::YesNo);
   if (answer != MsgAnswer::Yes) return;
   view_.OpenUrl(page);
-  if (link_.Cabletype == kSerialCable) {
+  if (link_.Cabletype == CableType::Serial) {
     end_requested_ = true;
     view_.RequestProgramEnd();
   }

@@ -4,8 +4,10 @@
 #include <system_error>
 
 #include "link/host_services.h"
+#include "link/ppdev_port_io.h"
 #include "settings/ini_store.h"
 #include "wizard/fargo_backup_update.h"
+#include "wizard/settings_dialog_logic.h"
 
 namespace vantora {
 
@@ -60,25 +62,31 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
     ClosePortOnSerial();
   };
 
-  if (environment_.port_io) link_.SetPortIO(environment_.port_io);
   link_.TimeOut = kMainWindowTimeout;
-  link_.ReleaseLines();
-  link_.SerialPort = &serial_port_;
-  SetUpLink();
   loaded_.record.StoreFolders = true;
-  if (CableNeedsOpening(link_.Cabletype)) link_.OpenPort();
+  demo_device_ = environment_.serial_device_for_run.has_value();
+  OpenLink();
   wizard_->Start();
 }
 
 MainWindowCore::~MainWindowCore() = default;
 
+void MainWindowCore::OpenLink() {
+  if (environment_.port_io) link_.SetPortIO(environment_.port_io);
+  link_.ReleaseLines();
+  link_.SerialPort = &serial_port_;
+  SetUpLink();
+  link_settings_ = loaded_.record;
+  if (CableNeedsOpening(link_.Cabletype)) link_.OpenPort();
+}
+
 void MainWindowCore::SetUpLink() {
   const SettingsRecord& record = loaded_.record;
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
-  serial_port_.SetDevice(environment_.serial_device_for_run.value_or(record.SerialDevice));
+  serial_port_.SetDevice(demo_device_ ? *environment_.serial_device_for_run : record.SerialDevice);
   link_.UsbCable = record.UsbCable;
   // The demo's calculator hangs on a serial device whatever cable the store names.
-  link_.Cabletype = environment_.serial_device_for_run ? kCableSerial : CabletypeFromSetting(record.CableIndex);
+  link_.Cabletype = demo_device_ ? CableType::Serial : record.Cable;
   link_.PortAdress = LptAddresses.at(record.PortIndex);
 }
 
@@ -94,6 +102,19 @@ void MainWindowCore::ApplyDialogSettings() {
   options.autocollect_libraries = record.AutocollectLibraries;
   options.fargo1_library_dir = record.Fargo1LibraryDir;
   options.fargo2_library_dir = record.Fargo2LibraryDir;
+
+  if (!LinkSettingsChanged(link_settings_, record)) return;
+  if (demo_device_ && record.Cable == link_settings_.Cable) {
+    // Another port or device on the same cable is kept for later runs; the demo's calculator
+    // is what this run talks to.
+    link_settings_ = record;
+    return;
+  }
+  demo_device_ = false;
+  ClosePortOnSerial();
+  // The printer port stays claimed once used; fresh port access lets go of it.
+  if (!environment_.port_io) link_.SetPortIO(std::make_shared<PpdevPortIO>());
+  OpenLink();
 }
 
 void MainWindowCore::FormPaint() {

@@ -70,12 +70,17 @@ class MainWindowCore {
   // How the Kestrel button starts Kestrel: a demo run's Kestrel gets a virtual calculator of
   // its own instead of the stored port (the demo's port is this window's).
   std::vector<std::string> KestrelArguments() const;
-  // The settings dialog's library folders and its two options go to the wizard. The link
-  // keeps the cable, port and device it was set up with: those count from the next start.
+  // The settings dialog's library folders and its two options go to the wizard. A changed
+  // cable, port, serial device or USB cable takes effect at once: the old cable is closed and
+  // the new one opened as at start-up. The demo's virtual calculator stays on its device until
+  // another cable is chosen. Not called during a transfer (the dialog cannot open then).
   void ApplyDialogSettings();
 
  private:
-  // The cable, port and device of the settings, once at start-up.
+  // Sets the link up from the settings and opens its cable: at start-up and after the
+  // settings dialog changed the cable.
+  void OpenLink();
+  // The cable, port and device of the settings.
   void SetUpLink();
   void SyncSettingsFromWizard();
   void ClosePortOnSerial();
@@ -87,6 +92,10 @@ class MainWindowCore {
   ParamCommandsType params_;
   TSerialPort serial_port_;
   TTI92 link_;
+  // The settings the link was last set up with.
+  SettingsRecord link_settings_;
+  // The demo's device replaces the settings' cable until the user chooses another cable.
+  bool demo_device_ = false;
   std::unique_ptr<Wizard> wizard_;
   bool first_paint_pending_ = true;
 };

@@ -101,7 +101,8 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.ShowFargo2Files = window.FileList.ShowFargo2;
   record.Fargo1LibraryDir = store.ReadString(kSettings, "Fargo1 Librarydir", folder);
   record.Fargo2LibraryDir = store.ReadString(kSettings, "Fargo2 Librarydir", folder);
-  record.CableIndex = ReadIndex(store, "Cabletype", kCableIndexSerial, kCableIndexCount);
+  const CableType cable = CableFromSetting(store.ReadInteger(kSettings, "Cabletype", CableSetting(CableType::Serial)));
+  record.Cable = cable == CableType::None ? CableType::Serial : cable;
   record.PortIndex = ReadIndex(store, "Port", 0, kPortIndexCount);
   record.CheckRegistry = store.ReadBool(kSettings, "Check Registry", true);
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";
@@ -149,7 +150,7 @@ void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSet
   store.WriteBool(kSettings, "Autocollect Libraries", record.AutocollectLibraries);
   store.WriteString(kSettings, "Fargo1 Librarydir", record.Fargo1LibraryDir);
   store.WriteString(kSettings, "Fargo2 Librarydir", record.Fargo2LibraryDir);
-  store.WriteInteger(kSettings, "Cabletype", record.CableIndex);
+  store.WriteInteger(kSettings, "Cabletype", CableSetting(record.Cable));
   store.WriteInteger(kSettings, "Port", record.PortIndex);
   store.WriteBool(kSettings, "Show leftside-information", window.ShowLeftPanel);
   store.WriteBool(kSettings, "Show topline-information", window.ShowTopPanel);

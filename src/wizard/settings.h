@@ -5,18 +5,12 @@
 #include <string>
 
 #include "files/file_list.h"
+#include "link/cable_type.h"
 
 namespace vantora {
 
 class IniStore;
 
-inline constexpr std::uint8_t kCableIndexParallel = 0;
-inline constexpr std::uint8_t kCableIndexSerial = 1;
-// The black serial cable, on the serial device's modem lines.
-inline constexpr std::uint8_t kCableIndexBlack = 2;
-// TI's USB cable.
-inline constexpr std::uint8_t kCableIndexUsb = 3;
-inline constexpr std::uint8_t kCableIndexCount = 4;
 inline constexpr std::uint8_t kPortIndexCount = 4;
 
 inline constexpr std::int32_t kWindowStateNormal = 0;
@@ -36,8 +30,8 @@ struct SettingsRecord {
   std::string DataTempFile;
   std::string Fargo1LibraryDir;
   std::string Fargo2LibraryDir;
-  std::uint8_t CableIndex = kCableIndexSerial;  // always below kCableIndexCount
-  std::uint8_t PortIndex = 0;                   // always below kPortIndexCount
+  CableType Cable = CableType::Serial;  // never None
+  std::uint8_t PortIndex = 0;           // always below kPortIndexCount
   bool CheckRegistry = true;  // read only
   bool ShowCredits = false;   // read only
   // Device path that replaces /dev/ttyS<PortIndex>; empty: no override.

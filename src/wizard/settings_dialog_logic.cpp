@@ -40,12 +40,12 @@ std::string EffectiveDevice(const std::string& setting, int port_index) {
 
 }  // namespace
 
-PortList PortListForCable(const PortList& current, int cable_index) {
+PortList PortListForCable(const PortList& current, CableType cable) {
   const int remembered = current.index;
   PortList list = current;
-  if (cable_index == kCableIndexParallel) {
+  if (cable == CableType::Parallel) {
     list.items.assign(kLptPortItems.begin(), kLptPortItems.end());
-  } else if (cable_index == kCableIndexSerial || cable_index == kCableIndexBlack) {
+  } else if (cable == CableType::Serial || cable == CableType::Black) {
     list.items.assign(kComPortItems.begin(), kComPortItems.end());
   } else {
     return current;
@@ -78,7 +78,7 @@ std::vector<std::string> ListSerialDevices(const fs::path& dev_folder) {
 
 SettingsDialogFields FieldsFromSettings(const SettingsRecord& record) {
   SettingsDialogFields fields;
-  fields.CableIndex = record.CableIndex;
+  fields.Cable = record.Cable;
   fields.PortIndex = record.PortIndex;
   fields.Lib1 = record.Fargo1LibraryDir;
   fields.Lib2 = record.Fargo2LibraryDir;
@@ -100,20 +100,17 @@ std::string SerialDeviceSetting(const std::string& field_text, int port_index) {
   return field_text;
 }
 
-bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields) {
-  if (fields.CableIndex != record.CableIndex) return true;
-  if (fields.PortIndex != record.PortIndex) return true;
-  if (fields.UsbCable != record.UsbCable) return true;
-  return EffectiveDevice(SerialDeviceSetting(fields.SerialDevice, fields.PortIndex), fields.PortIndex) !=
-         EffectiveDevice(record.SerialDevice, record.PortIndex);
+bool LinkSettingsChanged(const SettingsRecord& before, const SettingsRecord& after) {
+  if (after.Cable != before.Cable) return true;
+  if (after.PortIndex != before.PortIndex) return true;
+  if (after.UsbCable != before.UsbCable) return true;
+  return EffectiveDevice(after.SerialDevice, after.PortIndex) != EffectiveDevice(before.SerialDevice, before.PortIndex);
 }
 
 void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields) {
   record.Fargo1LibraryDir = fields.Lib1;
   record.Fargo2LibraryDir = fields.Lib2;
-  if (fields.CableIndex >= 0 && fields.CableIndex < kCableIndexCount) {
-    record.CableIndex = static_cast<std::uint8_t>(fields.CableIndex);
-  }
+  if (fields.Cable != CableType::None) record.Cable = fields.Cable;
   if (ValidPortIndex(fields.PortIndex)) record.PortIndex = static_cast<std::uint8_t>(fields.PortIndex);
   record.StoreFolders = fields.Storefolders;
   record.AutocollectLibraries = fields.Autocollect;

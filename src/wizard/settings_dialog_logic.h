@@ -10,20 +10,19 @@
 namespace vantora {
 
 inline constexpr const char* kSettingsCaption = "Settings";
-inline constexpr std::array<const char*, kCableIndexCount> kCableItems{"$5 - cable", "TI - graphlink",
+// In the order of the stored setting (CableFromSetting reads a list index).
+inline constexpr std::array<const char*, kCableSettingCount> kCableItems{"$5 - cable", "TI - graphlink",
                                                                      "TI - graphlink (black)",
                                                                      "TI - graphlink USB"};
 inline constexpr std::array<const char*, kPortIndexCount> kLptPortItems{"LPT Port 1", "LPT Port 2", "LPT Port 3",
                                                                         "LPT Port 4"};
 inline constexpr std::array<const char*, kPortIndexCount> kComPortItems{"COM Port 1", "COM Port 2", "COM Port 3",
                                                                         "COM Port 4"};
-inline constexpr const char* kRestartMessage =
-    "The new cable-settings will not be active until you restart the program";
 
 // What the dialog's controls hold.
 struct SettingsDialogFields {
-  int CableIndex = kCableIndexSerial;  // the cable list's index
-  int PortIndex = 0;                   // the port list's index
+  CableType Cable = CableType::Serial;  // the cable list's choice; None when nothing is chosen
+  int PortIndex = 0;                    // the port list's index
   std::string Lib1;
   std::string Lib2;
   bool Autocollect = true;
@@ -41,10 +40,9 @@ struct PortList {
   friend bool operator==(const PortList&, const PortList&) = default;
 };
 
-// The port list after the cable list changed to `cable_index`: the four LPT or COM items
-// with the index it had; any other cable index (the USB cable has no port) leaves the list as
-// it is.
-PortList PortListForCable(const PortList& current, int cable_index);
+// The port list after the cable list changed to `cable`: the four LPT or COM items with the
+// index it had; any other cable (the USB cable has no port) leaves the list as it is.
+PortList PortListForCable(const PortList& current, CableType cable);
 
 // The device a "COM Port" item stands for: /dev/ttyS<port_index>.
 std::string MappedSerialDevice(int port_index);
@@ -68,12 +66,13 @@ std::string FinishFolderField(const std::string& text, const std::string& defaul
 // empty or names the port's own device, else the text.
 std::string SerialDeviceSetting(const std::string& field_text, int port_index);
 
-// Whether closing with OK shows the restart message: the cable, the port, the device the
-// serial cable opens or the USB cable changed, all of which the link takes only at start-up.
-bool NeedsRestartMessage(const SettingsRecord& record, const SettingsDialogFields& fields);
+// Whether the link must be set up anew: the cable, the port, the device the serial cable
+// opens or the USB cable differs. An override naming the port's own device is no change.
+bool LinkSettingsChanged(const SettingsRecord& before, const SettingsRecord& after);
 
 // Takes the dialog's values into the record. The folder fields are taken as they are
-// (FinishFolderField has run on OK); indexes outside their lists leave the record's value.
+// (FinishFolderField has run on OK); no cable and a port index outside its list leave the
+// record's value.
 void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields);
 
 // The message for a "&Browse.." whose field names a folder that is not there; empty when

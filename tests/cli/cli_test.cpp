@@ -94,7 +94,7 @@ class CableChoiceTest : public ::testing::Test {
 
 TEST_F(CableChoiceTest, EmptySettingsMeanSerialOnTheFirstPort) {
   const CableChoice choice = Choose({});
-  EXPECT_EQ(choice.cabletype, kCableSerial);
+  EXPECT_EQ(choice.cable, CableType::Serial);
   EXPECT_EQ(choice.port, 0);
   EXPECT_EQ(choice.device, "");
   EXPECT_EQ(choice.timeout, 2000u);
@@ -105,37 +105,37 @@ TEST_F(CableChoiceTest, StoredValuesAreUsedAndOptionsReplaceThem) {
   store_.WriteString("settings", "port", "2");
   store_.WriteString("Settings", "Serial device", "/dev/ttyUSB0");
   CableChoice choice = Choose({});
-  EXPECT_EQ(choice.cabletype, kCableParallel);
+  EXPECT_EQ(choice.cable, CableType::Parallel);
   EXPECT_EQ(choice.port, 2);
   EXPECT_EQ(choice.device, "");
 
   choice = Choose({"--device", "/tmp/ti92", "--timeout", "500"});
-  EXPECT_EQ(choice.cabletype, kCableSerial);
+  EXPECT_EQ(choice.cable, CableType::Serial);
   EXPECT_EQ(choice.device, "/tmp/ti92");
   EXPECT_EQ(choice.timeout, 500u);
 
   store_.WriteInteger("Settings", "Cabletype", 1);
   EXPECT_EQ(Choose({}).device, "/dev/ttyUSB0");
   choice = Choose({"--port", "1"});
-  EXPECT_EQ(choice.cabletype, kCableSerial);
+  EXPECT_EQ(choice.cable, CableType::Serial);
   EXPECT_EQ(choice.port, 1);
   EXPECT_EQ(choice.device, "");  // a port on the command line means that port, not the stored device
-  EXPECT_EQ(Choose({"--cable", "parallel", "--port", "3"}).cabletype, kCableParallel);
+  EXPECT_EQ(Choose({"--cable", "parallel", "--port", "3"}).cable, CableType::Parallel);
 }
 
 TEST_F(CableChoiceTest, TheBlackCableFromTheSettingsOrTheCommandLineKeepsItsSerialDevice) {
   store_.WriteInteger("Settings", "Cabletype", 2);
   store_.WriteString("Settings", "Serial device", "/dev/ttyUSB3");
   CableChoice choice = Choose({});
-  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.cable, CableType::Black);
   EXPECT_EQ(choice.device, "/dev/ttyUSB3");
   choice = Choose({"--cable", "black", "--device", "/dev/ttyS1"});
-  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.cable, CableType::Black);
   EXPECT_EQ(choice.device, "/dev/ttyS1");
   // A device alone means the grey serial cable, whatever the store says.
-  EXPECT_EQ(Choose({"--device", "/dev/ttyS1"}).cabletype, kCableSerial);
+  EXPECT_EQ(Choose({"--device", "/dev/ttyS1"}).cable, CableType::Serial);
   choice = Choose({"--cable", "black", "--port", "2"});
-  EXPECT_EQ(choice.cabletype, kCableBlack);
+  EXPECT_EQ(choice.cable, CableType::Black);
   EXPECT_EQ(choice.port, 2);
   EXPECT_EQ(choice.device, "");
 }
@@ -145,16 +145,16 @@ TEST_F(CableChoiceTest, TheUsbCableFromTheSettingsOrTheCommandLineKeepsOnlyItsCh
   store_.WriteString("Settings", "Serial device", "/dev/ttyUSB3");
   store_.WriteString("Settings", "USB cable", "1:5");
   CableChoice choice = Choose({});
-  EXPECT_EQ(choice.cabletype, kCableUsb);
+  EXPECT_EQ(choice.cable, CableType::Usb);
   EXPECT_EQ(choice.usb_cable, "1:5");
   EXPECT_EQ(choice.device, "");
   EXPECT_EQ(Choose({"--cable", "usb"}).usb_cable, "");  // the command line's cable, the first one
   choice = Choose({"--usb-cable", "ABC123"});
-  EXPECT_EQ(choice.cabletype, kCableUsb);
+  EXPECT_EQ(choice.cable, CableType::Usb);
   EXPECT_EQ(choice.usb_cable, "ABC123");
   // Another cable on the command line leaves the stored USB choice behind.
   choice = Choose({"--cable", "serial"});
-  EXPECT_EQ(choice.cabletype, kCableSerial);
+  EXPECT_EQ(choice.cable, CableType::Serial);
   EXPECT_EQ(choice.usb_cable, "");
 }
 
@@ -168,7 +168,7 @@ TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {
     EXPECT_EQ(text.rfind("Invalid cable settings. Check your settings.\r", 0), 0u) << text;
     EXPECT_NE(text.find("\"Cabletype\""), std::string::npos);
   }
-  EXPECT_EQ(Choose({"--cable", "serial"}).cabletype, kCableSerial);
+  EXPECT_EQ(Choose({"--cable", "serial"}).cable, CableType::Serial);
 }
 
 // The installed programs, as a script would run them.

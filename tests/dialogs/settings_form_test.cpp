@@ -1,6 +1,6 @@
 // The settings dialog driven through its controls: what an opening shows, the port list
-// following the cable, the folder fields and "&Browse..", the serial device field, the
-// restart message, OK and Cancel.
+// following the cable, the folder fields and "&Browse..", the serial device field, which
+// changes OK leaves for the link to take up, OK and Cancel.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -63,8 +63,8 @@ class SettingsFormTest : public QObject {
 
   void opening_shows_the_settings();
   void cable_change_keeps_the_port();
-  void restart_message_data();
-  void restart_message();
+  void ok_changes_the_link_data();
+  void ok_changes_the_link();
   void ok_ends_folder_fields_with_a_separator();
   void browse_ok_takes_the_chosen_folder();
   void browse_cancel_keeps_the_field();
@@ -95,7 +95,7 @@ void SettingsFormTest::init() {
     QVERIFY(file.open(QIODevice::WriteOnly));
   }
   record_ = SettingsRecord{};
-  record_.CableIndex = kCableIndexParallel;
+  record_.Cable = CableType::Parallel;
   record_.PortIndex = 2;
   record_.Fargo1LibraryDir = Folder("f1").toStdString() + "/";
   record_.Fargo2LibraryDir = Folder("f2").toStdString() + "/";
@@ -119,7 +119,7 @@ bool SettingsFormTest::Run(const std::function<void(TSettingsForm*)>& act) {
 }
 
 void SettingsFormTest::opening_shows_the_settings() {
-  record_.CableIndex = kCableIndexSerial;
+  record_.Cable = CableType::Serial;
   record_.PortIndex = 2;
   const bool ok = Run([&](TSettingsForm* form) {
     QCOMPARE(form->windowTitle(), QStringLiteral("Settings"));
@@ -152,7 +152,7 @@ void SettingsFormTest::opening_shows_the_settings() {
   QVERIFY(!ok);
 
   // Every opening reloads from the settings.
-  record_.CableIndex = kCableIndexParallel;
+  record_.Cable = CableType::Parallel;
   record_.PortIndex = 0;
   record_.SerialDevice = "/dev/ttyUSB3";
   record_.AutocollectLibraries = true;
@@ -182,7 +182,7 @@ void SettingsFormTest::cable_change_keeps_the_port() {
     QVERIFY(!Child<QComboBox>(form, "SerialDevice")->isEnabled());
     Click(form, "OKBtn");
   });
-  QCOMPARE(record_.CableIndex, kCableIndexParallel);
+  QCOMPARE(record_.Cable, CableType::Parallel);
   QCOMPARE(record_.PortIndex, 3);
   // The black cable sits on a serial port's modem lines: COM ports and the device field.
   Run([&](TSettingsForm* form) {
@@ -193,7 +193,7 @@ void SettingsFormTest::cable_change_keeps_the_port() {
     QVERIFY(Child<QComboBox>(form, "SerialDevice")->isEnabled());
     Click(form, "OKBtn");
   });
-  QCOMPARE(record_.CableIndex, kCableIndexBlack);
+  QCOMPARE(record_.Cable, CableType::Black);
   QCOMPARE(record_.PortIndex, 3);
   // The USB cable has no port and no serial device, only a choice among several cables.
   host_.messages.clear();
@@ -209,10 +209,10 @@ void SettingsFormTest::cable_change_keeps_the_port() {
     Retype(usb, QStringLiteral(" 2:7 "));
     Click(form, "OKBtn");
   });
-  QCOMPARE(record_.CableIndex, kCableIndexUsb);
+  QCOMPARE(record_.Cable, CableType::Usb);
   QCOMPARE(record_.PortIndex, 3);
   QCOMPARE(record_.UsbCable, std::string("2:7"));
-  QCOMPARE(host_.messages.size(), std::size_t{1});  // the restart message
+  QVERIFY(host_.messages.empty());  // no restart message: the link takes the change at once
   Run([&](TSettingsForm* form) {
     QCOMPARE(Child<QLineEdit>(form, "UsbCable")->text(), QStringLiteral("2:7"));
     PickWithKeys(Child<QComboBox>(form, "ComboBox1"), 1);
@@ -222,9 +222,9 @@ void SettingsFormTest::cable_change_keeps_the_port() {
   });
 }
 
-void SettingsFormTest::restart_message_data() {
+void SettingsFormTest::ok_changes_the_link_data() {
   QTest::addColumn<Change>("change");
-  QTest::addColumn<bool>("message");
+  QTest::addColumn<bool>("changed");
   QTest::newRow("nothing") << Change::kNothing << false;
   QTest::newRow("folders and options") << Change::kFoldersAndOptions << false;
   QTest::newRow("port only") << Change::kPortOnly << true;
@@ -234,10 +234,11 @@ void SettingsFormTest::restart_message_data() {
   QTest::newRow("port and back") << Change::kPortAndBack << false;
 }
 
-void SettingsFormTest::restart_message() {
+void SettingsFormTest::ok_changes_the_link() {
   QFETCH(Change, change);
-  QFETCH(bool, message);
-  record_.CableIndex = kCableIndexSerial;
+  QFETCH(bool, changed);
+  record_.Cable = CableType::Serial;
+  const SettingsRecord before = record_;
   const bool ok = Run([&](TSettingsForm* form) {
     auto* cable = Child<QComboBox>(form, "ComboBox1");
     auto* port = Child<QComboBox>(form, "ComboBox2");
@@ -271,15 +272,9 @@ void SettingsFormTest::restart_message() {
     Click(form, "OKBtn");
   });
   QVERIFY(ok);
-  if (message) {
-    QCOMPARE(host_.messages.size(), std::size_t{1});
-    QCOMPARE(host_.messages[0].text,
-             std::string("The new cable-settings will not be active until you restart the program"));
-    QCOMPARE(host_.messages[0].icon, MsgIcon::Information);
-    QCOMPARE(host_.messages[0].buttons, MsgButtons::Ok);
-  } else {
-    QCOMPARE(host_.messages.size(), std::size_t{0});
-  }
+  QCOMPARE(LinkSettingsChanged(before, record_), changed);
+  // The main window sets the link up anew; the dialog no longer asks for a restart.
+  QVERIFY(host_.messages.empty());
   if (change == Change::kFoldersAndOptions) {
     QCOMPARE(record_.Fargo1LibraryDir, Folder("f2").toStdString() + "/");
     QCOMPARE(record_.Fargo2LibraryDir, Folder("f1").toStdString() + "/");
@@ -287,7 +282,7 @@ void SettingsFormTest::restart_message() {
     QVERIFY(!record_.StoreFolders);
   }
   if (change == Change::kCableAndPort) {
-    QCOMPARE(record_.CableIndex, kCableIndexParallel);
+    QCOMPARE(record_.Cable, CableType::Parallel);
     QCOMPARE(record_.PortIndex, 1);
   }
 }
@@ -402,7 +397,7 @@ void SettingsFormTest::cancel_after_changes_keeps_every_setting() {
 }
 
 void SettingsFormTest::serial_device_field() {
-  record_.CableIndex = kCableIndexSerial;
+  record_.Cable = CableType::Serial;
   record_.PortIndex = 0;
   Run([&](TSettingsForm* form) {
     auto* device = Child<QComboBox>(form, "SerialDevice");
@@ -417,10 +412,8 @@ void SettingsFormTest::serial_device_field() {
   });
   QCOMPARE(record_.PortIndex, 3);
   QCOMPARE(record_.SerialDevice, Folder("dev/ttyUSB0").toStdString());
-  QCOMPARE(host_.messages.size(), std::size_t{1});
 
   // The port's own device again: no override is stored.
-  host_.messages.clear();
   Run([&](TSettingsForm* form) {
     auto* device = Child<QComboBox>(form, "SerialDevice");
     QCOMPARE(device->currentText(), Folder("dev/ttyUSB0"));
@@ -428,7 +421,6 @@ void SettingsFormTest::serial_device_field() {
     Click(form, "OKBtn");
   });
   QCOMPARE(record_.SerialDevice, std::string());
-  QCOMPARE(host_.messages.size(), std::size_t{1});
 }
 
 }  // namespace vantora

@@ -76,7 +76,7 @@ TEST(BlackCableLink, AFailedOpenIsShownAndEveryByteThenSaysWhy) {
   TSerialPort serial;
   serial.SetDevice("/nonexistent/ttyS9");
   link.SerialPort = &serial;
-  link.Cabletype = kCableBlack;
+  link.Cabletype = CableType::Black;
   link.OpenPort();
   ASSERT_EQ(host.messages.size(), 1u);
   const std::string shown = host.messages[0].text;

@@ -30,7 +30,7 @@ class PacketOnSerialLine : public ::testing::Test {
     serial_.SetDevice(far_.DevicePath());
     serial_.OnTransmit = [this](TSerialPort&, const std::string&) { ++writes_; };
     link_.SerialPort = &serial_;
-    link_.Cabletype = kCableSerial;
+    link_.Cabletype = CableType::Serial;
     link_.TimeOut = 2000;
     link_.OpenPort();
   }

@@ -62,7 +62,7 @@ class ParallelBits : public ::testing::Test {
     sender_ = std::make_shared<ScriptedSender>(std::move(bits));
     link_.SetPortIO(sender_);
     link_.PortAdress = LptAddresses[0];
-    link_.Cabletype = kCableParallel;
+    link_.Cabletype = CableType::Parallel;
     link_.TimeOut = 300;
     return link_;
   }

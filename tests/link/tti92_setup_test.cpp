@@ -40,7 +40,7 @@ TEST(LinkSetup, ConstructorDefaults) {
   EXPECT_EQ(link.HostMachineId, 0x09);
   EXPECT_EQ(link.CalcMachineId, 0x89);
   EXPECT_EQ(link.Calculator(), 92);
-  EXPECT_EQ(link.Cabletype, 0);
+  EXPECT_EQ(link.Cabletype, CableType::None);
   EXPECT_FALSE(link.AbortRequested);
   EXPECT_TRUE(host.messages.empty());
 }
@@ -100,7 +100,8 @@ TEST(LinkSetup, SetCalculatorFailingLeavesMinusOne) {
 }
 
 TEST(LinkSetup, InvalidCableRefusesEveryByteWithoutTouchingAPort) {
-  for (const std::uint8_t cable : {std::uint8_t{0}, std::uint8_t{42}, std::uint8_t{255}}) {
+  // None, and values no cable has, as a stray cast could leave.
+  for (const CableType cable : {CableType::None, static_cast<CableType>(42), static_cast<CableType>(255)}) {
     test::ScriptedHost host;
     TTI92 link(host);
     auto port = std::make_shared<RecordingPort>();
@@ -133,7 +134,7 @@ TEST(LinkSetup, ReleaseLinesWithoutAPrinterPortIsHarmless) {
   TTI92 link(host);
   link.SetPortIO(std::make_shared<MissingPort>());
   EXPECT_NO_THROW(link.ReleaseLines());
-  link.Cabletype = kCableParallel;
+  link.Cabletype = CableType::Parallel;
   EXPECT_EQ(test::RaisedMessage([&] { link.SendByte(1); }), "no printer port");
 }
 
@@ -143,7 +144,7 @@ TEST(LinkSetup, SerialSendOverrunningTheBudgetReportsMinusOne) {
   TTI92 link(host);
   TSerialPort closed_port;
   link.SerialPort = &closed_port;
-  link.Cabletype = kCableSerial;
+  link.Cabletype = CableType::Serial;
   link.TimeOut = 1;
   EXPECT_EQ(test::RaisedMessage([&] { link.SendByte(0x41); }), "Timeout occured when sending byte.\r-1 bit was sent ok.");
 }
@@ -154,7 +155,7 @@ TEST(LinkSetup, PortThatCannotOpenIsReportedOnceAndReceivesTimeOut) {
   TSerialPort port;
   port.SetDevice("/nonexistent/vantora-test-tty");
   link.SerialPort = &port;
-  link.Cabletype = kCableSerial;
+  link.Cabletype = CableType::Serial;
   link.TimeOut = 100;
   EXPECT_NO_THROW(link.OpenPort());
   ASSERT_EQ(host.messages.size(), 1u);
@@ -185,7 +186,7 @@ TEST(LinkSetup, ReadyCheckNamesAMissingPrinterPortDevice) {
   test::RecordingIndicator lamp;
   link.CalcReadyIndicator = &lamp;
   link.SetPortIO(std::make_shared<PpdevPortIO>("/nonexistent/vantora-parport"));
-  link.Cabletype = kCableParallel;
+  link.Cabletype = CableType::Parallel;
   const std::string message = test::RaisedMessage([&] { link.CheckReady(); });
   EXPECT_EQ(message.rfind("Cannot use the printer port /nonexistent/vantora-parport0:\r", 0), 0u) << message;
   EXPECT_NE(message.find("is the parport_pc module loaded?"), std::string::npos) << message;
@@ -207,7 +208,7 @@ TEST(LinkSetup, AHungUpSerialDeviceEndsTheTransferWithThatCause) {
     TSerialPort port;
     port.SetDevice(::ptsname(master));
     link.SerialPort = &port;
-    link.Cabletype = kCableSerial;
+    link.Cabletype = CableType::Serial;
     link.TimeOut = 60000;
     link.OpenPort();
     ASSERT_TRUE(port.IsOpen());

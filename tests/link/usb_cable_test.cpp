@@ -152,7 +152,7 @@ TEST(UsbCableOpen, NoCablePluggedInIsShownAndEveryByteThenSaysWhy) {
   test::ScriptedHost host;
   host.real_sleep = false;
   TTI92 link(host);
-  link.Cabletype = kCableUsb;
+  link.Cabletype = CableType::Usb;
   link.OpenPort();
   ASSERT_EQ(host.messages.size(), 1u);
   const std::string shown = host.messages[0].text;

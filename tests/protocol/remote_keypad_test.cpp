@@ -438,14 +438,14 @@ class StampedCable {
       stamps_ = std::make_unique<StampingLink>(*pty_);
       server_ = std::make_unique<sim::SimCalculator>(*stamps_, calculator_);
       serial_.SetDevice(pty_->SlavePath());
-      link_.Cabletype = kCableSerial;
+      link_.Cabletype = CableType::Serial;
       link_.OpenPort();
     } else if (cable == Cable::Usb) {
       usb_testbed_ = std::make_unique<test::UsbTestbed>();
       silver_link_ = std::make_unique<test::SimSilverLink>(*usb_testbed_, 1, 2);
       stamps_ = std::make_unique<StampingLink>(*silver_link_);
       server_ = std::make_unique<sim::SimCalculator>(*stamps_, calculator_);
-      link_.Cabletype = kCableUsb;
+      link_.Cabletype = CableType::Usb;
       link_.OpenPort();
     } else {
       parallel_ = std::make_shared<sim::SimParallelPort>(LptAddresses[0]);
@@ -459,7 +459,7 @@ class StampedCable {
       }
       link_.ReleaseLines();
       link_.PortAdress = LptAddresses[0];
-      link_.Cabletype = cable == Cable::Black ? kCableBlack : kCableParallel;
+      link_.Cabletype = cable == Cable::Black ? CableType::Black : CableType::Parallel;
     }
   }
   ~StampedCable() {

@@ -12,14 +12,14 @@ SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host)
     pty_ = std::make_unique<sim::PtyLink>();
     server_ = std::make_unique<sim::SimCalculator>(*pty_, calculator_);
     serial_.SetDevice(pty_->SlavePath());
-    link_.Cabletype = kCableSerial;
+    link_.Cabletype = CableType::Serial;
     link_.OpenPort();
   } else if (cable == Cable::Usb) {
     // The first TI USB cable found, opened through libusb as the programs open it.
     usb_testbed_ = std::make_unique<UsbTestbed>();
     silver_link_ = std::make_unique<SimSilverLink>(*usb_testbed_, 1, 2);
     server_ = std::make_unique<sim::SimCalculator>(*silver_link_, calculator_);
-    link_.Cabletype = kCableUsb;
+    link_.Cabletype = CableType::Usb;
     link_.OpenPort();
   } else {
     parallel_ = std::make_shared<sim::SimParallelPort>(LptAddresses[0]);
@@ -33,12 +33,12 @@ SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host)
         return lines;
       });
       serial_.SetDevice("/dev/ttyS0");
-      link_.Cabletype = kCableBlack;
+      link_.Cabletype = CableType::Black;
       link_.OpenPort();
     } else {
       link_.SetPortIO(parallel_);
       link_.ReleaseLines();
-      link_.Cabletype = kCableParallel;
+      link_.Cabletype = CableType::Parallel;
     }
   }
 }

@@ -45,7 +45,7 @@ constexpr auto kArrival = std::chrono::seconds(5);
 class TerminalOnPty : public ::testing::Test {
  protected:
   TerminalOnPty() {
-    terminal.Start(TerminalSettings{1, 0, pty.SlavePath(), ""});
+    terminal.Start(TerminalSettings{CableType::Serial, 0, pty.SlavePath(), ""});
   }
 
   // Runs the monitor until `done` holds (or a hang is evident); true when it held.
@@ -80,7 +80,7 @@ class TerminalOnPty : public ::testing::Test {
 };
 
 TEST_F(TerminalOnPty, StartSetsUpTheLinkAsKestrelDoes) {
-  EXPECT_EQ(terminal.Link().Cabletype, kCableSerial);
+  EXPECT_EQ(terminal.Link().Cabletype, CableType::Serial);
   EXPECT_EQ(terminal.Link().TimeOut, 10000);
   EXPECT_EQ(terminal.Link().PortAdress, 0x378);
   EXPECT_TRUE(terminal.SerialPort1().IsOpen());
@@ -384,7 +384,7 @@ std::string TypeWhileALongStringGoesOut(KestrelTerminal& terminal, test::Scripte
 // going out when the window handles its events.
 class TerminalOnSlowLine : public ::testing::Test {
  protected:
-  TerminalOnSlowLine() { terminal.Start(TerminalSettings{1, 0, far.DevicePath(), ""}); }
+  TerminalOnSlowLine() { terminal.Start(TerminalSettings{CableType::Serial, 0, far.DevicePath(), ""}); }
 
   test::ScriptedHost host;
   test::RecordingTerminalView view;
@@ -418,7 +418,7 @@ TEST(TerminalParallel, ClosingEndsAByteWaitBeforeItsTimeOut) {
   auto port = std::make_shared<sim::SimParallelPort>(LptAddresses[1]);
   KestrelTerminal terminal(host, view);
   terminal.Link().SetPortIO(port);
-  terminal.Start(TerminalSettings{0, 1, "", ""});
+  terminal.Start(TerminalSettings{CableType::Parallel, 1, "", ""});
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"$5 - LPT 2 - 0278"});
   EXPECT_EQ(terminal.Link().PortAdress, 0x278);
   const std::uint32_t started = host.TickCount();
@@ -443,7 +443,7 @@ TEST(TerminalBlack, KeysAndStringsGoOutAndTheEchoComesBack) {
     opened = device;
     return std::make_unique<test::SimModemLines>(lines_end);
   });
-  terminal.Start(TerminalSettings{2, 1, "", ""});
+  terminal.Start(TerminalSettings{CableType::Black, 1, "", ""});
   EXPECT_EQ(opened, "/dev/ttyS1");
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{"Black Graphlink - COM 2"});
   ASSERT_TRUE(terminal.Link().CableOpen());
@@ -469,7 +469,7 @@ TEST(TerminalBlack, KeysAndStringsGoOutAndTheEchoComesBack) {
 // terminal side on the virtual cable.
 class TerminalUsb : public ::testing::Test {
  protected:
-  TerminalUsb() { terminal.Start(TerminalSettings{3, 0, "", cable.Choice()}); }
+  TerminalUsb() { terminal.Start(TerminalSettings{CableType::Usb, 0, "", cable.Choice()}); }
 
   bool MonitorUntil(const std::function<bool()>& done) {
     const auto deadline = Clock::now() + test::kHangGuard;
@@ -528,7 +528,7 @@ class TerminalUsbSlow : public ::testing::Test {
  protected:
   TerminalUsbSlow() {
     cable.SetCableBuffer(64);
-    terminal.Start(TerminalSettings{3, 0, "", ""});
+    terminal.Start(TerminalSettings{CableType::Usb, 0, "", ""});
   }
   std::string Take(std::size_t count, std::chrono::milliseconds patience) {
     std::string got;
@@ -569,7 +569,7 @@ TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {
   host.real_sleep = false;
   test::RecordingTerminalView view;
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{5, 0, "", ""});
+  terminal.Start(TerminalSettings{CableType::None, 0, "", ""});
   EXPECT_EQ(view.statuses[kCablePanel], std::vector<std::string>{""});
   host.on_pump = [&] {
     if (host.pumps == 3) terminal.MonitorStop = true;
@@ -585,7 +585,7 @@ TEST(TerminalSerialClosed, APortThatCannotOpenIsReportedAndKestrelGoesOn) {
   host.real_sleep = false;
   test::RecordingTerminalView view;
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{1, 0, "/nonexistent/ttyX", ""});
+  terminal.Start(TerminalSettings{CableType::Serial, 0, "/nonexistent/ttyX", ""});
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text.rfind("An error occured while opening the comport!", 0), 0u);
   const int pumps_before = host.pumps;  // OpenPort pumps once
@@ -602,7 +602,7 @@ TEST(TerminalHungUp, MonitorWaitsInsteadOfSpinningOnADeadLine) {
   test::RecordingTerminalView view;
   auto pty = std::make_unique<sim::PtyLink>();
   KestrelTerminal terminal(host, view);
-  terminal.Start(TerminalSettings{1, 0, pty->SlavePath(), ""});
+  terminal.Start(TerminalSettings{CableType::Serial, 0, pty->SlavePath(), ""});
   ASSERT_TRUE(terminal.SerialPort1().IsOpen());
   pty.reset();  // the other end is gone: every wait on the line returns at once
   const int pumps_before = host.pumps;

@@ -238,22 +238,21 @@ struct CableCase {
 
 TEST(CableStatus, NamesCablePortAndDevice) {
   const std::vector<CableCase> cases{
-      {{0, 0, "", ""}, "$5 - LPT 1 - 0378"},
-      {{0, 1, "", ""}, "$5 - LPT 2 - 0278"},
-      {{0, 2, "", ""}, "$5 - LPT 3 - 03BC"},
-      {{0, 3, "/dev/ttyUSB0", ""}, "$5 - LPT 4 - 02BC"},  // the device is for the serial cable only
-      {{1, 0, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},
-      {{1, 3, "", ""}, "TI-Graphlink - COM 4 - 9600bps"},
-      {{1, 0, "/dev/ttyUSB0", ""}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
-      {{1, 7, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
-      {{2, 1, "", ""}, "Black Graphlink - COM 2"},
-      {{2, 0, "/dev/ttyUSB0", ""}, "Black Graphlink - /dev/ttyUSB0"},
-      {{3, 2, "/dev/ttyUSB0", ""}, "TI-Graphlink USB"},  // no port, no serial device
-      {{3, 0, "", "2:7"}, "TI-Graphlink USB - 2:7"},
-      {{4, 0, "", ""}, ""},
-      {{-1, 0, "", ""}, ""}};
+      {{CableType::Parallel, 0, "", ""}, "$5 - LPT 1 - 0378"},
+      {{CableType::Parallel, 1, "", ""}, "$5 - LPT 2 - 0278"},
+      {{CableType::Parallel, 2, "", ""}, "$5 - LPT 3 - 03BC"},
+      {{CableType::Parallel, 3, "/dev/ttyUSB0", ""}, "$5 - LPT 4 - 02BC"},  // the device is for the serial cable only
+      {{CableType::Serial, 0, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},
+      {{CableType::Serial, 3, "", ""}, "TI-Graphlink - COM 4 - 9600bps"},
+      {{CableType::Serial, 0, "/dev/ttyUSB0", ""}, "TI-Graphlink - /dev/ttyUSB0 - 9600bps"},
+      {{CableType::Serial, 7, "", ""}, "TI-Graphlink - COM 1 - 9600bps"},  // out of range: port 0
+      {{CableType::Black, 1, "", ""}, "Black Graphlink - COM 2"},
+      {{CableType::Black, 0, "/dev/ttyUSB0", ""}, "Black Graphlink - /dev/ttyUSB0"},
+      {{CableType::Usb, 2, "/dev/ttyUSB0", ""}, "TI-Graphlink USB"},  // no port, no serial device
+      {{CableType::Usb, 0, "", "2:7"}, "TI-Graphlink USB - 2:7"},
+      {{CableType::None, 0, "", ""}, ""}};
   for (const auto& c : cases) {
-    EXPECT_EQ(CableStatusText(c.settings), c.text) << c.settings.cabletype << " " << c.settings.port;
+    EXPECT_EQ(CableStatusText(c.settings), c.text) << CableSetting(c.settings.cable) << " " << c.settings.port;
   }
 }
 
@@ -262,15 +261,20 @@ TEST(TerminalSettingsTest, ReadsTheSharedStoreWithItsDefaults) {
   const auto ini = std::filesystem::path(scratch.path()) / "vantora.ini";
   {
     const TerminalSettings defaults = ReadTerminalSettings(IniStore(ini));
-    EXPECT_EQ(defaults.cabletype, 1);
+    EXPECT_EQ(defaults.cable, CableType::Serial);
     EXPECT_EQ(defaults.port, 0);
     EXPECT_EQ(defaults.serial_device, "");
   }
   std::ofstream(ini) << "[settings]\ncabletype=0x0\nPORT=2\nSerial device=/dev/ttyUSB1\n";
   const TerminalSettings read = ReadTerminalSettings(IniStore(ini));
-  EXPECT_EQ(read.cabletype, 0);
+  EXPECT_EQ(read.cable, CableType::Parallel);
   EXPECT_EQ(read.port, 2);
   EXPECT_EQ(read.serial_device, "/dev/ttyUSB1");
+  // Kestrel runs without a cable when the stored one is none it knows.
+  for (const char* stored : {"4", "-1", "256"}) {
+    std::ofstream(ini) << "[Settings]\nCabletype=" << stored << "\n";
+    EXPECT_EQ(ReadTerminalSettings(IniStore(ini)).cable, CableType::None) << stored;
+  }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(FargoInstallTest, SerialCableEndsAfterOpeningThePage) {
   PutBackup(lib2);
   wizard->SetAutoNext(true);
   host.answers = {MsgAnswer::Yes};
-  link().Cabletype = 2;
+  link().Cabletype = CableType::Serial;
   StartTask();
   wizard->NextBtnClick(StepSender::NextButton);
   EXPECT_EQ(view.urls, std::vector<std::string>{"file:///site/Vantora/info/2_01/"});

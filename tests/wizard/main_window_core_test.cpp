@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "files/classify_fixtures.h"
+#include "link/link_messages.h"
+#include "link/port_io.h"
 #include "settings/ini_store.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
@@ -20,6 +22,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+
+// How many of this process's descriptors are open on `path`.
+int OpenCount(const std::string& path) {
+  int count = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    std::error_code gone;  // the iterator's own descriptor is closed by the time it is read
+    if (fs::read_symlink(entry.path(), gone) == path) ++count;
+  }
+  return count;
+}
+
+// The printer port's registers, recorded.
+class LineRecorder : public PortIO {
+ public:
+  void PortOut(std::uint16_t address, std::uint8_t value) override { writes.emplace_back(address, value); }
+  std::uint8_t PortIn(std::uint16_t) override { return 0xFF; }
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
+};
 
 class MainWindowCoreTest : public ::testing::Test {
  protected:
@@ -71,7 +92,7 @@ TEST_F(MainWindowCoreTest, PlainStartShowsTheMenuAndOpensThePort) {
   QuietStore();
   MainWindowCore core(host, view, Environment());
   EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Menu);
-  EXPECT_EQ(core.Link().Cabletype, 2);
+  EXPECT_EQ(core.Link().Cabletype, CableType::Serial);
   EXPECT_EQ(core.Link().TimeOut, 2000);
   EXPECT_TRUE(core.SerialPort().IsOpen());
   EXPECT_TRUE(host.messages.empty());
@@ -91,7 +112,7 @@ TEST_F(MainWindowCoreTest, TheBlackCableOpensTheModemLinesOfTheSerialDeviceAtSta
   StartupEnvironment environment = Environment();
   environment.serial_device_for_run.reset();
   MainWindowCore core(host, view, environment);
-  EXPECT_EQ(core.Link().Cabletype, kCableBlack);
+  EXPECT_EQ(core.Link().Cabletype, CableType::Black);
   // A pseudo-terminal has no modem lines: said at start-up, with what to do.
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text.rfind("An error occured while opening the comport!\r" + pty.SlavePath() +
@@ -196,7 +217,7 @@ TEST_F(MainWindowCoreTest, KestrelStartsOnAVirtualCalculatorInADemoRunOnly) {
   EXPECT_TRUE(plain.KestrelArguments().empty());
 }
 
-TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarted) {
+TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardAndAnotherDeviceIsOpenedAtOnce) {
   // The store's own serial device, not the demo's override: the link is set up from the store.
   {
     IniStore store(settings_file);
@@ -206,14 +227,20 @@ TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarte
   }
   StartupEnvironment environment = Environment();
   environment.serial_device_for_run.reset();
+  auto printer_port = std::make_shared<LineRecorder>();
+  environment.port_io = printer_port;
   MainWindowCore core(host, view, environment);
   ASSERT_TRUE(core.SerialPort().IsOpen());
+  sim::VirtualTi92 second_calculator;
+  sim::PtyLink second_pty;
+  sim::SimCalculator second_server{second_pty, second_calculator};
+  const int first_before = OpenCount(pty.SlavePath());
+  const int second_before = OpenCount(second_pty.SlavePath());
 
-  // What the settings dialog leaves in the record on OK: another cable, port and device.
+  // What the settings dialog leaves in the record on OK: another port and device.
   SettingsRecord& record = core.Settings();
-  record.CableIndex = 0;
   record.PortIndex = 2;
-  record.SerialDevice = "/dev/ttyUSB7";
+  record.SerialDevice = second_pty.SlavePath();
   record.Fargo1LibraryDir = "/libs/one/";
   record.Fargo2LibraryDir = "/libs/two/";
   record.AutocollectLibraries = false;
@@ -225,21 +252,70 @@ TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardWhileTheLinkStaysAsStarte
   EXPECT_EQ(options.fargo2_library_dir, "/libs/two/");
   EXPECT_FALSE(options.autocollect_libraries);
   EXPECT_FALSE(options.store_folders);
-  // The cable settings count from the next start; this run keeps its port open and working.
-  EXPECT_EQ(core.Link().Cabletype, 2);
-  EXPECT_EQ(core.Link().PortAdress, 0x378);
-  EXPECT_EQ(core.SerialPort().CommPort(), TCommPort::cpCOM1);
-  EXPECT_EQ(core.SerialPort().Device(), pty.SlavePath());
+  // The old device is let go and the new one opened, without a restart message.
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(core.Link().Cabletype, CableType::Serial);
+  EXPECT_EQ(core.SerialPort().CommPort(), TCommPort::cpCOM3);
+  EXPECT_EQ(core.SerialPort().Device(), second_pty.SlavePath());
   EXPECT_TRUE(core.SerialPort().IsOpen());
-  EXPECT_TRUE(core.Link().CheckReady());
+  EXPECT_EQ(OpenCount(pty.SlavePath()), first_before - 1) << "the old device is closed";
+  EXPECT_EQ(OpenCount(second_pty.SlavePath()), second_before + 1);
+  EXPECT_TRUE(core.Link().CheckReady()) << "the link reaches the calculator on the new device";
+
+  // Options alone leave the open cable as it is.
+  record.AutocollectLibraries = true;
+  core.ApplyDialogSettings();
+  EXPECT_EQ(OpenCount(second_pty.SlavePath()), second_before + 1);
+
+  // The parallel cable: the serial device closed, the printer port's lines released.
+  const std::size_t writes_before = printer_port->writes.size();
+  record.Cable = CableType::Parallel;
+  core.ApplyDialogSettings();
+  EXPECT_EQ(core.Link().Cabletype, CableType::Parallel);
+  EXPECT_EQ(core.Link().PortAdress, 0x3BC);
+  EXPECT_FALSE(core.SerialPort().IsOpen());
+  EXPECT_EQ(OpenCount(second_pty.SlavePath()), second_before);
+  ASSERT_GT(printer_port->writes.size(), writes_before);
+  EXPECT_EQ(printer_port->writes.back().second, 255);
+  EXPECT_TRUE(host.messages.empty());
 
   core.FormCloseQuery();
-  EXPECT_FALSE(core.SerialPort().IsOpen()) << "the serial port opened at start is closed at the end";
   const IniStore store(settings_file);
   EXPECT_EQ(store.ReadInteger("Settings", "Cabletype", -1), 0);
   EXPECT_EQ(store.ReadInteger("Settings", "Port", -1), 2);
-  EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), "/dev/ttyUSB7");
+  EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), second_pty.SlavePath());
   EXPECT_EQ(store.ReadString("Settings", "Fargo2 Librarydir", ""), "/libs/two/");
+}
+
+TEST_F(MainWindowCoreTest, TheDemoKeepsItsCalculatorUntilAnotherCableIsChosen) {
+  QuietStore();
+  MainWindowCore core(host, view, Environment());
+  ASSERT_TRUE(core.SerialPort().IsOpen());
+  const int demo_before = OpenCount(pty.SlavePath());
+
+  // Another port or device for the serial cable is stored; the demo's calculator stays.
+  SettingsRecord& record = core.Settings();
+  const fs::path missing = fs::path(scratch.path()) / "no-such-tty";
+  record.PortIndex = 3;
+  record.SerialDevice = missing.string();
+  core.ApplyDialogSettings();
+  EXPECT_EQ(core.SerialPort().Device(), pty.SlavePath());
+  EXPECT_EQ(OpenCount(pty.SlavePath()), demo_before);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_TRUE(core.Link().CheckReady());
+
+  // Another cable leaves the demo for the settings; its failure to open is shown as at start-up.
+  record.Cable = CableType::Black;
+  core.ApplyDialogSettings();
+  EXPECT_EQ(core.Link().Cabletype, CableType::Black);
+  EXPECT_EQ(OpenCount(pty.SlavePath()), demo_before - 1) << "the demo's device is closed";
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text.rfind(std::string(kComportErrorMessage) + "\r" + missing.string(), 0), 0u)
+      << host.messages[0].text;
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Error);
+  EXPECT_FALSE(core.Link().CableOpen());
+  // The run's Kestrel stays a demo one: the stored cable is this window's now.
+  EXPECT_EQ(core.KestrelArguments(), std::vector<std::string>{"--demo"});
 }
 
 TEST_F(MainWindowCoreTest, ExitButtonSavesAndKeepsTheTemporaryFiles) {

@@ -1,5 +1,5 @@
 // The settings dialog's rules without the window: the port list, the folder fields on OK,
-// the serial device field, the restart message and what OK takes into the settings.
+// the serial device field, which changes set the link up anew and what OK takes into the settings.
 #include "wizard/settings_dialog_logic.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +20,21 @@ const std::vector<std::string> kLpt{"LPT Port 1", "LPT Port 2", "LPT Port 3", "L
 const std::vector<std::string> kCom{"COM Port 1", "COM Port 2", "COM Port 3", "COM Port 4"};
 
 TEST(SettingsDialogPortList, FollowsTheCableAndKeepsTheIndex) {
-  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexSerial), (PortList{kCom, 2}));
-  EXPECT_EQ(PortListForCable({kCom, 3}, kCableIndexParallel), (PortList{kLpt, 3}));
+  EXPECT_EQ(PortListForCable({kLpt, 2}, CableType::Serial), (PortList{kCom, 2}));
+  EXPECT_EQ(PortListForCable({kCom, 3}, CableType::Parallel), (PortList{kLpt, 3}));
   // The opening fills a list that was empty, with the index the settings name.
-  EXPECT_EQ(PortListForCable({{}, 1}, kCableIndexParallel), (PortList{kLpt, 1}));
-  EXPECT_EQ(PortListForCable({kCom, 0}, kCableIndexSerial), (PortList{kCom, 0}));
+  EXPECT_EQ(PortListForCable({{}, 1}, CableType::Parallel), (PortList{kLpt, 1}));
+  EXPECT_EQ(PortListForCable({kCom, 0}, CableType::Serial), (PortList{kCom, 0}));
 }
 
 TEST(SettingsDialogPortList, TheBlackCableTakesTheSerialPorts) {
-  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexBlack), (PortList{kCom, 2}));
-  EXPECT_EQ(PortListForCable({kCom, 1}, kCableIndexBlack), (PortList{kCom, 1}));
+  EXPECT_EQ(PortListForCable({kLpt, 2}, CableType::Black), (PortList{kCom, 2}));
+  EXPECT_EQ(PortListForCable({kCom, 1}, CableType::Black), (PortList{kCom, 1}));
 }
 
-TEST(SettingsDialogPortList, AnyOtherCableIndexLeavesTheListAlone) {
-  EXPECT_EQ(PortListForCable({kLpt, 2}, kCableIndexUsb), (PortList{kLpt, 2}));  // no port
-  EXPECT_EQ(PortListForCable({kLpt, 2}, 4), (PortList{kLpt, 2}));
-  EXPECT_EQ(PortListForCable({kCom, 1}, -1), (PortList{kCom, 1}));
+TEST(SettingsDialogPortList, TheUsbCableAndNoCableLeaveTheListAlone) {
+  EXPECT_EQ(PortListForCable({kLpt, 2}, CableType::Usb), (PortList{kLpt, 2}));  // no port
+  EXPECT_EQ(PortListForCable({kCom, 1}, CableType::None), (PortList{kCom, 1}));
 }
 
 TEST(SettingsDialogFolders, OkAddsOneTrailingSeparatorAndKeepsTheCase) {
@@ -96,7 +95,7 @@ TEST(SettingsDialogSerialDevice, ListsTheSerialDevicesInNumberOrder) {
 
 SettingsRecord Record() {
   SettingsRecord record;
-  record.CableIndex = kCableIndexParallel;
+  record.Cable = CableType::Parallel;
   record.PortIndex = 2;
   record.Fargo1LibraryDir = "/home/ann/f1/";
   record.Fargo2LibraryDir = "/home/ann/f2/";
@@ -108,18 +107,19 @@ SettingsRecord Record() {
 TEST(SettingsDialogOpening, FillsTheControlsFromTheSettings) {
   SettingsRecord record = Record();
   const SettingsDialogFields fields = FieldsFromSettings(record);
-  EXPECT_EQ(fields, (SettingsDialogFields{0, 2, "/home/ann/f1/", "/home/ann/f2/", true, false, "/dev/ttyS2", ""}));
+  EXPECT_EQ(fields, (SettingsDialogFields{CableType::Parallel, 2, "/home/ann/f1/", "/home/ann/f2/", true, false,
+                                          "/dev/ttyS2", ""}));
   record.SerialDevice = "/dev/ttyUSB1";
   EXPECT_EQ(FieldsFromSettings(record).SerialDevice, "/dev/ttyUSB1");
 }
 
-TEST(SettingsDialogRestart, OnlyLinkChangesAskForARestart) {
+TEST(SettingsDialogLinkChange, OnlyLinkChangesSetTheLinkUpAnew) {
   const SettingsRecord record = Record();
   const SettingsDialogFields same = FieldsFromSettings(record);
   struct Case {
     const char* what;
     void (*change)(SettingsDialogFields&);
-    bool restart;
+    bool changed;
   };
   const std::vector<Case> cases{
       {"nothing", [](SettingsDialogFields&) {}, false},
@@ -132,10 +132,10 @@ TEST(SettingsDialogRestart, OnlyLinkChangesAskForARestart) {
        },
        false},
       {"port", [](SettingsDialogFields& f) { f.PortIndex = 0; }, true},
-      {"cable", [](SettingsDialogFields& f) { f.CableIndex = kCableIndexSerial; }, true},
+      {"cable", [](SettingsDialogFields& f) { f.Cable = CableType::Serial; }, true},
       {"cable and port",
        [](SettingsDialogFields& f) {
-         f.CableIndex = kCableIndexSerial;
+         f.Cable = CableType::Serial;
          f.PortIndex = 1;
        },
        true},
@@ -146,24 +146,29 @@ TEST(SettingsDialogRestart, OnlyLinkChangesAskForARestart) {
   for (const Case& c : cases) {
     SettingsDialogFields fields = same;
     c.change(fields);
-    EXPECT_EQ(NeedsRestartMessage(record, fields), c.restart) << c.what;
+    SettingsRecord after = record;
+    ApplySettingsDialog(after, fields);
+    EXPECT_EQ(LinkSettingsChanged(record, after), c.changed) << c.what;
   }
 }
 
-TEST(SettingsDialogRestart, AStoredOverrideNamingThePortsOwnDeviceIsNoChange) {
+TEST(SettingsDialogLinkChange, AStoredOverrideNamingThePortsOwnDeviceIsNoChange) {
   SettingsRecord record = Record();
   record.SerialDevice = "/dev/ttyS2";
-  EXPECT_FALSE(NeedsRestartMessage(record, FieldsFromSettings(record)));
+  SettingsRecord after = record;
+  ApplySettingsDialog(after, FieldsFromSettings(record));
+  EXPECT_FALSE(LinkSettingsChanged(record, after));
   SettingsDialogFields fields = FieldsFromSettings(record);
   fields.SerialDevice = "/dev/ttyS1";
-  EXPECT_TRUE(NeedsRestartMessage(record, fields));
+  ApplySettingsDialog(after, fields);
+  EXPECT_TRUE(LinkSettingsChanged(record, after));
 }
 
 TEST(SettingsDialogApply, TakesEveryControlIntoTheSettings) {
   SettingsRecord record = Record();
   SettingsRecord expected = record;
-  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyUSB0", "2:7"});
-  expected.CableIndex = kCableIndexSerial;
+  ApplySettingsDialog(record, {CableType::Serial, 3, "/a/", "/b/", false, true, "/dev/ttyUSB0", "2:7"});
+  expected.Cable = CableType::Serial;
   expected.UsbCable = "2:7";
   expected.PortIndex = 3;
   expected.Fargo1LibraryDir = "/a/";
@@ -174,14 +179,14 @@ TEST(SettingsDialogApply, TakesEveryControlIntoTheSettings) {
   EXPECT_EQ(record, expected);
 
   // Back to the port's own device: the override goes.
-  ApplySettingsDialog(record, {kCableIndexSerial, 3, "/a/", "/b/", false, true, "/dev/ttyS3", "2:7"});
+  ApplySettingsDialog(record, {CableType::Serial, 3, "/a/", "/b/", false, true, "/dev/ttyS3", "2:7"});
   EXPECT_EQ(record.SerialDevice, "");
 }
 
 TEST(SettingsDialogApply, IndexesOutsideTheirListsKeepTheSettings) {
   SettingsRecord record = Record();
-  ApplySettingsDialog(record, {-1, -1, "/a/", "/b/", true, true, "", ""});
-  EXPECT_EQ(record.CableIndex, kCableIndexParallel);
+  ApplySettingsDialog(record, {CableType::None, -1, "/a/", "/b/", true, true, "", ""});
+  EXPECT_EQ(record.Cable, CableType::Parallel);
   EXPECT_EQ(record.PortIndex, 2);
   EXPECT_EQ(record.Fargo1LibraryDir, "/a/");
 }

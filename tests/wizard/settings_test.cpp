@@ -75,7 +75,7 @@ TEST_F(SettingsTest, FirstRunGivesEveryDefault) {
   EXPECT_EQ(record.DataTempFile, kOwnFolder + "~data.~92");
   EXPECT_EQ(record.Fargo1LibraryDir, kOwnFolder);
   EXPECT_EQ(record.Fargo2LibraryDir, kOwnFolder);
-  EXPECT_EQ(record.CableIndex, kCableIndexSerial);
+  EXPECT_EQ(record.Cable, CableType::Serial);
   EXPECT_EQ(record.PortIndex, 0);
   EXPECT_TRUE(record.CheckRegistry);
   EXPECT_FALSE(record.ShowCredits);
@@ -187,23 +187,24 @@ TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
     const char* cable;
     const char* port;
     const char* state;
-    int want_cable, want_port, want_state;
+    CableType want_cable;
+    int want_port, want_state;
   };
   const Case cases[] = {
-      {"0x1", "0x3", "0x2", 1, 3, 2},
-      {"0X0", "2", "1", 0, 2, 1},
-      {"2", "1", "0", 2, 1, 0},  // the black serial cable
-      {"3", "1", "0", 3, 1, 0},  // the USB cable
-      {"4", "1", "0", 1, 1, 0},
-      {"7", "4", "3", 1, 0, 0},
-      {"-1", "-1", "-1", 1, 0, 0},
-      {"0x100", "256", "x", 1, 0, 0},  // 256 would wrap to 0 in a byte
-      {"serial", " ", "", 1, 0, 0},
+      {"0x1", "0x3", "0x2", CableType::Serial, 3, 2},
+      {"0X0", "2", "1", CableType::Parallel, 2, 1},
+      {"2", "1", "0", CableType::Black, 1, 0},  // the black serial cable
+      {"3", "1", "0", CableType::Usb, 1, 0},  // the USB cable
+      {"4", "1", "0", CableType::Serial, 1, 0},
+      {"7", "4", "3", CableType::Serial, 0, 0},
+      {"-1", "-1", "-1", CableType::Serial, 0, 0},
+      {"0x100", "256", "x", CableType::Serial, 0, 0},  // 256 would wrap to 0 in a byte
+      {"serial", " ", "", CableType::Serial, 0, 0},
   };
   for (const Case& c : cases) {
     const LoadedSettings loaded = Load(std::string("[Settings]\nCabletype=") + c.cable + "\nPort=" + c.port +
                                        "\n[Last]\nMainForm State=" + c.state + "\n");
-    EXPECT_EQ(loaded.record.CableIndex, c.want_cable) << c.cable;
+    EXPECT_EQ(loaded.record.Cable, c.want_cable) << c.cable;
     EXPECT_EQ(loaded.record.PortIndex, c.want_port) << c.port;
     EXPECT_EQ(loaded.window.MainFormState, c.want_state) << c.state;
   }
@@ -268,7 +269,7 @@ TEST_F(SettingsTest, LoadSaveLoadKeepsEveryValue) {
   record.AutocollectLibraries = false;
   record.Fargo1LibraryDir = "/home/someone/fargo 1/";
   record.Fargo2LibraryDir = "/home/someone/libs=2/";
-  record.CableIndex = kCableIndexParallel;
+  record.Cable = CableType::Parallel;
   record.PortIndex = 3;
   record.SerialDevice = "/dev/ttyUSB0";
   record.UsbCable = "3:12";

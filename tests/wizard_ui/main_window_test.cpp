@@ -939,7 +939,8 @@ void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
     auto* lib2 = settings->findChild<QLineEdit*>(QStringLiteral("Lib2"));
     lib2->selectAll();
     QTest::keyClicks(lib2, QString::fromStdString(libraries.string()));
-    // Another port too: it counts from the next start, so this run's link must keep working.
+    // Another port too: stored, while the demo's calculator stays on its own device, so this run's
+    // link keeps working.
     auto* port = settings->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
     QTest::keyClick(port, Qt::Key_Down);
     QTest::keyClick(port, Qt::Key_Down);
@@ -947,8 +948,7 @@ void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
   });
   h.Click("SettingsBtn");
   QVERIFY(dialogs.Done());
-  QCOMPARE(h.messages.size(), std::size_t{1});  // the restart message, once
-  QCOMPARE(h.messages[0].text, std::string("The new cable-settings will not be active until you restart the program"));
+  QVERIFY(h.messages.empty());  // no restart message
 
   h.Click("SpeedButton4");
   h.Click("NextBtn");

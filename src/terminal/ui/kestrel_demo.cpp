@@ -6,7 +6,7 @@ KestrelDemo::KestrelDemo() = default;
 
 TerminalSettings KestrelDemo::Settings() const {
   TerminalSettings settings;
-  settings.cabletype = 1;
+  settings.cable = CableType::Serial;
   settings.port = 0;
   settings.serial_device = pty_.SlavePath();
   return settings;

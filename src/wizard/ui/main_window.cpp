@@ -246,7 +246,7 @@ void TForm1::RemoteClick() {
 }
 
 void TForm1::SettingsBtnClick() {
-  // The record takes the values on OK; the cable's change waits for the next start.
+  // The record takes the values on OK; a changed cable is opened at once.
   if (settings_form_->Execute()) core_->ApplyDialogSettings();
 }
 
