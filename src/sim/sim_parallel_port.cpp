@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "sim/step_budget.h"
+
 namespace vantora::sim {
 
 namespace {
 constexpr std::uint8_t kStatusLineA = 0x20;
 constexpr std::uint8_t kStatusLineB = 0x10;
 constexpr int kResyncTimeouts = 5;
+// Reads of the status register after the answer line came up that show the PC has seen it: one
+// read may have begun before, and the PC compares two reads (a third when they differ).
+constexpr std::uint64_t kLooksToSeeARelease = 3;
 }  // namespace
 
 SimParallelPort::SimParallelPort(std::uint16_t base) : base_(base) {}
@@ -36,6 +41,11 @@ std::uint8_t SimParallelPort::PortIn(std::uint16_t address) {
   std::uint8_t status = 0xFF;
   if ((pc & kDriveA) != 0 || (calc & (kDriveA | kHoldA)) != 0) status &= ~kStatusLineA & 0xFF;
   if ((pc & kDriveB) != 0 || (calc & (kDriveB | kHoldB)) != 0) status &= ~kStatusLineB & 0xFF;
+  looks_.fetch_add(1);
+  if (looks_wanted_.load()) {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
   return status;
 }
 
@@ -59,21 +69,25 @@ void SimParallelPort::Drive(std::uint8_t lines) {
 }
 
 template <typename Condition>
-bool SimParallelPort::WaitUntil(Clock::time_point deadline, Condition condition) {
+bool SimParallelPort::WaitFor(Clock::duration budget, Condition condition) {
+  const auto done = [&] { return stop_.load() || condition(); };
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, [&] { return stop_.load() || condition(); });
+  StepBudget left(budget);
+  while (!done() && !left.Spent()) {
+    changed_.wait_for(lock, left.Step(), done);
+    left.Count();
+  }
   return !stop_.load() && condition();
 }
 
 bool SimParallelPort::WaitForPcPull(std::uint8_t lines) {
-  return WaitUntil(Clock::now() + handshake_timeout_.load(),
-                   [&] { return (PcPulls() & lines) != 0; });
+  return WaitFor(handshake_timeout_.load(), [&] { return (PcPulls() & lines) != 0; });
 }
 
 bool SimParallelPort::WaitForPcRelease(std::uint8_t lines, std::uint64_t releases_before) {
   // The PC may let go and pull again before this thread looks: a release written since
   // counts even if the line is down again by now.
-  return WaitUntil(Clock::now() + handshake_timeout_.load(), [&] {
+  return WaitFor(handshake_timeout_.load(), [&] {
     return (PcPulls() & lines) == 0 || releases_.load() != releases_before;
   });
 }
@@ -84,12 +98,29 @@ void SimParallelPort::Resynchronise(std::uint64_t releases_before) {
   broken_bytes_.fetch_add(1);
   // The PC lets go when its own byte timeout runs out, which may be later than ours:
   // wait well past it.
-  WaitUntil(Clock::now() + kResyncTimeouts * handshake_timeout_.load(),
-            [&] { return PcPulls() == 0 || releases_.load() != releases_before; });
+  WaitFor(kResyncTimeouts * handshake_timeout_.load(),
+          [&] { return PcPulls() == 0 || releases_.load() != releases_before; });
+}
+
+bool SimParallelPort::AwaitTurnaround() {
+  if (!turnaround_pending_) return !stop_.load();
+  turnaround_pending_ = false;
+  const auto busy_until = last_answer_released_ + turnaround_.load();
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, busy_until, [&] { return stop_.load(); });
+  }
+  // The PC ends its byte by watching our answer line come back up, however late it gets to
+  // look: pulling that line again for a reply before then would hide the release from it.
+  // A PC that has gone meanwhile is not waited for past the handshake's time-out.
+  looks_wanted_.store(true);
+  WaitFor(handshake_timeout_.load(), [&] { return looks_.load() - looks_at_release_ >= kLooksToSeeARelease; });
+  looks_wanted_.store(false);
+  return !stop_.load();
 }
 
 std::optional<std::uint8_t> SimParallelPort::ReceiveByte(std::chrono::milliseconds timeout) {
-  if (!WaitUntil(Clock::now() + timeout, [&] { return PcPulls() != 0; })) return std::nullopt;
+  if (!WaitFor(timeout, [&] { return PcPulls() != 0; })) return std::nullopt;
   std::uint8_t value = 0;
   std::uint64_t releases_before = 0;
   const int unanswered = unanswered_bit_.load();
@@ -106,7 +137,9 @@ std::optional<std::uint8_t> SimParallelPort::ReceiveByte(std::chrono::millisecon
     Drive(0);
     if (one) value = static_cast<std::uint8_t>(value | (1u << bit));
     if (bit == 7) {
+      turnaround_pending_ = true;
       last_answer_released_ = Clock::now();
+      looks_at_release_ = looks_.load();
       return value;
     }
   }
@@ -115,16 +148,10 @@ std::optional<std::uint8_t> SimParallelPort::ReceiveByte(std::chrono::millisecon
 }
 
 bool SimParallelPort::SendBits(std::uint8_t byte, int bit_count) {
-  // The PC ends its byte by watching our answer line come back up; pulling that line
-  // again at once for a reply would hide the release from it.
-  const auto turnaround = last_answer_released_ + turnaround_.load();
-  if (Clock::now() < turnaround) {
-    WaitUntil(turnaround, [] { return false; });
-    if (stop_.load()) return false;
-  }
+  if (!AwaitTurnaround()) return false;
   const int bits = std::clamp(bit_count, 0, 8);
   for (int bit = 0; bit < bits; ++bit) {
-    const bool idle = WaitUntil(Clock::now() + handshake_timeout_.load(), [&] {
+    const bool idle = WaitFor(handshake_timeout_.load(), [&] {
       return PcPulls() == 0 && (calc_pulls_.load() & (kHoldA | kHoldB)) == 0;
     });
     if (!idle) return false;

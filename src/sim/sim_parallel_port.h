@@ -17,6 +17,8 @@ enum class Line { A, B };
 // The parallel cable: an in-process printer port whose two lines idle high and are
 // open collector (a line reads 0 while either side pulls it). The PC drives it through
 // PortIO from its own thread; the calculator through CalcLink.
+// The calculator's time-outs (ReceiveByte's, the handshake's) are counted in its own steps
+// (StepBudget), so that a loaded machine holding back both threads breaks no exchange.
 class SimParallelPort final : public PortIO, public CalcLink {
  public:
   explicit SimParallelPort(std::uint16_t base = 0x378);
@@ -25,7 +27,8 @@ class SimParallelPort final : public PortIO, public CalcLink {
   // Writes elsewhere are ignored.
   void PortOut(std::uint16_t address, std::uint8_t value) override;
   // Status register at base + 1: bit 5 is line A, bit 4 line B, every other bit reads 1.
-  // Any other address reads 0xFF. Lock-free, so the PC may poll it as fast as it likes.
+  // Any other address reads 0xFF. Lock-free while the calculator waits for nothing the PC
+  // reads, so the PC may poll it as fast as it likes.
   std::uint8_t PortIn(std::uint16_t address) override;
 
   std::optional<std::uint8_t> ReceiveByte(std::chrono::milliseconds timeout) override;
@@ -43,8 +46,9 @@ class SimParallelPort final : public PortIO, public CalcLink {
   std::uint16_t Base() const { return base_; }
   // How long the calculator waits for each step of the other side within a byte.
   void SetHandshakeTimeout(std::chrono::milliseconds timeout) { handshake_timeout_.store(timeout); }
-  // Least time between answering the PC's last bit and pulling a line to send: the PC
-  // must get to see the answer line released. A real calculator is busy at least this long.
+  // Least time between answering the PC's last bit and pulling a line to send. A real
+  // calculator is busy at least this long; the PC's look at the released answer line is
+  // waited for besides.
   void SetTurnaround(std::chrono::microseconds turnaround) { turnaround_.store(turnaround); }
 
  private:
@@ -58,13 +62,16 @@ class SimParallelPort final : public PortIO, public CalcLink {
   // Which lines the PC pulls, as kDriveA/kDriveB bits.
   std::uint8_t PcPulls() const;
   void Drive(std::uint8_t lines);
-  // Waits until the condition holds, the deadline passes or a stop is requested.
+  // Waits until the condition holds, the budget (counted in steps) is spent or a stop is
+  // requested.
   template <typename Condition>
-  bool WaitUntil(Clock::time_point deadline, Condition condition);
+  bool WaitFor(Clock::duration budget, Condition condition);
   bool WaitForPcPull(std::uint8_t lines);
   bool WaitForPcRelease(std::uint8_t lines, std::uint64_t releases_before);
   // After a broken byte: let go and wait for the PC to let go too.
   void Resynchronise(std::uint64_t releases_before);
+  // Before a reply: until the PC has seen the answer to its last bit released.
+  bool AwaitTurnaround();
 
   const std::uint16_t base_;
   std::atomic<std::uint8_t> data_{0xFF};
@@ -76,7 +83,15 @@ class SimParallelPort final : public PortIO, public CalcLink {
   std::atomic<std::uint64_t> broken_bytes_{0};
   std::atomic<std::chrono::milliseconds> handshake_timeout_{std::chrono::milliseconds(2000)};
   std::atomic<std::chrono::microseconds> turnaround_{std::chrono::milliseconds(5)};
-  Clock::time_point last_answer_released_{};  // calculator thread only
+  // Counts the PC's reads of the status register.
+  std::atomic<std::uint64_t> looks_{0};
+  // Set while the calculator waits on looks_: each read then wakes it.
+  std::atomic<bool> looks_wanted_{false};
+  // The last byte received, until the reply's first bit: when its answer was released, and
+  // looks_ then. Calculator thread only.
+  bool turnaround_pending_ = false;
+  Clock::time_point last_answer_released_{};
+  std::uint64_t looks_at_release_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/sim_files.h"
+#include "sim/step_budget.h"
 
 namespace vantora::sim {
 
@@ -619,7 +620,7 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
       self.serving_ = nullptr;
     }
   } unregister{*this};
-  Session session{link, stop, {}, Clock::now(), std::nullopt, 0, std::nullopt};
+  Session session{link, stop, {}, {}, std::nullopt, 0, std::nullopt};
   while (!stop.stop_requested()) {
     std::optional<Packet> packet = std::exchange(session.out_of_turn, std::nullopt);
     if (!packet) {
@@ -632,26 +633,32 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
 }
 
 std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::milliseconds quiet) {
-  auto quiet_since = Clock::now();
+  // Silence is counted in steps: time in which this thread did not run is no silence of the PC.
+  Clock::duration heard_nothing{};
   while (!session.stop.stop_requested()) {
-    const auto now = Clock::now();
     const auto packet_timeout = packet_timeout_.load();
-    if (session.assembler.InProgress() && now - session.last_byte >= packet_timeout) {
+    if (session.assembler.InProgress() && session.since_byte >= packet_timeout) {
       session.assembler.Reset();
     }
-    auto until = quiet_since + quiet;
-    if (now >= until) return std::nullopt;
-    if (session.assembler.InProgress()) until = std::min(until, session.last_byte + packet_timeout);
-    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(until - now),
+    Clock::duration left = quiet - heard_nothing;
+    if (left <= Clock::duration::zero()) return std::nullopt;
+    if (session.assembler.InProgress()) left = std::min<Clock::duration>(left, packet_timeout - session.since_byte);
+    StepBudget step(left);
+    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(step.Step()),
                                std::chrono::milliseconds(1));
 
     const std::uint64_t broken_before = session.link.BrokenBytes();
     const std::optional<std::uint8_t> byte = session.link.ReceiveByte(wait);
+    const Clock::duration waited = step.Count();
     // A byte lost in the middle spoils the packet it belonged to.
     if (session.link.BrokenBytes() != broken_before) session.assembler.Reset();
-    if (!byte) continue;
+    if (!byte) {
+      heard_nothing += waited;
+      session.since_byte += waited;
+      continue;
+    }
     received_bytes_.fetch_add(1);
-    session.last_byte = quiet_since = Clock::now();
+    session.since_byte = heard_nothing = Clock::duration::zero();
     if (std::optional<Packet> packet = session.assembler.Push(*byte)) {
       Record(*packet);
       return packet;

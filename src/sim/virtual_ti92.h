@@ -219,7 +219,8 @@ class VirtualTi92 {
     CalcLink& link;
     std::stop_token stop;
     PacketAssembler assembler;
-    Clock::time_point last_byte;
+    // Silence since the last byte, counted in the calculator's steps (StepBudget).
+    Clock::duration since_byte{};
     // A packet that came where the exchange expected another: it ended that exchange
     // and is served next.
     std::optional<Packet> out_of_turn;

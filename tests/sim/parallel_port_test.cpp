@@ -35,10 +35,15 @@ class MiniPc {
       port_.PortOut(kBase, one ? 2 : 1);
       const bool answered = Await(deadline, [&] { return (Lines() & answer) == 0; });
       port_.PortOut(kBase, 3);
+      if (bit == 7) std::this_thread::sleep_for(held_off_after_last_bit);
       if (!answered || !Await(deadline, [&] { return (Lines() & answer) != 0; })) return bit;
     }
     return max_bits;
   }
+
+  // How long the PC's thread is kept off the processor after letting go of a byte's last bit,
+  // before it looks for the answer line to come back up.
+  std::chrono::milliseconds held_off_after_last_bit{0};
 
   bool Send(const Bytes& bytes) {
     for (std::uint8_t byte : bytes) {
@@ -178,6 +183,16 @@ TEST_F(ParallelCalculator, AnswersAReadyCheckBitByBit) {
   calculator_.QueueRawReply({0x00, 0xFF, 0xA5, 0x5A, 0x01, 0x80});
   ASSERT_TRUE(pc_.Send(kRdy));
   EXPECT_EQ(pc_.Get(6), (Bytes{0x00, 0xFF, 0xA5, 0x5A, 0x01, 0x80}));
+}
+
+TEST_F(ParallelCalculator, APcHeldOffAfterItsLastBitStillSeesTheAnswerEndBeforeTheReply) {
+  // Ten times the calculator's least turnaround, well inside its handshake time-out.
+  pc_.held_off_after_last_bit = 50ms;
+  // The ready check's last bit is a 0, answered on line A; the reply's first bit pulls line A.
+  ASSERT_TRUE(pc_.Send(kRdy));
+  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kRdy));
+  EXPECT_EQ(pc_.Get(4), kAckReply);
 }
 
 TEST_F(ParallelCalculator, SendsUnsolicitedBytes) {

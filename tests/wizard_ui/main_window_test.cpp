@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +130,14 @@ class DialogDriver {
   std::deque<std::pair<QString, Action>> queue_;
   QPointer<QWidget> reported_;
 };
+
+// Qt keeps the first settings folder it is given for the whole run, and its file dialogs write
+// their state there (QtProject.conf) whenever one closes. The run gets its own folder for that,
+// under the temporary folder and removed after the application is gone.
+QTemporaryDir& RunSettingsFolder() {
+  static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vantora-window-settings-XXXXXX"));
+  return folder;
+}
 
 // The environment of a vantora process: its settings and data in `home`, no screen needed.
 QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home) {
@@ -256,9 +265,9 @@ class Harness {
   std::deque<MsgAnswer> answers;
 
  private:
-  // Beside the test, not under /tmp: a command-line file in a temporary folder starts a question
-  // before the window can be answered for.
-  QTemporaryDir scratch_{QDir::currentPath() + QStringLiteral("/scratch-XXXXXX")};
+  // The window is told of no temporary folders; the name must not say "temp" either, or a
+  // command-line file here starts a question before the window can be answered for.
+  QTemporaryDir scratch_{QDir::tempPath() + QStringLiteral("/vantora-window-XXXXXX")};
   fs::path config_, data_, files_;
   sim::PtyLink pty_;
   std::unique_ptr<sim::SimCalculator> server_;
@@ -270,6 +279,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void StartsOnTheMenuWithIdleControls();
   void ReceivesVariablesSavesAndViewsThem();
   void ReceivesAndSavesABackup();
@@ -298,6 +308,13 @@ class MainWindowTest : public QObject {
   void DemoWalksEveryPageForTheScreenshotScript();
   void UnknownOptionIsAUsageErrorWithoutAWindow();
 };
+
+void MainWindowTest::initTestCase() {
+  QVERIFY(RunSettingsFolder().isValid());
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, RunSettingsFolder().path());
+  }
+}
 
 void MainWindowTest::StartsOnTheMenuWithIdleControls() {
   Harness h;
