@@ -160,8 +160,8 @@ void BM_Job(benchmark::State& state, JobRun run) {
   for (auto _ : state) {
     line.calculator().ClearHistory();
     watch.Start();
-    const bool done = run.send ? vantora::SendFileList(context, settings, no_libraries, files)
-                               : vantora::ReceiveAll(context, temp, job);
+    const bool done = run.send ? vantora::SendFileList(context, settings, no_libraries, files).All()
+                               : vantora::ReceiveAll(context, temp, job).All();
     watch.Stop();
     if (!done) {
       state.SkipWithError(Failure(host, "the job did not go through").c_str());

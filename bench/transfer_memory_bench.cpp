@@ -204,7 +204,7 @@ Usage Measure(bool send) {
     }
     const long rss_before = PeakRssKb();
     counting = true;
-    const bool done = send ? vantora::Send92g(context, file, 0) : vantora::ReceiveAll(context, temp, job);
+    const bool done = send ? vantora::Send92g(context, file, 0) : vantora::ReceiveAll(context, temp, job).All();
     counting = false;
     usage.rss_growth_kb = static_cast<double>(PeakRssKb() - rss_before);
     usage.heap_peak_kb = static_cast<double>(peak.load()) / 1024.0;

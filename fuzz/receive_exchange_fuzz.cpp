@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0:
         return Text(FetchDirectoryList(context));
       case 1:
-        return Text(ReceiveAll(context, temp, job));
+        return Text(ReceiveAll(context, temp, job).All());
       case 2: {
         ReceiveJobProgress progress;
         return Text(ReceiveVariable(context, temp, true, (flags & 2) ? "main\\kept" : "", progress));

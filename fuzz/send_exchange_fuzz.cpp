@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.fargo2_library_dir = settings.fargo1_library_dir;
         settings.temp_folder = fuzz::ScratchFolder();
         settings.save.temp = TempFilesIn(fuzz::ScratchFolder());
-        return Text(SendFileList(context, settings, question, {file}));
+        return Text(SendFileList(context, settings, question, {file}).All());
       }
     }
   });

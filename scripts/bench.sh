@@ -96,6 +96,9 @@ function flush(    part, result, ratio, cpu) {
     result = figure(v["bytes_per_s"]) " bytes/s"
     ratio = figure(v["ratio_to_9600_line"])
     cpu = sprintf("%.3g µs a byte", v["cpu_us_per_byte"])
+  } else if ("line_s" in v) {
+    result = sprintf("%.2f s: %.2f × the line time (%.2f s) and the pauses a calculator needs", v["wall_s"],
+                     v["ratio_to_line_and_pauses"], v["line_s"])
   } else if ("cpu_s" in v) {
     result = sprintf("%.1f s of waiting", v["wall_s"])
     if ("pumps_per_s" in v) result = result sprintf(", %s event pumps/s", figure(v["pumps_per_s"]))

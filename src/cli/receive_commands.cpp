@@ -185,7 +185,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     }
   }
   PrivateTempFiles temp;
-  const bool all = ReceiveAll(context, temp.Paths(), job);
+  const bool all = ReceiveAll(context, temp.Paths(), job).All();
   // What did arrive is kept even when the calculator refused some of it; the finish report
   // above has named what is missing, and the status says the file is not all that was asked.
   const std::size_t arrived = ReadTempIndex(temp.Paths()).size();

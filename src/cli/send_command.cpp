@@ -136,7 +136,7 @@ int RunSend(CliSession& session, const std::vector<std::string>& args) {
   {
     ConsoleView view(session.err, session.terminal);
     TransferContext context{session.link, view, session.host};
-    sent = SendFileList(context, settings, question, parsed.files);
+    sent = SendFileList(context, settings, question, parsed.files).All();
   }
   return sent ? kOk : kFailed;
 }

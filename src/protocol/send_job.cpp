@@ -114,7 +114,8 @@ class SendJob {
   }
 
   std::size_t current_ = 0;
-  std::size_t files_done_ = 0;
+  std::vector<fs::path> sent_;
+  std::vector<fs::path> not_sent_;
   std::size_t libraries_sent_ = 0;
 
  private:
@@ -207,6 +208,7 @@ class SendJob {
     } catch (const EInOutError& error) {
       Skip(listed, error.what());
     }
+    not_sent_.push_back(listed);
     view_.SetProgressPosition(ProgressBar::Total, after);
     return after;
   }
@@ -243,11 +245,12 @@ class SendJob {
     context_.host.ProcessMessages();
 
     const bool send_libraries = SendLibrariesNow(info);
-    const bool taken = SendOne(context_, file, info.Kind, position, ready_checked_ ? ReadyCheck::AlreadyDone : ReadyCheck::Run);
+    const bool taken =
+        SendOne(context_, file, info.Kind, position, ready_checked_ ? ReadyCheck::AlreadyDone : ReadyCheck::Run);
     ready_checked_ = true;
     position_after_program_ = position + info.FileSize;
     view_.SetProgressPosition(ProgressBar::Total, position_after_program_);
-    if (taken) ++files_done_;
+    (taken ? sent_ : not_sent_).push_back(listed);
     if (send_libraries && !info.Libraries.empty()) SendLibraries(info, listed);
     return position_after_program_;
   }
@@ -264,38 +267,44 @@ class SendJob {
 
 }  // namespace
 
-bool SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
-                  const std::vector<fs::path>& files) {
+SendJobResult SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                           const std::vector<fs::path>& files) {
   TransferModeScope mode(context);
   TransferView& view = context.view;
   SendJob job(context, settings, question);
   const std::string listed = std::to_string(files.size());
   std::string finish;
-  bool done = false;
+  SendJobResult result;
+  result.listed = files.size();
   try {
     job.Run(files);
-    view.SetLabel(TransferLabel::TransferState, std::to_string(job.files_done_) + " files were sent successfully!");
-    const std::string done_text = "Totally " + std::to_string(job.files_done_) + " of " + listed + " selected file(s)";
+    const std::string done = std::to_string(job.sent_.size());
+    view.SetLabel(TransferLabel::TransferState, done + " files were sent successfully!");
+    const std::string done_text = "Totally " + done + " of " + listed + " selected file(s)";
     finish = job.libraries_sent_ > 0
                  ? done_text + " + " + std::to_string(job.libraries_sent_) + " libraries were sent."
                  : done_text + " were sent.";
-    done = job.files_done_ == files.size();
   } catch (const std::exception& error) {
     ShowErrorReport(context.host, kSendJobActivity, error);
     const std::string class_name = ExceptionClassName(error);
     const std::string current = job.current_ < files.size() ? files[job.current_].filename().string() : "";
-    finish = job.files_done_ == 0
+    finish = job.sent_.empty()
                  ? "An error (" + class_name + ") occured while sending " + current + ". "
-                 : std::to_string(job.files_done_) + " of " + listed + " files were sent when an error (" +
+                 : std::to_string(job.sent_.size()) + " of " + listed + " files were sent when an error (" +
                        class_name + ") occured. The error happend while sending " + current + ". ";
+    result.failure = error.what();
+    if (result.failure.empty()) result.failure = class_name;
   }
   view.AddReportLine(finish);
-  return done;
+  result.sent = std::move(job.sent_);
+  result.not_sent = std::move(job.not_sent_);
+  result.libraries_sent = job.libraries_sent_;
+  return result;
 }
 
-bool SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
-               const std::string& folder, const std::vector<std::string>& selected) {
-  if (selected.empty()) return false;
+SendJobResult SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                        const std::string& folder, const std::vector<std::string>& selected) {
+  if (selected.empty()) return {};
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
   std::vector<fs::path> files;

@@ -47,18 +47,29 @@ struct SendJobSettings {
   RomVersionQuestion* rom_version_question = nullptr;
 };
 
+// What a send job did; the caller decides what follows (the wizard moves on when All()).
+struct SendJobResult {
+  std::size_t listed = 0;
+  std::vector<std::filesystem::path> sent;      // taken whole by the calculator
+  std::vector<std::filesystem::path> not_sent;  // could not go, or the calculator refused a variable of it
+  std::size_t libraries_sent = 0;
+  std::string failure;                          // the error that stopped the job (reported); empty: it ran to its end
+  bool All() const { return failure.empty() && listed > 0 && sent.size() == listed; }
+  explicit operator bool() const { return All(); }
+};
+
 // Sends the files one after another by their kind: text files converted first, backups with
 // SendBackup, everything else from the Fargo libraries upward with Send92g; one ready check for
 // the whole job, before the first file that goes out; a Fargo program's
 // libraries follow from its library folder when the question says so. Reports its own errors
-// and writes the finish line. True when the calculator took every file whole; a file it refused
-// a variable of is named in the report and not counted, and the job goes on with the next.
-bool SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
-                  const std::vector<std::filesystem::path>& files);
+// and writes the finish line. A file it refused a variable of is named in the report and not
+// counted as sent, and the job goes on with the next.
+SendJobResult SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                           const std::vector<std::filesystem::path>& files);
 
-// The file page's send: the selected captions in `folder`. Nothing selected: does nothing and
-// returns false. Raises, for the caller to report, when one of them is not a file.
-bool SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
-               const std::string& folder, const std::vector<std::string>& selected);
+// The file page's send: the selected captions in `folder`. Nothing selected: does nothing (an
+// empty result). Raises, for the caller to report, when one of them is not a file.
+SendJobResult SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
+                        const std::string& folder, const std::vector<std::string>& selected);
 
 }  // namespace vantora

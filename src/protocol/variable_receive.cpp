@@ -96,16 +96,14 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   return true;
 }
 
-bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
-                const std::optional<std::vector<VariableRow>>& job) {
+ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
+                            const std::optional<std::vector<VariableRow>>& job) {
   TTI92& link = context.link;
   TransferView& view = context.view;
   TransferModeScope busy(context);
   std::string report_line;
   std::string current_name;
-  std::size_t received = 0;
-  std::size_t chosen = 0;
-  bool result = false;
+  ReceiveJobResult result;
   try {
     view.SetLabel(TransferLabel::JobTitle, "Variables to get");
     // Every job starts from empty files, so nothing of an earlier job can be saved with it.
@@ -126,7 +124,7 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       }
       view.SetProgressMax(ProgressBar::Total, total);
     }
-    chosen = entries.size();
+    result.chosen = entries.size();
     ReceiveJobProgress progress;
     for (std::size_t j = 0; j < entries.size(); ++j) {
       const VariableRow& entry = entries[j];
@@ -137,28 +135,34 @@ bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       // Nothing follows a refusal, so the job goes on at once; the report names what is missing.
       if (!link.GetAck()) {
         view.AddReportLine("The calculator did not acknowledge the request for " + entry.name + ".");
+        result.refused.push_back(entry.name);
         continue;
       }
       if (link.LastAckStatus() != 0) {
         view.AddReportLine("The calculator did not send " + entry.name +
                            ": it does not have this variable or will not send it.");
+        result.refused.push_back(entry.name);
         continue;
       }
       ShowStatus(context, "Request accepted");
       view.SetLabel(TransferLabel::TransferState, "Transfer in progress.. (" + entry.name + ")");
       view.SelectJobLine(j);
       if (ReceiveVariable(context, temp, false, entry.name, progress)) {
-        ++received;
-        view.SetLabel(TransferLabel::TransferState, "Transfer completed.. (#" + std::to_string(received) + ")");
+        result.arrived.push_back(entry.name);
+        view.SetLabel(TransferLabel::TransferState,
+                      "Transfer completed.. (#" + std::to_string(result.arrived.size()) + ")");
+      } else {
+        result.refused.push_back(entry.name);
       }
       ShowStatus(context, kIdleStatus);
     }
-    result = received == chosen;
-    report_line = std::to_string(received) + " of " + std::to_string(chosen) + " item(s) were received.";
+    report_line = std::to_string(result.arrived.size()) + " of " + std::to_string(result.chosen) +
+                  " item(s) were received.";
   } catch (const std::exception& error) {
     ShowErrorReport(context.host, "receiving " + current_name, error);
     report_line = std::string(" An error (") + ExceptionClassName(error) + ") occured while receiving variable(s).";
-    result = false;
+    result.failure = error.what();
+    if (result.failure.empty()) result.failure = ExceptionClassName(error);
   }
   view.AddReportLine(report_line);
   return result;

@@ -23,9 +23,19 @@ struct ReceiveJobProgress {
 bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool create, const std::string& name,
                      ReceiveJobProgress& progress);
 
+// What a receive job did; the caller decides what follows (the wizard moves on when All()).
+struct ReceiveJobResult {
+  std::size_t chosen = 0;
+  std::vector<std::string> arrived;  // whole, in the temporary files, in order
+  std::vector<std::string> refused;  // not sent: refused, unacknowledged, or not announced as a variable
+  std::string failure;               // the error that ended the job early (reported); empty: it ran to its end
+  bool All() const { return failure.empty() && arrived.size() == chosen; }
+  explicit operator bool() const { return All(); }
+};
+
 // Receives the rows of the job one after another. job is empty when no job list was
-// built (nothing selected outside the Fargo installation). True when every row arrived.
-bool ReceiveAll(TransferContext& context, const TempFilePaths& temp,
-                const std::optional<std::vector<VariableRow>>& job);
+// built (nothing selected outside the Fargo installation).
+ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
+                            const std::optional<std::vector<VariableRow>>& job);
 
 }  // namespace vantora

@@ -262,7 +262,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         return FromBool(FetchDirectoryList(context_));
       case Exchange::Receive: {
         const std::vector<VariableRow> job{{"main\\a", "text", "42", 0x0B}, {"main\\b", "text", "62", 0x0B}};
-        return FromBool(ReceiveAll(context_, temp_, job));
+        return FromBool(ReceiveAll(context_, temp_, job).All());
       }
       case Exchange::Backup:
         return FromBool(ReceiveBackup(context_, temp_));
@@ -276,7 +276,7 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
       case Exchange::BackupSend:
         return FromBool(SendBackup(context_, backup_file_, 0));
       case Exchange::SendJob:
-        return FromBool(SendFileList(context_, settings_, libraries_, {text_file_, variable_file_}));
+        return FromBool(SendFileList(context_, settings_, libraries_, {text_file_, variable_file_}).All());
       case Exchange::Keys: {
         TtiKeyLink key_link(cable_.link());
         SilentKeypadView view;

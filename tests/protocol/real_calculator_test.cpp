@@ -72,7 +72,7 @@ struct Rig {
     return path;
   }
   std::string LastMessage() const { return host.messages.empty() ? "" : host.messages.back().text; }
-  bool Send(const std::vector<fs::path>& files) { return SendFileList(context, settings, question, files); }
+  bool Send(const std::vector<fs::path>& files) { return SendFileList(context, settings, question, files).All(); }
   void SaveReceived(const fs::path& file, bool raw) {
     ASSERT_TRUE(SaveAs92g(context, settings.save, file, raw, "round trip", false));
   }

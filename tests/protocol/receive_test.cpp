@@ -199,10 +199,19 @@ TEST_P(Receive, EveryJobStartsWithEmptyFilesAndCountsOnlyWholeVariables) {
   ASSERT_EQ(ReadTempIndex(temp_).size(), 1u);
 
   // A variable the calculator does not have ends quietly and is not counted.
-  EXPECT_FALSE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\gone", 0x0B, 7)}));
-  EXPECT_EQ(view_.report.back(), "0 of 1 item(s) were received.");
-  EXPECT_TRUE(ReadTempIndex(temp_).empty());
-  EXPECT_TRUE(ReadTempData(temp_).empty());
+  calc().AddVariable({"main", "here", 0x0B, Pattern(3, 1)});
+  const ReceiveJobResult result = ReceiveAll(
+      context(), temp_, std::vector<VariableRow>{Row("main\\gone", 0x0B, 7), Row("main\\here", 0x0B, 5)});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.chosen, 2u);
+  EXPECT_EQ(result.arrived, std::vector<std::string>{"main\\here"});
+  EXPECT_EQ(result.refused, std::vector<std::string>{"main\\gone"});
+  EXPECT_TRUE(result.failure.empty());
+  EXPECT_EQ(view_.report.back(), "1 of 2 item(s) were received.");
+  // Nothing of the job before: only the variable that came.
+  ASSERT_EQ(ReadTempIndex(temp_).size(), 1u);
+  EXPECT_EQ(ReadTempIndex(temp_)[0].name, "main\\here");
+  EXPECT_EQ(ReadTempData(temp_), Image(Pattern(3, 1)));
 
   // No job list at all: 0 of 0, the wizard moves on, nothing stale is left to save.
   EXPECT_TRUE(ReceiveAll(context(), temp_, std::nullopt));

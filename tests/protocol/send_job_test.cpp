@@ -81,7 +81,7 @@ class SendJobTest : public ::testing::TestWithParam<Cable> {
                  test::Ti92File({{name, type}}, data, "c " + name));
   }
 
-  bool Run(const std::vector<fs::path>& files) { return SendFileList(context_, settings_, question_, files); }
+  bool Run(const std::vector<fs::path>& files) { return SendFileList(context_, settings_, question_, files).All(); }
 
   // The names of the variables the calculator was offered, in order.
   std::vector<std::string> Offered() {
@@ -187,7 +187,11 @@ TEST_P(SendJobTest, AFileTheCalculatorRefusesIsNamedAndTheJobGoesOn) {
   const fs::path first = Single("b.92t", "b", 0x0B, Pattern(10, 2));
   const fs::path second = Single("c.92t", "c", 0x0B, Pattern(10, 3));
   calc().LockVariable("main", "b");
-  EXPECT_FALSE(Run({first, second}));
+  const SendJobResult result = SendFileList(context_, settings_, question_, {first, second});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.sent, std::vector<fs::path>{second});
+  EXPECT_EQ(result.not_sent, std::vector<fs::path>{first});
+  EXPECT_TRUE(result.failure.empty());
   EXPECT_TRUE(Holds("main", "c"));
   EXPECT_EQ(Offered(), (std::vector<std::string>{"main\\b", "main\\c"}));
   EXPECT_EQ(view_.report,
