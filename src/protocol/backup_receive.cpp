@@ -60,8 +60,14 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       ShowStatus(context, "Receiving backup");
       const Bytes next_please = packets::AckAndCts(model, packets::BackupCtsLength(model));
       std::size_t image_size = 0;
+      // Blocks of a few bytes each would never reach the size bound: their number is bounded too.
+      const std::size_t most_blocks = kTi92LargestBackupImage / model.backup_block + 1;
       Packet header = ReadPacket(link);
-      for (int blocks = 1;; ++blocks) {
+      for (std::size_t blocks = 1;; ++blocks) {
+        if (blocks > most_blocks) {
+          throw ECalculatorError("The backup goes on past " + std::to_string(most_blocks) + " blocks, more than a " +
+                                 std::string(model.name) + "'s memory can hold. Transfer aborted.");
+        }
         const std::string block = "Block " + std::to_string(blocks) + " of the backup";
         if (header.command != cmd::VAR) ThrowUnexpected(block, header);
         if (!header.checksum_ok) ThrowDamaged(block);
@@ -96,6 +102,8 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       record.end = files.DataPosition();
       // Every byte the blocks carried belongs to the memory image; a restore needs them all.
       record.size = record.end - record.start;
+      // A calculator's memory is never empty; saved, such a backup would replace a good file with nothing.
+      if (record.size == 0) throw ECalculatorError(kBackupEmpty);
       ShowStatus(context, "Backup received!(" + std::to_string(record.size) + " bytes)");
       view.SetLabel(TransferLabel::TransferState,
                     "Backup is successfully received. (" + std::to_string(record.size) + " bytes)");

@@ -1,6 +1,7 @@
 #include "protocol/backup_send.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -25,6 +26,15 @@ constexpr std::size_t kBackupChecksumSize = 2;
 
 std::string BlocksSent(int acknowledged) { return std::to_string(acknowledged) + " block was sent."; }
 
+// An acknowledgement with a status other than 0 declines the backup; it must not count as taken.
+void CheckAccepted(const TTI92& link, int acknowledged) {
+  if (link.LastAckStatus() == 0) return;
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(link.LastAckStatus()));
+  throw ECalculatorError(std::string("The calculator refused the backup (it answered with status ") + code + "). " +
+                         BlocksSent(acknowledged));
+}
+
 }  // namespace
 
 bool SendBackup(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
@@ -47,6 +57,7 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
     ShowStatus(context, "Sending header");
     SendPacket(link, packets::BackupHeader(model, static_cast<std::uint32_t>(data_size), rom_version));
     if (!link.GetAck()) throw ECalculatorError(kBackupHeaderAckMissing);
+    CheckAccepted(link, 0);
 
     const auto maximum = static_cast<std::int64_t>(data_size);
     view.SetProgressMax(ProgressBar::Variable, maximum);
@@ -60,11 +71,13 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
       context.host.ProcessMessages();
       SendPacket(link, packets::BackupHeader(model, static_cast<std::uint32_t>(length), rom_version));
       if (!link.GetAck()) throw ECalculatorError("Did not got block ACK! " + BlocksSent(blocks - 1));
+      CheckAccepted(link, blocks - 1);
       ReadPacket(link);  // the calculator's CTS
       link.SendAck();
       link.SendBlock(BuildPacket(model.pc_id, cmd::DATA, {std::span(bytes).subspan(position, length)}));
       position += length;
       if (!link.GetAck()) throw ECalculatorError("Did not got final ACK! " + BlocksSent(blocks - 1));
+      CheckAccepted(link, blocks - 1);
     } while (position < data_end);
 
     SendPacket(link, packets::Control(model, cmd::EOT));

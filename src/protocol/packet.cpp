@@ -1,8 +1,16 @@
 #include "protocol/packet.h"
 
+#include <cstdio>
+
 #include "link/tti92.h"
 
 namespace vantora {
+
+std::string TypeCodeText(std::uint8_t type) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(type));
+  return text;
+}
 
 std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size) {
   std::uint32_t sum = 0;

@@ -39,6 +39,24 @@ inline constexpr std::uint8_t kTypeDirectory = 0x19;
 inline constexpr std::uint8_t kTypeBackup = 0x1D;
 inline constexpr std::uint8_t kTypeFolder = 0x1F;
 
+// Whether a header of this type announces a variable that can be kept in a variable file: not a
+// memory backup, a folder, a directory listing or a Flash item (OS, application, certificate,
+// licence), any of which would make a broken file or one that replaces a calculator's memory.
+constexpr bool IsVariableType(std::uint8_t type) {
+  switch (type) {
+    case kTypeDirectory: case 0x1A: case 0x1B:  // listings
+    case kTypeBackup:
+    case kTypeFolder:
+    case 0x23: case 0x24: case 0x25: case 0x3E:  // OS, application, certificate, licence
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A type code as people read it in messages: "0x1D".
+std::string TypeCodeText(std::uint8_t type);
+
 // Sum of the data bytes, sent as its low 16 bits.
 std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size);
 std::uint16_t PacketChecksum(std::string_view data);

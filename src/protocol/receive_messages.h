@@ -16,6 +16,8 @@ inline constexpr const char* kDirectoryTooLong =
     "The calculator's directory goes on past 16384 entries, more than a TI-92 can hold. Transfer aborted.";
 inline constexpr const char* kBackupTooLarge =
     "The backup goes on past 1048576 bytes, more than a TI-92's memory can hold. Transfer aborted.";
+inline constexpr const char* kBackupEmpty =
+    "The calculator sent an empty backup: nothing was received, and nothing was saved. Transfer aborted.";
 inline constexpr const char* kListingCtsRefused =
     "The calculator did not acknowledge the request for the next directory entry. Transfer aborted.";
 

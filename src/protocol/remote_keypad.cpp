@@ -5,6 +5,7 @@
 
 #include "link/host_services.h"
 #include "link/tti92.h"
+#include "protocol/exceptions.h"
 #include "protocol/packet.h"
 
 namespace vantora {
@@ -14,6 +15,8 @@ namespace {
 // Key packets go out at least 21 ms apart. The millisecond tick may turn just after a
 // step begins, so the wait lasts until more than 21 ticks have passed.
 constexpr std::uint32_t kKeyPauseTicks = 21;
+
+constexpr int kKeyAnswersWithoutAck = 5;
 
 std::size_t Index(VirtualKey key) { return static_cast<std::size_t>(key); }
 
@@ -139,9 +142,13 @@ void RemoteKeypad::SendQueuedKeys() {
     if (queue_count_ == 0) break;
     const std::uint32_t shows = shows_;
     link_.SendKeyPacket(key_queue_[0]);
-    do {
+    // Another packet in place of the acknowledgement is passed over a few times, not forever:
+    // a calculator that keeps answering otherwise does not take keys now.
+    for (int answers = 1;; ++answers) {
       host_.ProcessMessages();
-    } while (!link_.GetAck());
+      if (link_.GetAck()) break;
+      if (answers == kKeyAnswersWithoutAck) throw ECalculatorError(kKeyNotAcknowledged);
+    }
     // A sent code leaves the queue at once, so the queue limits the keys waiting, not
     // the keys of one loop. After a Show the code sent is no longer in the queue.
     if (shows == shows_) {

@@ -18,6 +18,9 @@ inline constexpr int kRemoteMemoHeight = 106;
 inline constexpr const char* kRemoteIdleStatus = "(idle)";
 inline constexpr const char* kRemoteSendingStatus = "Sending key..";
 inline constexpr const char* kRemoteSentStatus = "Key sent!";
+inline constexpr const char* kKeyNotAcknowledged =
+    "The calculator answered the key five times without acknowledging it, so it was not taken. Make sure the "
+    "calculator shows the home screen and try again.";
 // The instruction text, a line each; \t is a tab.
 inline constexpr std::array<const char*, 15> kRemoteInstructions{
     "Any key you press will be ", "sent to the calculator.", "To close this window, press ",

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -44,11 +44,18 @@ class NotSendable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+bool IsBackupFileName(const fs::path& file) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".92b";
+}
+
 bool IsFargoProgram(std::uint8_t kind) { return kind == fkFargo1Program || kind == fkFargo2Program; }
 
+// 0 for a file that cannot be read: the job names it when its turn comes and goes on.
 std::int64_t FileSizeOf(const fs::path& file) {
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) throw OpenError(file, errno);
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   return info.st_size;
 }
 
@@ -220,7 +227,9 @@ class SendJob {
   std::int64_t SendFile(const fs::path& listed, std::int64_t position) {
     // A FIFO or a device could block the job or never end.
     std::error_code unknown;
-    if (!fs::is_regular_file(listed, unknown)) throw NotSendable("it is not a regular file");
+    const fs::file_status status = fs::status(listed, unknown);
+    if (status.type() == fs::file_type::not_found) throw NotSendable("there is no such file");
+    if (status.type() != fs::file_type::regular) throw NotSendable("it is not a regular file");
     fs::path file = listed;
     VariableFileType info;
     info.FileName = file;
@@ -233,6 +242,10 @@ class SendJob {
     }
     if (info.Kind < fkFargo2Library) {
       throw NotSendable(info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file");
+    }
+    // Only a file made and named as a backup may replace the calculator's whole memory.
+    if (info.Kind == kBackupKind && !IsBackupFileName(listed)) {
+      throw NotSendable("it holds a memory backup but is not a backup file (.92b); rename it to send it as one");
     }
     // A damaged backup must not replace the calculator's memory: checked before anything goes out.
     if (info.Kind == kBackupKind) CheckRomVersion(file, ReadCheckedBackupFile(file));

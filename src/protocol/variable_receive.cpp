@@ -26,10 +26,15 @@ std::int64_t SizeOfRow(const std::string& text) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+std::string TypeText(const TTI92& link, std::uint8_t type) {
+  const bool named = type < link.TypeNames.size() && !link.TypeNames[type].empty();
+  return "type " + TypeCodeText(type) + (named ? " (" + link.TypeNames[type] + ")" : "");
+}
+
 }  // namespace
 
 bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool create, const std::string& name,
-                     ReceiveJobProgress& progress) {
+                     std::uint8_t asked_type, ReceiveJobProgress& progress) {
   TTI92& link = context.link;
   TransferView& view = context.view;
   const CalcModel& model = ModelOf(link);
@@ -44,6 +49,12 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   ShowStatus(context, "Getting header");
   const VariableHeader header = DecodeVariableHeader(header_packet, what + "'s header");
   const std::uint8_t type = header.type;
+  // Kept under the asked-for type, a backup header would make a file that replaces a
+  // calculator's whole memory when sent; a folder or listing header, a broken file.
+  if (type != asked_type || !IsVariableType(type)) {
+    throw ECalculatorError(what + " came as " + TypeText(link, type) + ", not as the " + TypeText(link, asked_type) +
+                           " that was asked for. Nothing of it was saved. Transfer aborted.");
+  }
   const std::string record_name = (name.empty() ? header.name : name).substr(0, kTempNameCapacity);
   SendPacket(link, packets::AckAndCts(model));
   if (!link.GetAck()) throw ECalculatorError(what + " did not follow its header. Transfer aborted.");
@@ -130,6 +141,13 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       const VariableRow& entry = entries[j];
       current_name = entry.name;
       if (j > 0) context.host.Sleep(kPauseAfterVariable);
+      // A request of such a type could start a backup or another exchange than a variable's.
+      if (!IsVariableType(entry.type)) {
+        view.AddReportLine(entry.name + " has " + TypeText(link, entry.type) +
+                           ", which is not a variable's; it was not requested.");
+        result.refused.push_back(entry.name);
+        continue;
+      }
       ShowStatus(context, "Calculator ready, requesting variable");
       SendPacket(link, packets::Request(model, entry.type, entry.name));
       // Nothing follows a refusal, so the job goes on at once; the report names what is missing.
@@ -147,7 +165,7 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       ShowStatus(context, "Request accepted");
       view.SetLabel(TransferLabel::TransferState, "Transfer in progress.. (" + entry.name + ")");
       view.SelectJobLine(j);
-      if (ReceiveVariable(context, temp, false, entry.name, progress)) {
+      if (ReceiveVariable(context, temp, false, entry.name, entry.type, progress)) {
         result.arrived.push_back(entry.name);
         view.SetLabel(TransferLabel::TransferState,
                       "Transfer completed.. (#" + std::to_string(result.arrived.size()) + ")");

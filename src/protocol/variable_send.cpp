@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "files/bounded_read.h"
 #include "files/file_errors.h"
 #include "files/ti92_file_format.h"
+#include "link/exceptions.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
@@ -47,6 +49,10 @@ struct SendPlan {
   throw EFileFormatError("Cannot send \"" + file + "\": " + reason + ". Nothing was sent.");
 }
 
+std::string SentName(const std::string& prefix, const SendEntry& entry) {
+  return (prefix + entry.name).substr(0, kMaxSentNameLength);
+}
+
 std::string EntryText(const SendEntry& entry) {
   return "its entry " + std::to_string(entry.number) + " (\"" + entry.name + "\")";
 }
@@ -77,6 +83,11 @@ SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
     entry.start = start;
     entry.end = static_cast<std::int64_t>(Ti92Le32(bytes, at + kTi92EntrySize)) - 2;
     if (!entry.IsFolder()) {
+      // Announced to the calculator, a backup entry would replace its whole memory.
+      if (!IsVariableType(entry.type)) {
+        Refuse(file, EntryText(entry) + " is not a variable (type " + TypeCodeText(entry.type) +
+                         "); only a backup file (.92b) can restore a calculator's memory");
+      }
       if (entry.start - 2 < data_begin || entry.end > file_size) {
         Refuse(file, EntryText(entry) + " points outside the file");
       }
@@ -100,6 +111,28 @@ Bytes ReadSendFile(const std::filesystem::path& file_name) {
 
 constexpr std::uint16_t kLongestSkipData = 16;
 
+bool Declined(TransferContext& context, const std::string& name, std::uint16_t status) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
+  ShowStatus(context, "Variable refused by the calculator");
+  context.view.AddReportLine("The calculator refused the variable " + name + " (it answered with status " + code +
+                             ").");
+  return false;
+}
+
+// The calculator's last word on a variable: it has the variable by then, so a word that
+// does not come is worth a warning, not a failure.
+void ReadFinalAck(TransferContext& context, const std::string& name, std::size_t handled) {
+  try {
+    if (context.link.GetAck()) ShowStatus(context, std::to_string(handled) + " variable(s) was sent!");
+  } catch (const EDeviceUnavailable&) {
+    throw;
+  } catch (const ELinkError&) {
+    context.view.AddReportLine("The calculator did not confirm the end of " + name +
+                               "; it had taken the variable, so it is counted as sent.");
+  }
+}
+
 // Sends one variable entry. False when the calculator refused it with SKIP; raises when it
 // does not answer as it should.
 bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry& entry, const std::string& prefix,
@@ -109,11 +142,13 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   const CalcModel& model = ModelOf(link);
 
   ShowStatus(context, "Sending header");
-  const std::string name = (prefix + entry.name).substr(0, kMaxSentNameLength);
+  const std::string name = SentName(prefix, entry);
   const std::int64_t size = entry.size();
   SendPacket(link, packets::WithData(model, cmd::VAR,
                                      EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name})));
   if (!link.GetAck()) throw ECalculatorError(kSendVariableRefused);
+  // An acknowledgement with a status other than 0 declines the variable and ends the exchange.
+  if (link.LastAckStatus() != 0) return Declined(context, name, link.LastAckStatus());
   // In place of CTS a calculator that will not take the variable (memory full, locked or
   // archived) sends SKIP.
   std::uint8_t reply = 0;
@@ -161,6 +196,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   });
   view.SetProgressPosition(ProgressBar::Variable, size - 3);
   if (!link.GetAck()) throw ECalculatorError(kSendDataAckMissing);
+  if (link.LastAckStatus() != 0) return Declined(context, name, link.LastAckStatus());
   ShowStatus(context, "Variable sent successfully!");
   SendPacket(link, packets::Control(model, cmd::EOT));
   return true;
@@ -193,8 +229,7 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
     // A refused variable ends there; the next one goes on at once.
     if (!SendVariable(context, bytes, entry, prefix, job_offset)) continue;
     ++handled;
-    // The calculator's last word on a variable is optional.
-    if (context.link.GetAck()) ShowStatus(context, std::to_string(handled) + " variable(s) was sent!");
+    ReadFinalAck(context, SentName(prefix, entry), handled);
   }
   const std::string quoted = "\"" + file_name.filename().string() + "\"";
   const bool all = handled == plan.entries.size();

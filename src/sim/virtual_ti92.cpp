@@ -415,7 +415,8 @@ void VirtualTi92::SendVariable(Session& session, const std::string& name) {
 
   const std::size_t length = found->data.size();
   // The PC knows the folder from its request; the header names the variable alone.
-  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, found->type, found->name)})) return;
+  const std::uint8_t announced = GetFaults().variable_type.value_or(found->type);
+  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, announced, found->name)})) return;
   if (!Expect(session, kAck) || !Expect(session, kCts)) return;
   Bytes data(4, 0);
   data.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -439,6 +440,7 @@ void VirtualTi92::SendBackup(Session& session) {
   // goes out as one empty block.
   std::vector<OutPacket> reply{OutPacket::Ack()};
   std::size_t at = 0;
+  const bool endless = GetFaults().endless_backup;
   do {
     const std::size_t block = std::min(kBackupBlock, image.size() - at);
     reply.push_back(VarHeader(block, kTypeBackup, version));
@@ -451,7 +453,7 @@ void VirtualTi92::SendBackup(Session& session) {
     if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
     if (!Expect(session, kAck)) return;
     reply.clear();
-  } while (at < image.size());
+  } while (at < image.size() || endless);
   if (!Send(session, {OutPacket::Control(kEot)})) return;
   Expect(session, kAck);
 }

@@ -43,6 +43,8 @@ struct Faults {
                                       //   ACK of its VAR comes SKIP (reason 3, out of memory), not CTS
   bool busy = false;                  // the ready check is answered with a busy ACK (status 0x0100)
   bool bad_screen_checksum = false;   // the screen dump's checksum is one too high
+  bool endless_backup = false;        // after the memory image, empty backup blocks without end
+  std::optional<std::uint8_t> variable_type{};  // a requested variable's header names this type, not its own
 };
 
 // A fault at one packet the calculator sends (see FailAt).

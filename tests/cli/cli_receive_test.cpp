@@ -201,6 +201,39 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
   EXPECT_EQ(Cli({"screenshot", "-o", Path("s.gif")}).status, 1);
 }
 
+// Nothing received is a failure, and a file of that name stays as it was. A variable that comes
+// as another type than asked for, or is listed as no variable at all, is not saved.
+TEST_F(CliReceive, NothingUsableReceivedFailsAndKeepsTheOldFile) {
+  WriteFile(Path("abc.92t"), SingleFile("main", "abc", 0x0B, {'h', 'i', 0}, "hi"));
+  WriteFile(Path("empty.92b"), BackupFile("2.01", {}));
+  Start({"--load", Path("abc.92t"), "--announce-type", "0x1D", "--backup", Path("empty.92b")});
+  const Bytes old{'o', 'l', 'd'};
+  WriteFile(Path("b.92b"), old);
+  const auto backup = Cli({"backup", "-o", Path("b.92b")});
+  EXPECT_EQ(backup.status, 1);
+  EXPECT_NE(backup.err.find("The calculator sent an empty backup"), std::string::npos) << backup.err;
+  EXPECT_EQ(ReadFile(Path("b.92b")), old);
+
+  const auto typed = Cli({"get", "main\\abc", "--type", "text", "-o", Path("out.92t")});
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_NE(typed.err.find("came as type 0x1D (backup), not as the type 0x0B (text)"), std::string::npos)
+      << typed.err;
+  const auto listed = Cli({"get", "main\\abc", "-o", Path("out.92t")});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_NE(listed.err.find("came as type 0x1D (backup), not as the type 0x0B (text)"), std::string::npos)
+      << listed.err;
+  const auto asked = Cli({"get", "main\\abc", "--type", "backup", "-o", Path("out.92t")});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.err.find("has type 0x1D (backup), which is not a variable's"), std::string::npos) << asked.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.92t")));
+
+  Start({"--endless-backup"});
+  const auto endless = Cli({"backup", "-o", Path("b.92b")});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.err.find("The backup goes on past 1025 blocks"), std::string::npos) << endless.err;
+  EXPECT_EQ(ReadFile(Path("b.92b")), old);
+}
+
 // Names from the calculator cannot move the cursor, retitle the terminal or break the rows.
 TEST_F(CliReceive, CalculatorTextIsPrintedWithItsControlBytesEscaped) {
   WriteFile(Path("odd.92s"), SingleFile("main", "a\x1B]0;x\t", 0x0C, {'y', 0}, ""));

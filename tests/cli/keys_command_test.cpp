@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/receive_commands.h"
+#include "protocol/remote_keypad.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 
@@ -75,6 +76,16 @@ TEST_F(KeysCommand, StopsAtTheFirstKeyTheCalculatorDoesNotAnswer) {
   EXPECT_EQ(RunKeys(session_, {"f1", "f2"}), 1);
   EXPECT_EQ(err_.str(), "Timeout occured when receiving byte.\n0 of 2 key(s) sent.\n");
   EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(cable_.calculator().ReceivedKeys(), (std::vector<std::uint16_t>{0x10C}));
+}
+
+// ERR after ERR in place of the acknowledgement: the command ends and says so, it does not wait on.
+TEST_F(KeysCommand, StopsWhenTheCalculatorKeepsAnsweringWithoutAcknowledging) {
+  sim::Bytes errors;
+  for (int i = 0; i < 6; ++i) errors.insert(errors.end(), {0x89, 0x5A, 0x00, 0x00});
+  cable_.calculator().QueueRawReply(errors);
+  EXPECT_EQ(RunKeys(session_, {"f1", "f2"}), 1);
+  EXPECT_EQ(err_.str(), std::string(kKeyNotAcknowledged) + "\n0 of 2 key(s) sent.\n");
   EXPECT_EQ(cable_.calculator().ReceivedKeys(), (std::vector<std::uint16_t>{0x10C}));
 }
 

@@ -87,8 +87,15 @@ TEST_F(SendCommand, SendsAProgramWithItsLibraryFromTheSettingsFolder) {
   EXPECT_NE(err_.str().find("Totally 2 of 2 selected file(s) + 1 libraries were sent."), std::string::npos)
       << err_.str();
 
-  EXPECT_EQ(RunSend(session_, {(fs::path(dir_.path()) / "none.92p").string()}), 1);
-  EXPECT_NE(err_.str().find("An error (EFOpenError) occured while sending none.92p. "), std::string::npos);
+  // A file name with a typo is named and skipped; the others still go, and the status says not all did.
+  cable_.calculator().ClearVariables();
+  err_.str("");
+  EXPECT_EQ(RunSend(session_, {(fs::path(dir_.path()) / "none.92p").string(), text.string()}), 1);
+  EXPECT_TRUE(cable_.calculator().WaitForVariable("main", "memo", test::kHangGuard));
+  for (const char* line : {"Cannot send \"none.92p\": there is no such file. Nothing was sent.",
+                           "Totally 1 of 2 selected file(s) were sent."}) {
+    EXPECT_NE(err_.str().find(line), std::string::npos) << err_.str();
+  }
 }
 
 // A memory image belongs to its ROM version: one of another goes only with --force.

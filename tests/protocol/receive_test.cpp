@@ -439,6 +439,96 @@ TEST_P(ReceiveBounds, AListingOrABackupLargerThanACalculatorCanHoldEnds) {
   EXPECT_EQ(ReadTempData(temp_).size(), kTi92LargestBackupImage);
 }
 
+// A calculator that answers otherwise than a request asks. (Serial only: the checks are the
+// same code on every cable.)
+class ReceiveAnswers : public Receive {};
+
+// A header of another type than the one asked for would be saved as something else: a backup
+// header in a text file replaces a calculator's whole memory when that file is sent.
+TEST_P(ReceiveAnswers, AHeaderOfAnotherTypeEndsTheVariableAndKeepsNothing) {
+  calc().AddVariable({"main", "abc", 0x0B, Pattern(20, 1)});
+  struct Case {
+    std::uint8_t announced;
+    const char* type_text;
+  };
+  const std::vector<Case> cases{
+      {0x1D, "type 0x1D (backup)"}, {0x1F, "type 0x1F (folder)"}, {0x19, "type 0x19"},
+      {0x24, "type 0x24"},          {0x0C, "type 0x0C (string)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type_text);
+    host_.messages.clear();
+    sim::Faults faults;
+    faults.variable_type = c.announced;
+    calc().SetFaults(faults);
+    const ReceiveJobResult result = ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 22)});
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(result.arrived.empty());
+    EXPECT_EQ(ErrorBox(), Report("receiving main\\abc", "ECalculatorError",
+                                 std::string("The variable \"main\\abc\" came as ") + c.type_text +
+                                     ", not as the type 0x0B (text) that was asked for. Nothing of it was saved. "
+                                     "Transfer aborted."));
+    EXPECT_TRUE(view_.received.empty());
+    EXPECT_TRUE(ReadTempIndex(temp_).empty());
+    EXPECT_TRUE(ReadTempData(temp_).empty());
+    LetTheCalculatorGiveUp();
+  }
+
+  // A row listed as something other than a variable is not even asked for: such a request could
+  // start a backup.
+  calc().SetFaults({});
+  calc().ClearHistory();
+  view_.report.clear();
+  const ReceiveJobResult result = ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x1D, 22)});
+  EXPECT_TRUE(result.failure.empty()) << result.failure;
+  EXPECT_EQ(result.refused, std::vector<std::string>{"main\\abc"});
+  EXPECT_EQ(view_.report.front(), "main\\abc has type 0x1D (backup), which is not a variable's; it was not requested.");
+  for (const auto& packet : calc().ReceivedPackets()) EXPECT_NE(packet.bytes[1], cmd::REQ);
+
+  // The type asked for arrives as before.
+  EXPECT_TRUE(ReceiveAll(context(), temp_, std::vector<VariableRow>{Row("main\\abc", 0x0B, 22)}));
+  EXPECT_EQ(ReadTempIndex(temp_).size(), 1u);
+}
+
+// Empty blocks without end are bounded by their number, not only by the bytes they carry; an
+// empty backup is nothing received.
+TEST_P(ReceiveAnswers, EndlessOrEmptyBackupsFail) {
+  calc().SetMemoryImage(Pattern(3000, 5));
+  sim::Faults endless;
+  endless.endless_backup = true;
+  calc().SetFaults(endless);
+  EXPECT_FALSE(ReceiveBackup(context(), temp_));
+  EXPECT_EQ(ErrorBox(), Report("receiving the backup", "ECalculatorError",
+                               "The backup goes on past 1025 blocks, more than a TI-92's memory can hold. "
+                               "Transfer aborted."));
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+  calc().SetFaults({});
+  LetTheCalculatorGiveUp();
+
+  calc().SetMemoryImage({});
+  EXPECT_FALSE(ReceiveBackup(context(), temp_));
+  EXPECT_EQ(ErrorBox(), Report("receiving the backup", "ECalculatorError", kBackupEmpty));
+  EXPECT_TRUE(ReadTempIndex(temp_).empty());
+}
+
+// A DATA packet where the ROM version's header belongs is no version.
+TEST_P(ReceiveAnswers, RomVersionNeedsItsHeader) {
+  calc().QueueRawReply({0x89, 0x56, 0x00, 0x00});  // the ready check's
+  calc().QueueRawReply({0x89, 0x56, 0x00, 0x00, 0x89, 0x15, 0x04, 0x00, 'j', 'u', 'n', 'k', 0xB8, 0x01});
+  try {
+    const std::string version = GetRomVer(context());
+    ADD_FAILURE() << "took \"" << version << "\"";
+  } catch (const ECalculatorError& error) {
+    EXPECT_STREQ(error.what(),
+                 "The ROM version did not come: the calculator sent another packet (0x15). Transfer aborted.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, ReceiveAnswers, ::testing::Values(Cable::Serial),
+                         [](const ::testing::TestParamInfo<Cable>& param_info) {
+                           return test::CableName(param_info.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Serial, ReceiveBounds, ::testing::Values(Cable::Serial),
                          [](const ::testing::TestParamInfo<Cable>& param_info) {
                            return test::CableName(param_info.param);

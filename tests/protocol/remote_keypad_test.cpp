@@ -262,6 +262,18 @@ TEST_F(RemoteKeypadLogic, APacketIsNotSentAgainWhileTheAnswerIsNoAcknowledgement
   EXPECT_EQ(link_.ack_calls, 3);
 }
 
+// A calculator that keeps answering with something else (ERR again and again) does not hold the
+// keypad forever: after five such answers the key is reported as not taken, as a link error is.
+TEST_F(RemoteKeypadLogic, FiveAnswersWithoutAcknowledgementEndTheKey) {
+  link_.replies.assign(20, FakeKeyLink::Reply::NotAck);
+  Release(keypad_, Pressed(VirtualKey::F8));
+  EXPECT_EQ(link_.packets, (std::vector<std::uint16_t>{0x113}));
+  EXPECT_EQ(link_.ack_calls, 5);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(host_.messages[0].text, kKeyNotAcknowledged);
+  EXPECT_EQ(host_.messages[0].icon, MsgIcon::Error);
+}
+
 TEST_F(RemoteKeypadLogic, CtrlZHidesTheWindowAndSendsNothing) {
   const KeyModifiers ctrl{false, true, false};
   Release(keypad_, {26, CharacterKey('Z'), ctrl});  // Ctrl+Z types character 26

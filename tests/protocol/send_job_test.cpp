@@ -336,12 +336,43 @@ TEST_P(SendJobSerial, BrokenLibraryCopyKeepsTheOldFile) {
   EXPECT_TRUE(Offered().empty());
 }
 
-TEST_P(SendJobSerial, MissingFilesAreRefused) {
-  const fs::path gone = fs::path(dir_.path()) / "gone.92t";
-  EXPECT_FALSE(Run({gone}));
-  EXPECT_EQ(view_.report.back(), "An error (EFOpenError) occured while sending gone.92t. ");
+// Only a backup file replaces the calculator's memory: a backup entry in any other file stays on the PC.
+TEST_P(SendJobSerial, ABackupEntryGoesOnlyFromABackupFile) {
+  const fs::path renamed = Write(fs::path(dir_.path()) / "out.92t", test::BackupFile(Pattern(100, 1)));
+  const fs::path group =
+      Write(fs::path(dir_.path()) / "g.92g", test::Ti92File({{"a", 0x00}, {"2.01", 0x1D}}, Pattern(12, 2)));
+  const SendJobResult result = SendFileList(context_, settings_, question_, {renamed, group});
+  EXPECT_TRUE(result.sent.empty());
+  EXPECT_EQ(result.not_sent, (std::vector<fs::path>{renamed, group}));
+  EXPECT_EQ(view_.report,
+            (std::vector<std::string>{
+                "Cannot send \"out.92t\": it holds a memory backup but is not a backup file (.92b); rename it to "
+                "send it as one. Nothing was sent.",
+                "Cannot send \"g.92g\": its entry 2 (\"2.01\") is not a variable (type 0x1D); only a backup file "
+                "(.92b) can restore a calculator's memory. Nothing was sent.",
+                "Totally 0 of 2 selected file(s) were sent."}));
+  EXPECT_FALSE(calc().LastRestoredBackup());
+  EXPECT_TRUE(calc().Variables().empty());
+  // Not a single packet went out for either.
+  EXPECT_TRUE(calc().ReceivedPackets().empty());
+}
 
-  Single("here.92t", "here", 0x0B, Pattern(5, 1));
+// A file missing from the list (a typo) is named and skipped; the others still go.
+TEST_P(SendJobSerial, MissingFilesAreSkipped) {
+  const fs::path gone = fs::path(dir_.path()) / "gone.92t";
+  const fs::path here = Single("here.92t", "here", 0x0B, Pattern(5, 1));
+  const SendJobResult result = SendFileList(context_, settings_, question_, {here, gone});
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(result.failure.empty()) << result.failure;
+  EXPECT_EQ(result.sent, std::vector<fs::path>{here});
+  EXPECT_EQ(result.not_sent, std::vector<fs::path>{gone});
+  EXPECT_TRUE(Holds("main", "here"));
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"\"here.92t\" was successfully sent.",
+                                                    "Cannot send \"gone.92t\": there is no such file. Nothing was sent.",
+                                                    "Totally 1 of 2 selected file(s) were sent."}));
+  calc().ClearVariables();
+  view_.report.clear();
+
   try {
     SendFiles(context_, settings_, question_, dir_.path(), {"here.92t", "gone.92t"});
     ADD_FAILURE() << "sent with a missing file";

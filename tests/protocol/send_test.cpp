@@ -447,6 +447,57 @@ TEST_P(Send, ReceivedVariablesComeBackByteForByte) {
   EXPECT_EQ(back, expected);
 }
 
+// A calculator that answers otherwise than a sender expects. (Serial only: the checks are the
+// same code on every cable.)
+class SendAnswers : public Send {};
+
+// An acknowledgement with a status other than 0 declines: the variable or backup is not sent.
+TEST_P(SendAnswers, DecliningAcknowledgementsAreRefusals) {
+  const std::string file = Write("a.92t", BuildFile("main", {{"a", 0x00, Pattern(5, 1)}}));
+  // 0: the ACK of the VAR, 2: the ACK of the DATA.
+  for (const int step : {0, 2}) {
+    SCOPED_TRACE(step);
+    view_.report.clear();
+    calc().FailAt(step, sim::StepFault::Refuse);
+    EXPECT_FALSE(Send92g(context_, file, 0));
+    EXPECT_EQ(view_.report,
+              (std::vector<std::string>{"The calculator refused the variable main\\a (it answered with status 0x0001).",
+                                        "\"a.92t\" was not sent completely."}));
+    LetTheCalculatorGiveUp();
+  }
+
+  const std::string backup = Write("b.92b", BuildBackup(Pattern(1500, 3)));
+  // 0: the ACK of the header, 3: the ACK of the first block's DATA.
+  for (const auto& [step, blocks] : std::vector<std::pair<int, int>>{{0, 0}, {3, 0}, {6, 1}}) {
+    SCOPED_TRACE(step);
+    view_.report.clear();
+    calc().FailAt(step, sim::StepFault::Refuse);
+    EXPECT_FALSE(SendBackup(context_, backup, 0));
+    EXPECT_EQ(ErrorBox(), Report("ECalculatorError", "The calculator refused the backup (it answered with status "
+                                                     "0x0001). " + std::to_string(blocks) + " block was sent."));
+    EXPECT_EQ(view_.report, std::vector<std::string>{"An error (ECalculatorError) occured while sending \"b.92b\"."});
+    LetTheCalculatorGiveUp();
+  }
+}
+
+// The calculator has the variable once its DATA is acknowledged: an end that is never
+// acknowledged is worth a warning, and the variable counts as sent.
+TEST_P(SendAnswers, AnUnacknowledgedEndStillCountsTheVariable) {
+  const std::string file = Write("a.92t", BuildFile("main", {{"a", 0x00, Pattern(5, 1)}}));
+  cable_.link().TimeOut = 300;
+  calc().FailAt(3, sim::StepFault::Silence);
+  EXPECT_TRUE(Send92g(context_, file, 0));
+  EXPECT_TRUE(calc().WaitForVariable("main", "a", test::kHangGuard));
+  EXPECT_EQ(view_.report, (std::vector<std::string>{
+                              "The calculator did not confirm the end of main\\a; it had taken the variable, so it is "
+                              "counted as sent.",
+                              "\"a.92t\" was successfully sent."}));
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, SendAnswers, ::testing::Values(Cable::Serial),
+                         [](const auto& param_info) { return test::CableName(param_info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Cables, Send, ::testing::Values(Cable::Serial, Cable::Parallel, Cable::Black, Cable::Usb),
                          [](const auto& param_info) { return test::CableName(param_info.param); });
 

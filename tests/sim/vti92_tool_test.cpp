@@ -178,7 +178,7 @@ TEST_F(Vti92Tool, HelpPrintsUsage) {
   EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
   for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version",
                              "--current-folder NAME", "--busy", "--memory-size N", "--lock FOLDER\\NAME",
-                             "--bad-screen-checksum"}) {
+                             "--bad-screen-checksum", "--announce-type N", "--endless-backup"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

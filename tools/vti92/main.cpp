@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
     "             [--backup FILE] [--baud N] [--dump-dir DIR] [--current-folder NAME]\n"
     "             [--busy] [--memory-size N] [--lock FOLDER\\NAME]... [--bad-screen-checksum]\n"
+    "             [--announce-type N] [--endless-backup]\n"
     "       vti92 --help | --version\n"
     "\n"
     "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
@@ -57,6 +58,11 @@ constexpr const char* kUsage =
     "  --bad-screen-checksum\n"
     "                 send screen dumps with a checksum that does not match, as some\n"
     "                 calculators do\n"
+    "  --announce-type N\n"
+    "                 announce every variable asked for as type N (0 to 255, decimal or 0x..),\n"
+    "                 whatever its own type, as a misbehaving calculator could\n"
+    "  --endless-backup\n"
+    "                 after the memory image, send empty backup blocks without end\n"
     "  --help         show this text\n"
     "  --version      show the version\n";
 
@@ -78,6 +84,8 @@ struct Options {
   std::optional<std::size_t> memory_size;
   std::vector<std::string> locks;
   bool bad_screen_checksum = false;
+  std::optional<std::uint8_t> announce_type;
+  bool endless_backup = false;
 };
 
 // 1 to 8 characters, no backslash: what the calculator takes as a folder or variable name.
@@ -86,6 +94,15 @@ bool IsCalcName(std::string_view text) {
 }
 
 // A whole number of bytes, at most 16 MiB.
+std::optional<std::uint8_t> ParseTypeCode(std::string_view text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) text.remove_prefix(2);
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, hex ? 16 : 10);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
 std::optional<std::size_t> ParseMemorySize(std::string_view text) {
   constexpr unsigned long kLargest = 16UL << 20;
   unsigned long value = 0;
@@ -143,6 +160,12 @@ std::optional<Options> Parse(int argc, char** argv) {
       options.silent = true;
     } else if (arg == "--busy") {
       options.busy = true;
+    } else if (arg == "--endless-backup") {
+      options.endless_backup = true;
+    } else if (take(arg, "--announce-type")) {
+      if (missing || options.announce_type) return std::nullopt;
+      options.announce_type = ParseTypeCode(*value);
+      if (!options.announce_type) return std::nullopt;
     } else if (arg == "--bad-screen-checksum") {
       options.bad_screen_checksum = true;
     } else if (take(arg, "--current-folder")) {
@@ -207,6 +230,8 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   faults.silent = options.silent;
   faults.busy = options.busy;
   faults.bad_screen_checksum = options.bad_screen_checksum;
+  faults.endless_backup = options.endless_backup;
+  faults.variable_type = options.announce_type;
   calculator.SetFaults(faults);
 }
 
