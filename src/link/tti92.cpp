@@ -382,12 +382,27 @@ void TTI92::SendReadyCheck() { SendControl(kReady); }
 void TTI92::SendCts() { SendControl(kCts); }
 
 bool TTI92::FindCalcMachineId() {
+  std::uint8_t found = 0;
+  return FindMachineId(std::span(&CalcMachineId, 1), found);
+}
+
+bool TTI92::FindMachineId(std::span<const std::uint8_t> ids, std::uint8_t& found) {
   const std::uint32_t start = host_.TickCount();
+  const auto wanted = [&](std::uint16_t value) {
+    return std::find(ids.begin(), ids.end(), value) != ids.end();
+  };
   std::uint16_t value = 0;
   do {
     value = GetByte();
-  } while (value != CalcMachineId && Elapsed(start) <= kControlWait);
-  return Elapsed(start) < kControlWait && value == CalcMachineId;
+  } while (!wanted(value) && Elapsed(start) <= kControlWait);
+  found = static_cast<std::uint8_t>(value);
+  return Elapsed(start) < kControlWait && wanted(value);
+}
+
+bool TTI92::FindReplyFrom(std::span<const std::uint8_t> ids, std::uint8_t& id, std::uint8_t& command) {
+  if (!FindMachineId(ids, id)) return false;
+  command = static_cast<std::uint8_t>(GetByte());
+  return true;
 }
 
 bool TTI92::FindReply(std::uint8_t& command) {

@@ -36,6 +36,8 @@ class TTI92 {
   std::uint16_t PortAdress = 888;
   std::uint8_t HostMachineId = 0x09;
   std::uint8_t CalcMachineId = 0x89;
+  // The hardware id the calculator's version reply gave (or its model has); 0: none.
+  std::uint8_t HardwareId = 0;
   Indicator* CalcReadyIndicator = nullptr;
   bool AbortRequested = false;
   CableType Cabletype = CableType::None;
@@ -92,6 +94,8 @@ class TTI92 {
   // Searches the calculator's machine id as GetAck does and reads the command id after it;
   // false when the id did not come within the search time.
   bool FindReply(std::uint8_t& command);
+  // The same for a calculator that may answer as any of `ids`: tells which one did.
+  bool FindReplyFrom(std::span<const std::uint8_t> ids, std::uint8_t& id, std::uint8_t& command);
   void SendString(std::string_view bytes);
   std::string SendWord(std::uint16_t value);
   bool CheckReady();
@@ -114,6 +118,7 @@ class TTI92 {
   void CheckUsbOpened() const;
   std::string UsbOpenErrorText() const;
   bool FindCalcMachineId();
+  bool FindMachineId(std::span<const std::uint8_t> ids, std::uint8_t& found);
 
   void SendByteParallel(std::uint8_t value, std::uint32_t start);
   std::uint8_t GetByteParallel(std::uint32_t start);

@@ -5,6 +5,7 @@
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
+#include "protocol/flash_directory_listing.h"
 #include "protocol/packet.h"
 #include "protocol/packet_reader.h"
 #include "protocol/receive_messages.h"
@@ -41,6 +42,42 @@ Entry ReadEntry(TTI92& link, const CalcModel& model, const std::string& folder) 
   return entry;
 }
 
+// The TI-92 lists every folder and variable, one entry a DATA packet.
+void ListTi92Directory(TransferContext& context, const CalcModel& model) {
+  TTI92& link = context.link;
+  if (link.CheckReady()) {
+    ShowStatus(context, "Requesting directorylist");
+    SendPacket(link, packets::DirectoryRequest(model));
+  }
+  // Unanswered, the listing would end with an empty list and no word of why.
+  if (!GetAcceptingAck(link)) throw ECalculatorError(kDirectoryRequestUnanswered);
+  ShowStatus(context, "Receiving header");
+  const Packet header = ReadWholePacket(link, "The directory's header");
+  if (header.command != cmd::VAR) ThrowUnexpected("The directory's header", header);
+  DecodeVariableHeader(header, "The directory's header");
+  std::string folder;
+  const Bytes next_please = packets::AckAndCts(model, packets::kDirectoryCtsLength);
+  for (std::size_t entries = 1;; ++entries) {
+    if (entries > kLargestDirectory) throw ECalculatorError(kDirectoryTooLong);
+    SendPacket(link, next_please);
+    // A listing that goes on without the calculator's consent would repeat stale rows.
+    if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
+    ShowStatus(context, "Receiving data");
+    const Entry entry = ReadEntry(link, model, folder);
+    if (entry.type == kTypeFolder) folder = entry.name;
+    link.SendAck();
+    // CNT announces the next entry; anything but EOT is taken as doing so.
+    const std::uint8_t next = ReadPacket(link).command;
+    if (entry.type != kTypeFolder) {
+      context.view.AddDirectoryRow(
+          {entry.name, link.TypeName(entry.type), std::to_string(entry.size), entry.type});
+    }
+    if (next == cmd::EOT) break;
+    ShowStatus(context, "Received, more to get");
+  }
+  link.SendAck();
+}
+
 }  // namespace
 
 bool FetchDirectoryList(TransferContext& context) {
@@ -51,37 +88,18 @@ bool FetchDirectoryList(TransferContext& context) {
     context.view.ClearDirectoryList();
     try {
       const CalcModel& model = ModelOf(link);
-      if (link.CheckReady()) {
-        ShowStatus(context, "Requesting directorylist");
-        SendPacket(link, packets::DirectoryRequest(model));
+      if (model.flash) {
+        if (!link.CheckReady()) throw ECalculatorError(kDirectoryRequestUnanswered);
+        ListFlashDirectory(
+            link, model,
+            [&](const FlashEntry& entry) {
+              context.view.AddDirectoryRow({entry.name, link.TypeName(entry.type), std::to_string(entry.size),
+                                            entry.type, entry.attribute});
+            },
+            [&](const std::string& text) { ShowStatus(context, text); });
+      } else {
+        ListTi92Directory(context, model);
       }
-      // Unanswered, the listing would end with an empty list and no word of why.
-      if (!GetAcceptingAck(link)) throw ECalculatorError(kDirectoryRequestUnanswered);
-      ShowStatus(context, "Receiving header");
-      const Packet header = ReadWholePacket(link, "The directory's header");
-      if (header.command != cmd::VAR) ThrowUnexpected("The directory's header", header);
-      DecodeVariableHeader(header, "The directory's header");
-      std::string folder;
-      const Bytes next_please = packets::AckAndCts(model, packets::kDirectoryCtsLength);
-      for (std::size_t entries = 1;; ++entries) {
-        if (entries > kLargestDirectory) throw ECalculatorError(kDirectoryTooLong);
-        SendPacket(link, next_please);
-        // A listing that goes on without the calculator's consent would repeat stale rows.
-        if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
-        ShowStatus(context, "Receiving data");
-        const Entry entry = ReadEntry(link, model, folder);
-        if (entry.type == kTypeFolder) folder = entry.name;
-        link.SendAck();
-        // CNT announces the next entry; anything but EOT is taken as doing so.
-        const std::uint8_t next = ReadPacket(link).command;
-        if (entry.type != kTypeFolder) {
-          context.view.AddDirectoryRow(
-              {entry.name, link.TypeName(entry.type), std::to_string(entry.size), entry.type});
-        }
-        if (next == cmd::EOT) break;
-        ShowStatus(context, "Received, more to get");
-      }
-      link.SendAck();
       result = true;
     } catch (const std::exception& error) {
       ShowErrorReport(context.host, "receiving directorylist", error);

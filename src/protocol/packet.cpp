@@ -81,6 +81,15 @@ Bytes Request(const CalcModel& model, std::uint8_t type, std::string_view name) 
 
 Bytes DirectoryRequest(const CalcModel& model) { return Request(model, kTypeDirectory, ""); }
 
+// The size field says which listing: 0x1F000000 the folders, 0x1B000000 one folder's variables.
+Bytes FolderListRequest(const CalcModel& model) {
+  return WithData(model, cmd::REQ, EncodeVariableHeader({0x1F000000, kTypeListing, ""}));
+}
+
+Bytes VariableListRequest(const CalcModel& model, std::string_view folder) {
+  return WithData(model, cmd::REQ, EncodeVariableHeader({0x1B000000, kTypeListing, std::string(folder)}));
+}
+
 Bytes BackupRequest(const CalcModel& model) { return Request(model, kTypeBackup, model.backup_request_name); }
 
 Bytes RomVersionRequest(const CalcModel& model) {

@@ -22,6 +22,9 @@ inline constexpr std::uint8_t CTS = 0x09;
 inline constexpr std::uint8_t DATA = 0x15;
 inline constexpr std::uint8_t ACK = 0x56;
 inline constexpr std::uint8_t RDY = 0x68;
+// The Flash models' version request, and their announcement of a variable sent to them.
+inline constexpr std::uint8_t VER = 0x2D;
+inline constexpr std::uint8_t RTS = 0xC9;
 inline constexpr std::uint8_t SCR = 0x6D;
 inline constexpr std::uint8_t KEY = 0x87;
 inline constexpr std::uint8_t EOT = 0x92;
@@ -38,16 +41,19 @@ inline constexpr std::uint8_t CNT = 0x78;
 inline constexpr std::uint8_t kTypeDirectory = 0x19;
 inline constexpr std::uint8_t kTypeBackup = 0x1D;
 inline constexpr std::uint8_t kTypeFolder = 0x1F;
+// The Flash models' listing requests and their applications.
+inline constexpr std::uint8_t kTypeListing = 0x1A;
+inline constexpr std::uint8_t kTypeApplication = 0x24;
 
 // Whether a header of this type announces a variable that can be kept in a variable file: not a
 // memory backup, a folder, a directory listing or a Flash item (OS, application, certificate,
 // licence), any of which would make a broken file or one that replaces a calculator's memory.
 constexpr bool IsVariableType(std::uint8_t type) {
   switch (type) {
-    case kTypeDirectory: case 0x1A: case 0x1B:  // listings
+    case kTypeDirectory: case kTypeListing: case 0x1B:  // listings
     case kTypeBackup:
     case kTypeFolder:
-    case 0x23: case 0x24: case 0x25: case 0x3E:  // OS, application, certificate, licence
+    case 0x23: case kTypeApplication: case 0x25: case 0x3E:  // OS, application, certificate, licence
       return false;
     default:
       return true;
@@ -61,6 +67,9 @@ std::string TypeCodeText(std::uint8_t type);
 std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size);
 std::uint16_t PacketChecksum(std::string_view data);
 inline std::uint16_t PacketChecksum(const Bytes& data) { return PacketChecksum(data.data(), data.size()); }
+
+// The Flash models' VAR headers may carry one flag byte after the name.
+inline constexpr std::size_t kFlashHeaderFlag = 1;
 
 // Data of a VAR or REQ packet: size, type, name length, name.
 struct VariableHeader {
@@ -88,6 +97,9 @@ Bytes Control(const CalcModel& model, std::uint8_t command, std::uint16_t length
 Bytes WithData(const CalcModel& model, std::uint8_t command, const Bytes& data);
 Bytes Request(const CalcModel& model, std::uint8_t type, std::string_view name);
 Bytes DirectoryRequest(const CalcModel& model);
+// The Flash models list their folders, then each folder's variables.
+Bytes FolderListRequest(const CalcModel& model);
+Bytes VariableListRequest(const CalcModel& model, std::string_view folder);
 Bytes BackupRequest(const CalcModel& model);
 Bytes RomVersionRequest(const CalcModel& model);
 Bytes ScreenshotRequest(const CalcModel& model);

@@ -59,15 +59,16 @@ Packet ReadWholePacket(TTI92& link, const std::string& what, const PacketProgres
   return packet;
 }
 
-VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what) {
+VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what, std::size_t trailing) {
   const Bytes& data = packet.data;
-  if (data.size() < kHeaderFixedPart || data.size() != kHeaderFixedPart + data[5]) {
+  if (data.size() < kHeaderFixedPart || data.size() < kHeaderFixedPart + data[5] ||
+      data.size() > kHeaderFixedPart + data[5] + trailing) {
     ThrowImpossibleLength(what, data.size());
   }
   VariableHeader header;
   for (std::size_t i = 0; i < 4; ++i) header.size |= static_cast<std::uint32_t>(data[i]) << (8 * i);
   header.type = data[4];
-  header.name.assign(data.begin() + kHeaderFixedPart, data.end());
+  header.name.assign(data.begin() + kHeaderFixedPart, data.begin() + static_cast<std::ptrdiff_t>(kHeaderFixedPart + data[5]));
   return header;
 }
 

@@ -35,8 +35,8 @@ Packet ReadPacketAfter(TTI92& link, std::uint8_t machine_id, std::uint8_t comman
 Packet ReadWholePacket(TTI92& link, const std::string& what, const PacketProgress& progress = {});
 
 // The data of a VAR or REQ packet, read back; a length that does not hold size, type, name
-// length and exactly that name is damage.
-VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what);
+// length and exactly that name (and at most `trailing` bytes after it: a Flash model's flag) is damage.
+VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what, std::size_t trailing = 0);
 
 // Throws ECalculatorError "<what> arrived damaged (checksum mismatch). Transfer aborted."
 [[noreturn]] void ThrowDamaged(const std::string& what);

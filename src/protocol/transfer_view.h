@@ -29,6 +29,8 @@ struct VariableRow {
   std::string type_name;
   std::string size;
   std::uint8_t type = 0;
+  // As the Flash models list it: 0 none, 1 locked, 3 archived.
+  std::uint8_t attribute = 0;
   friend bool operator==(const VariableRow&, const VariableRow&) = default;
 };
 

@@ -47,7 +47,8 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   // Anything but a VAR where the header belongs ends the variable: nothing arrived.
   if (header_packet.command != cmd::VAR) return false;
   ShowStatus(context, "Getting header");
-  const VariableHeader header = DecodeVariableHeader(header_packet, what + "'s header");
+  const VariableHeader header =
+      DecodeVariableHeader(header_packet, what + "'s header", model.flash ? kFlashHeaderFlag : 0);
   const std::uint8_t type = header.type;
   // Kept under the asked-for type, a backup header would make a file that replaces a
   // calculator's whole memory when sent; a folder or listing header, a broken file.

@@ -144,8 +144,10 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   ShowStatus(context, "Sending header");
   const std::string name = SentName(prefix, entry);
   const std::int64_t size = entry.size();
-  SendPacket(link, packets::WithData(model, cmd::VAR,
-                                     EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name})));
+  Bytes header = EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name});
+  // The Flash models take a variable announced with RTS, its header ending in a zero byte.
+  if (model.flash) header.push_back(0x00);
+  SendPacket(link, packets::WithData(model, model.flash ? cmd::RTS : cmd::VAR, header));
   if (!link.GetAck()) throw ECalculatorError(kSendVariableRefused);
   // An acknowledgement with a status other than 0 declines the variable and ends the exchange.
   if (link.LastAckStatus() != 0) return Declined(context, name, link.LastAckStatus());

@@ -1,0 +1,118 @@
+#include "protocol/model_detection.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "link/exceptions.h"
+#include "link/link_messages.h"
+#include "link/tti92.h"
+#include "protocol/packet.h"
+#include "protocol/packet_reader.h"
+
+namespace vantora {
+
+namespace {
+
+// OS 2, 9 reads "2.09".
+std::string VersionText(std::uint8_t major, std::uint8_t minor) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(major), static_cast<unsigned>(minor));
+  return text;
+}
+
+constexpr std::size_t kVersionReplyBytes = 14;
+constexpr std::array<std::uint8_t, 3> kCalculatorIds{0x89, 0x88, 0x98};
+
+// The ready check sent as pc_id: the id the calculator answered with, or nothing when it stayed silent.
+std::optional<std::uint8_t> ReadyAs(TTI92& link, std::uint8_t pc_id) {
+  link.HostMachineId = pc_id;
+  try {
+    SendPacket(link, BuildControlPacket(pc_id, cmd::RDY));
+    std::uint8_t id = 0;
+    std::uint8_t command = 0;
+    if (!link.FindReplyFrom(kCalculatorIds, id, command)) return std::nullopt;
+    const std::uint16_t low = link.GetByte();
+    const std::uint16_t high = link.GetByte();
+    if (command != cmd::ACK && command != cmd::CTS) return std::nullopt;
+    // A calculator that answers with a refusing status (busy, for one) cannot take part now.
+    if (command == cmd::ACK && (low | high << 8) != 0) throw ELinkError(kNotReadyMessage);
+    return id;
+  } catch (const EDeviceUnavailable&) {
+    throw;
+  } catch (const ELinkError& error) {
+    if (std::string(error.what()) == kNotReadyMessage) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string FoundModel::Describe() const {
+  if (model == nullptr) return "";
+  if (!exact) {
+    std::string pair;
+    for (const CalcModel* member : kModels) {
+      if (member->calc_id != model->calc_id) continue;
+      pair += (pair.empty() ? "" : " or ") + std::string(member->name);
+    }
+    return pair;
+  }
+  std::string text(model->name);
+  if (version) text += " (OS " + version->os_version + ")";
+  return text;
+}
+
+std::optional<VersionReply> AskVersion(TTI92& link, const CalcModel& model) {
+  try {
+    SendPacket(link, packets::Control(model, cmd::VER));
+    if (!GetAcceptingAck(link)) return std::nullopt;
+    SendPacket(link, packets::Control(model, cmd::CTS));
+    if (!GetAcceptingAck(link)) return std::nullopt;
+    const Packet reply = ReadWholePacket(link, "The calculator's version");
+    if (reply.command != cmd::DATA) ThrowUnexpected("The calculator's version", reply);
+    link.SendAck();
+    if (reply.data.size() < kVersionReplyBytes) ThrowImpossibleLength("The calculator's version", reply.data.size());
+    VersionReply version;
+    version.os_version = VersionText(reply.data[0], reply.data[1]);
+    version.boot_version = VersionText(reply.data[2], reply.data[3]);
+    version.battery_low = reply.data[4] == 1;
+    version.hardware_id = reply.data[13];
+    return version;
+  } catch (const EDeviceUnavailable&) {
+    throw;
+  } catch (const ELinkError&) {
+    // Silence: an OS that does not know the request.
+    return std::nullopt;
+  }
+}
+
+std::optional<FoundModel> FindModel(TTI92& link, const CalcModel& first) {
+  const std::uint8_t other_pc_id = first.pc_id == kTi92Model.pc_id ? kTi92PlusModel.pc_id : kTi92Model.pc_id;
+  for (const std::uint8_t pc_id : {first.pc_id, other_pc_id}) {
+    const std::optional<std::uint8_t> calc_id = ReadyAs(link, pc_id);
+    if (!calc_id) continue;
+    FoundModel found;
+    found.model = ModelByIds(*calc_id, 0);
+    if (found.model == nullptr || found.model->pc_id != pc_id) continue;
+    UseModel(link, *found.model);
+    if (found.model->flash) {
+      found.version = AskVersion(link, *found.model);
+      const CalcModel* exact = found.version ? ModelByIds(*calc_id, found.version->hardware_id) : nullptr;
+      found.exact = exact != nullptr && exact->hardware_id == found.version->hardware_id;
+      // Without the version the model set or seen last is the best guess within the pair.
+      if (found.exact) {
+        found.model = exact;
+      } else if (first.calc_id == *calc_id) {
+        found.model = &first;
+      }
+      UseModel(link, *found.model);
+    }
+    return found;
+  }
+  // Speaking as the model tried first again, the next attempt starts where this one did.
+  UseModel(link, first);
+  return std::nullopt;
+}
+
+}  // namespace vantora
