@@ -40,8 +40,10 @@ ViewerSettings ReadViewer(const IniStore& store, const std::string& prefix, std:
                           std::int32_t default_left, ScreenSize screen) {
   ViewerSettings viewer;
   WindowGeometry& geometry = viewer.Geometry;
+  const WindowGeometry defaults = geometry;
   geometry.Height = store.ReadInteger(kLast, prefix + " Height", geometry.Height);
   geometry.Width = store.ReadInteger(kLast, prefix + " Width", geometry.Width);
+  geometry = ClampWindowSize(geometry, defaults, screen);
   geometry.Top = store.ReadInteger(kLast, prefix + " Top", default_top);
   geometry.Left = store.ReadInteger(kLast, prefix + " Left", default_left);
   viewer.StayOnTop = store.ReadBool(kLast, prefix + " Stayontop", viewer.StayOnTop);
@@ -71,6 +73,17 @@ WindowGeometry CorrectMainWindowPosition(const WindowGeometry& main, std::int32_
   if ((!maximised && main.Top > screen.height) || main.Top < 0) corrected.Top = fallback.Top;
   if ((!maximised && main.Left > screen.width) || main.Left < 0) corrected.Left = fallback.Left;
   return corrected;
+}
+
+WindowGeometry ClampWindowSize(const WindowGeometry& window, const WindowGeometry& defaults, ScreenSize screen) {
+  auto clamp = [](std::int32_t size, std::int32_t fallback, std::int32_t room) {
+    if (size <= 0) size = fallback;
+    return room > 0 ? std::min(size, room) : size;
+  };
+  WindowGeometry clamped = window;
+  clamped.Width = clamp(window.Width, defaults.Width, screen.width);
+  clamped.Height = clamp(window.Height, defaults.Height, screen.height);
+  return clamped;
 }
 
 std::int32_t TextViewerDefaultTop(const WindowGeometry& main) { return SaturatedSum(main.Top, kTextViewerBelowMain); }
@@ -118,6 +131,7 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   WindowGeometry main;
   main.Height = store.ReadInteger(kLast, "MainForm Height", kMainFormHeight);
   main.Width = store.ReadInteger(kLast, "MainForm Width", kMainFormWidth);
+  main = ClampWindowSize(main, WindowGeometry{kMainFormHeight, kMainFormWidth, 0, 0}, screen);
   const WindowGeometry fallback = DefaultMainWindowPosition(main, screen);
   main.Top = store.ReadInteger(kLast, "MainForm Top", fallback.Top);
   main.Left = store.ReadInteger(kLast, "MainForm Left", fallback.Left);

@@ -99,6 +99,12 @@ WindowGeometry DefaultMainWindowPosition(const WindowGeometry& main, ScreenSize 
 // default; the same for left with the width. Sizes are kept.
 WindowGeometry CorrectMainWindowPosition(const WindowGeometry& main, std::int32_t state, ScreenSize screen);
 
+// A stored width or height beyond the screen's is cut to the screen's (a window far larger
+// than the screen costs memory in proportion and shows nothing useful); one that is not
+// positive becomes the default's, itself cut to the screen. A screen dimension that is not
+// known (not positive) leaves that dimension as stored. Places are corrected apart.
+WindowGeometry ClampWindowSize(const WindowGeometry& window, const WindowGeometry& defaults, ScreenSize screen);
+
 // The viewers open beside the main window: left at its right edge, the text viewer 130
 // pixels below its top, the picture viewer level with it. `main` is the corrected geometry.
 std::int32_t TextViewerDefaultTop(const WindowGeometry& main);

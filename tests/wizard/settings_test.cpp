@@ -177,9 +177,38 @@ TEST_F(SettingsTest, StoredPlacesAreCorrectedAndTheViewersFollowTheCorrectedMain
   EXPECT_EQ(maximised.window.MainFormState, kWindowStateMaximized);
 }
 
-TEST_F(SettingsTest, HugeStoredSizesDoNotOverflowTheViewerDefaults) {
-  const LoadedSettings loaded = Load("[Last]\nMainForm Left=1000\nMainForm Width=2147483647\n");
-  EXPECT_EQ(loaded.window.TextForm.Geometry.Left, 2147483647);
+TEST(WindowSize, SizesAreCutToTheScreenAndUnusableOnesTakeTheDefault) {
+  struct Case {
+    ScreenSize screen;
+    std::int32_t height, width, want_height, want_width;
+  };
+  const Case cases[] = {
+      {kScreen, 100000, 20000, 768, 1024},
+      {kScreen, 768, 1024, 768, 1024},  // the whole screen is still allowed
+      {kScreen, 300, 500, 300, 500},
+      {kScreen, 0, -20, 407, 638},
+      {{600, 400}, -1, 2147483647, 400, 600},  // a default larger than the screen is cut too
+      {{0, 0}, 20000, 20000, 20000, 20000},    // screen not known: nothing to cut to
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClampWindowSize({c.height, c.width, 5000, -3}, {407, 638, 0, 0}, c.screen),
+              (WindowGeometry{c.want_height, c.want_width, 5000, -3}))
+        << c.height << " x " << c.width << " on " << c.screen.width << " x " << c.screen.height;
+  }
+}
+
+TEST_F(SettingsTest, StoredSizesOfEveryWindowAreCutToTheScreen) {
+  const LoadedSettings loaded = Load(
+      "[Last]\nMainForm Width=20000\nMainForm Height=100000\nMainForm Top=10\nMainForm Left=0\n"
+      "TextForm Width=20000\nTextForm Height=0\nPictureForm Height=100000\nPictureForm Width=-5\n");
+  EXPECT_EQ(loaded.window.MainForm, (WindowGeometry{768, 1024, 10, 0}));
+  EXPECT_EQ(loaded.window.TextForm.Geometry, (WindowGeometry{220, 1024, 140, 1024}));
+  EXPECT_EQ(loaded.window.PictureForm.Geometry, (WindowGeometry{768, 300, 10, 1024}));
+}
+
+TEST(ViewerPosition, HugeSizesDoNotOverflowTheViewerDefaults) {
+  EXPECT_EQ(ViewerDefaultLeft({400, 2147483647, 0, 1000}), 2147483647);
+  EXPECT_EQ(TextViewerDefaultTop({400, 600, 2147483600, 0}), 2147483647);
 }
 
 TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
