@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/file_list.h"
 #include "link/cable_type.h"
@@ -89,6 +90,8 @@ struct WindowSettings {
 struct LoadedSettings {
   SettingsRecord record;
   WindowSettings window;
+  // The stored values that could not be used, one line each, naming what was used instead.
+  std::vector<std::string> problems;
 };
 
 // One tenth of the screen's height and width: where the main window goes when it has no
@@ -119,7 +122,9 @@ WindowGeometry CorrectViewerPosition(const WindowGeometry& viewer, std::int32_t 
 // for the library folders and holds the temporary receive files. `first_folder` is the first
 // history item's default, the folder the file page shows on first use (the own folder when
 // empty). A stored cable, port or window state outside its range reads as its default,
-// because the rest of the program indexes tables with them.
+// because the rest of the program indexes tables with them; such values, and text where a
+// number belongs, are listed in `problems`. Window places and sizes off the screen are
+// corrected silently: they follow the screen, which may change between runs.
 LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder,
                             const std::string& first_folder = "");
 

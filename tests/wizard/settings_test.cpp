@@ -239,6 +239,40 @@ TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
   }
 }
 
+TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> problems;  // after "\"NAME\" in FILE is "
+  };
+  const std::vector<Case> cases = {
+      {"[Settings]\nSerial device =  /dev/ttyUSB0  \nFargo1 Librarydir=\t/home/a/libs/ \nUSB cable= 1:5 \n", {}},
+      {"[Settings]\nPort=\nCabletype=\n", {}},  // empty as missing: the defaults, silently
+      {"[Settings]\nPort=99999\n", {"\"Port\" is \"99999\"; using 0 (the first port)."}},
+      {"[Settings]\nCabletype=serial\n", {"\"Cabletype\" is \"serial\"; using 1 (the serial cable)."}},
+      {"[Settings]\nCabletype=7\nPort=-1\n",
+       {"\"Cabletype\" is \"7\"; using 1 (the serial cable).", "\"Port\" is \"-1\"; using 0 (the first port)."}},
+      {"[Settings]\nAutocollect Libraries=yes\nShow TI92-files=no\n",
+       {"\"Show TI92-files\" is \"no\"; using 1.", "\"Autocollect Libraries\" is \"yes\"; using 1."}},
+      {"[Last]\nMainForm State=5\n", {"\"MainForm State\" is \"5\"; using 0 (a normal window)."}},
+      // Sizes and places follow the screen and are corrected without a word.
+      {"[Last]\nMainForm Width=20000\nMainForm Top=-5\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LoadedSettings loaded = Load(c.text);
+    std::vector<std::string> want;
+    for (const std::string& problem : c.problems) {
+      const auto name_end = problem.find("\" ") + 1;
+      want.push_back(problem.substr(0, name_end) + " in " + File().string() + problem.substr(name_end));
+    }
+    EXPECT_EQ(loaded.problems, want);
+  }
+  const LoadedSettings trimmed = Load(cases[0].text);
+  EXPECT_EQ(trimmed.record.SerialDevice, "/dev/ttyUSB0");
+  EXPECT_EQ(trimmed.record.Fargo1LibraryDir, "/home/a/libs/");
+  EXPECT_EQ(trimmed.record.UsbCable, "1:5");
+}
+
 TEST_F(SettingsTest, ValueNamesWrittenByHandInAnyCaseAreFoundAndOverwritten) {
   IniStore store = StoreWith("[settings]\nautocollect libraries=0\nSHOW LEFTSIDE-INFORMATION=0\n");
   LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
@@ -258,7 +292,8 @@ TEST_F(SettingsTest, CreditsOnlyForExactlyYay) {
       {"[EasterEgg]\nI want an easteregg=yay!\n", true},
       {"[EasterEgg]\ni want an EASTEREGG=yay!\n", true},  // the name's case does not count
       {"[EasterEgg]\nI want an easteregg=Yay!\n", false},
-      {"[EasterEgg]\nI want an easteregg=yay! \n", false},
+      {"[EasterEgg]\nI want an easteregg= yay! \n", true},  // trimmed as every text value
+      {"[EasterEgg]\nI want an easteregg=yay!!\n", false},
       {"[Settings]\nI want an easteregg=yay!\n", false},
       {"", false},
   };
