@@ -136,9 +136,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int status = kExitFailure;
   try {
     const IniStore settings(SettingsFilePath());
+    if (!CableChosen(options, settings)) {
+      err << NoCableText(settings);
+      return kExitUsage;
+    }
+    const CableChoice choice = ChooseCable(options, settings);
+    PrintSettingsProblems(settings, err);
     const bool terminal = isatty(STDERR_FILENO) == 1;
     ConsoleHost host(err, terminal);
-    CliLink cable(host, ChooseCable(options, settings));
+    CliLink cable(host, choice);
     host.WatchInterrupts(&cable.Link().AbortRequested);
     if (cable.Usable()) {
       CliSession session{cable.Link(), host, out, err, terminal};

@@ -29,7 +29,8 @@ std::string CliUsage() {
          "                   [--timeout MS] COMMAND ...\n"
          "\n"
          "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\",\n"
-         "\"Serial device\" and \"USB cable\" values of the settings file are used.\n"
+         "\"Serial device\" and \"USB cable\" values of the settings file are used; with neither, no\n"
+         "port is opened and the exit status is 2.\n"
          "\n"
          "Options:\n"
          "  --device PATH      serial cable on this device (e.g. /dev/ttyUSB0); with --cable black,\n"
@@ -63,7 +64,7 @@ std::string CliUsage() {
          "                     convert the text file SRC into the TI-92 text file DEST\n" +
          ViewCommandUsage() +
          "\n"
-         "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error.\n";
+         "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error or no cable chosen.\n";
 }
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/console_host.h"
+#include "cli/link_setup.h"
 #include "cli/receive_commands.h"
 #include "files/file_info.h"
 #include "files/file_list.h"
@@ -79,6 +80,7 @@ int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& 
     const std::filesystem::path folder =
         args.empty() ? std::filesystem::path(LoadFolderHistory(store, UserDataFolder().string())[0])
                      : std::filesystem::path(args[0]);
+    PrintSettingsProblems(store, err);
     const auto rows = ListFiles(folder, settings, LinkTypeNames(err));
     for (const auto& row : rows) {
       out << EscapeField(row.FileName) << '\t' << EscapeField(row.Comment) << '\t' << EscapeField(row.Type) << '\t'

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "link/cable_type.h"
@@ -20,6 +20,18 @@ struct CableChoice {
   unsigned timeout = 2000;
 };
 
+// Whether a cable is chosen at all: by a cable option (--device, --cable, --usb-cable, --port)
+// or by a cable value in the settings. Without a choice no port is opened: the stored default,
+// /dev/ttyS0, is the system console on many machines.
+bool CableChosen(const CliOptions& options, const IniStore& settings);
+// What to do about it, for standard error.
+std::string NoCableText(const IniStore& settings);
+
+// Names each stored value that could not be used, once, with what was used instead.
+void PrintSettingsProblems(const IniStore& settings, std::ostream& err);
+
+// Throws ELinkError when the settings name an unknown cable and the command line none. Stored
+// values that cannot be used are noted in `settings` (see IniStore::ProblemTexts).
 CableChoice ChooseCable(const CliOptions& options, const IniStore& settings);
 
 }  // namespace vantora

@@ -8,6 +8,7 @@
 
 #include "cli/console_host.h"
 #include "cli/console_view.h"
+#include "cli/link_setup.h"
 #include "cli/private_temp_files.h"
 #include "cli/receive_commands.h"
 #include "protocol/transfer.h"
@@ -124,6 +125,7 @@ int RunSend(CliSession& session, const std::vector<std::string>& args) {
   settings.autocollect_libraries = store.ReadBool("Settings", "Autocollect Libraries", true);
   settings.fargo1_library_dir = WithSeparator(store.ReadString("Settings", "Fargo1 Librarydir", own_folder));
   settings.fargo2_library_dir = WithSeparator(store.ReadString("Settings", "Fargo2 Librarydir", own_folder));
+  PrintSettingsProblems(store, session.err);
   settings.temp_folder = temp.Paths().data.parent_path();
   settings.save = FileSaveSettings{true, temp.Paths()};
   ForcedRomVersionQuestion rom_question(parsed.force, session.err);

@@ -65,6 +65,58 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 
 std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
+std::string UsedText(std::int32_t value, std::string_view meaning) {
+  std::string text = std::to_string(value);
+  if (!meaning.empty()) text += " (" + std::string(meaning) + ")";
+  return text;
+}
+
+// Length of the well-formed UTF-8 sequence at `at` that is no control character, or 0.
+std::size_t PrintableSequence(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 0;
+  if (length == 0) return 0;
+  std::uint32_t code = lead & (0x7FU >> length);
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0U) != 0x80U) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3FU);
+  }
+  const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code <= 0x9F ? 0 : length;  // U+0080..U+009F are the C1 controls
+}
+
+// A value from the file as a message shows it: control bytes, C1 controls, bytes that are no
+// UTF-8 and the backslash escaped, so that the line cannot steer a terminal.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      shown += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++i;
+    } else if (const std::size_t length = c >= 0x80 ? PrintableSequence(text, i) : 0; length > 0) {
+      shown.append(text.substr(i, length));
+      i += length;
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0x0FU];
+      ++i;
+    }
+  }
+  return shown;
+}
+
 [[noreturn]] void ThrowSaveError(int code, const fs::path& file) {
   throw std::system_error(code, std::generic_category(), "Cannot save the settings file " + Quoted(file));
 }
@@ -210,13 +262,44 @@ std::optional<std::size_t> IniStore::FindValue(std::string_view section, std::st
 
 std::string IniStore::ReadString(std::string_view section, std::string_view name, std::string_view def) const {
   const auto found = FindValue(section, name);
-  return found ? lines_[*found].value : std::string(def);
+  // Blanks around a device path or a folder come from hand edits and would make it unusable.
+  return found ? std::string(Trim(lines_[*found].value)) : std::string(def);
 }
 
-std::int32_t IniStore::ReadInteger(std::string_view section, std::string_view name, std::int32_t def) const {
+std::int32_t IniStore::ReadInteger(std::string_view section, std::string_view name, std::int32_t def,
+                                   std::string_view meaning) const {
   const auto found = FindValue(section, name);
-  if (!found) return def;
-  return ParseInteger(lines_[*found].value).value_or(def);
+  if (!found || Trim(lines_[*found].value).empty()) return def;
+  const auto value = ParseInteger(lines_[*found].value);
+  if (!value) NoteProblem(section, name, UsedText(def, meaning));
+  return value.value_or(def);
+}
+
+std::int32_t IniStore::ReadInteger(std::string_view section, std::string_view name, std::int32_t def,
+                                   std::int32_t low, std::int32_t high, std::string_view meaning) const {
+  const std::int32_t value = ReadInteger(section, name, def, meaning);
+  if (value >= low && value <= high) return value;
+  NoteProblem(section, name, UsedText(def, meaning));
+  return def;
+}
+
+void IniStore::NoteProblem(std::string_view section, std::string_view name, std::string used) const {
+  const auto found = FindValue(section, name);
+  if (!found) return;
+  for (const SettingsProblem& problem : problems_) {
+    if (SameName(problem.section, section) && SameName(problem.name, name)) return;
+  }
+  problems_.push_back(SettingsProblem{std::string(section), lines_[*found].name,
+                                      std::string(Trim(lines_[*found].value)), std::move(used)});
+}
+
+std::vector<std::string> IniStore::ProblemTexts() const {
+  std::vector<std::string> texts;
+  for (const SettingsProblem& problem : problems_) {
+    texts.push_back("\"" + Shown(problem.name) + "\" in " + Shown(file_.string()) + " is \"" + Shown(problem.value) +
+                    "\"; using " + problem.used + ".");
+  }
+  return texts;
 }
 
 bool IniStore::ReadBool(std::string_view section, std::string_view name, bool def) const {

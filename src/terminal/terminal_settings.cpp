@@ -14,10 +14,15 @@ constexpr std::uint16_t kTerminalTimeOut = 10000;
 
 TerminalSettings ReadTerminalSettings(const IniStore& store) {
   TerminalSettings settings;
-  settings.cable = CableFromSetting(store.ReadInteger("Settings", "Cabletype", CableSetting(CableType::Serial)));
-  settings.port = store.ReadInteger("Settings", "Port", 0);
+  settings.cable =
+      CableFromSetting(store.ReadInteger("Settings", "Cabletype", CableSetting(CableType::Serial), "the serial cable"));
+  // Kestrel starts without a cable rather than guess one.
+  if (settings.cable == CableType::None) store.NoteProblem("Settings", "Cabletype", "no cable");
+  settings.port = store.ReadInteger("Settings", "Port", 0, 0, static_cast<std::int32_t>(LptAddresses.size()) - 1,
+                                    "the first port");
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
   settings.usb_cable = store.ReadString("Settings", "USB cable", "");
+  settings.problems = store.ProblemTexts();
   return settings;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/cable_type.h"
 
@@ -17,6 +18,8 @@ struct TerminalSettings {
   std::int32_t port = 0;               // 0..3
   std::string serial_device;           // overrides /dev/ttyS<port> when not empty
   std::string usb_cable;               // which USB cable; empty: the first one
+  // Stored values that could not be used, one line each with what was used instead.
+  std::vector<std::string> problems{};
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -13,26 +14,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names and texts are single-byte characters; only ASCII letters change case.
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 bool IsExistingFile(const std::string& argument) {
   if (argument.empty()) return false;
   std::error_code ignored;
   return fs::is_regular_file(argument, ignored);
 }
 
-// The folder part as given, then the entry's own name in upper case. Only the keyword search
-// sees this: the file system tells case apart, so the file is opened under its real name.
-std::string KeywordText(const std::string& file_name) {
-  const auto slash = file_name.rfind('/');
-  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  return file_name.substr(0, name_start) + Upper(file_name.substr(name_start));
+bool SameWord(std::string_view argument, std::string_view word) {
+  if (argument.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = argument[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return true;
 }
 
 constexpr std::array<std::pair<std::string_view, ParamCommand>, 4> kKeywords{{
@@ -41,6 +36,13 @@ constexpr std::array<std::pair<std::string_view, ParamCommand>, 4> kKeywords{{
     {"SEND", cmdSend},
     {"CONVERT", cmdConvert},
 }};
+
+std::optional<ParamCommand> CommandWord(std::string_view argument) {
+  for (const auto& [word, command] : kKeywords) {
+    if (SameWord(argument, word)) return command;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -78,20 +80,17 @@ SplitCommandLine TakeProgramOptions(const std::vector<std::string>& args) {
 ParamCommandsType ReadCommandLine(const std::vector<std::string>& args, HostServices& host) {
   ParamCommandsType params;
   for (const std::string& arg : args) {
-    if (!IsExistingFile(arg)) {
-      params.command_text += Upper(arg);
-      continue;
+    // Only a whole word commands: a file called "converter.txt" or "exitgame.92p" is just a
+    // file. A file that is itself called "send" is given as "./send".
+    if (const auto command = CommandWord(arg)) {
+      params.commands.Add(*command);
+    } else if (IsExistingFile(arg)) {
+      if (params.first_file.empty()) {
+        params.first_file = arg;
+      } else {
+        params.second_file = arg;
+      }
     }
-    params.command_text += KeywordText(arg);
-    if (params.first_file.empty()) {
-      params.first_file = arg;
-    } else {
-      params.second_file = arg;
-    }
-  }
-
-  for (const auto& [word, command] : kKeywords) {
-    if (params.command_text.find(word) != std::string::npos) params.commands.Add(command);
   }
   if (params.commands.Empty()) params.commands.Add(cmdSend);
 

@@ -39,8 +39,6 @@ struct ParamCommandsType {
   std::string second_file;
   // A command-line task runs: auto-advance is forced without waiting.
   bool CommandLineMode = false;
-  // The arguments joined, file names upper-cased after their folder part; keywords are looked for here.
-  std::string command_text;
 };
 
 inline constexpr const char* kNoValidFileText = "No valid file entered as parameter!";
@@ -64,7 +62,8 @@ struct SplitCommandLine {
 // options: it is dropped and everything after it is an argument (a file named "-x" goes there).
 SplitCommandLine TakeProgramOptions(const std::vector<std::string>& args);
 
-// Reads the command words and file names (arguments without the program's name). Shows
+// Reads the command words and file names (arguments without the program's name). A command
+// word is a whole argument in any case; other arguments that are no existing file are ignored. Shows
 // kNoValidFileText when SEND or CONVERT applies to arguments of which none is an existing file.
 ParamCommandsType ReadCommandLine(const std::vector<std::string>& args, HostServices& host);
 

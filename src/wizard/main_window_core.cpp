@@ -67,6 +67,12 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
   demo_device_ = environment_.serial_device_for_run.has_value();
   OpenLink();
   wizard_->Start();
+  // Named once, where the person looks first; what was used instead is in the same line.
+  if (!loaded_.problems.empty()) {
+    std::string status;
+    for (const std::string& problem : loaded_.problems) status += (status.empty() ? "" : " ") + problem;
+    view_.SetStatusText(status);
+  }
 }
 
 MainWindowCore::~MainWindowCore() = default;

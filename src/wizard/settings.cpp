@@ -18,6 +18,8 @@ constexpr const char* kEasterEgg = "EasterEgg";
 constexpr std::int32_t kMainFormHeight = 520;
 constexpr std::int32_t kMainFormWidth = 760;
 constexpr std::int32_t kTextViewerBelowMain = 130;
+constexpr const char* kSerialCableMeaning = "the serial cable";
+constexpr const char* kFirstPortMeaning = "the first port";
 
 std::string WithTrailingSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -31,17 +33,15 @@ std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
-std::uint8_t ReadIndex(const IniStore& store, std::string_view name, std::uint8_t def, std::uint8_t count) {
-  const std::int32_t value = store.ReadInteger(kSettings, name, def);
-  return (value >= 0 && value < count) ? static_cast<std::uint8_t>(value) : def;
-}
 
 ViewerSettings ReadViewer(const IniStore& store, const std::string& prefix, std::int32_t default_top,
                           std::int32_t default_left, ScreenSize screen) {
   ViewerSettings viewer;
   WindowGeometry& geometry = viewer.Geometry;
+  const WindowGeometry defaults = geometry;
   geometry.Height = store.ReadInteger(kLast, prefix + " Height", geometry.Height);
   geometry.Width = store.ReadInteger(kLast, prefix + " Width", geometry.Width);
+  geometry = ClampWindowSize(geometry, defaults, screen);
   geometry.Top = store.ReadInteger(kLast, prefix + " Top", default_top);
   geometry.Left = store.ReadInteger(kLast, prefix + " Left", default_left);
   viewer.StayOnTop = store.ReadBool(kLast, prefix + " Stayontop", viewer.StayOnTop);
@@ -73,6 +73,17 @@ WindowGeometry CorrectMainWindowPosition(const WindowGeometry& main, std::int32_
   return corrected;
 }
 
+WindowGeometry ClampWindowSize(const WindowGeometry& window, const WindowGeometry& defaults, ScreenSize screen) {
+  auto clamp = [](std::int32_t size, std::int32_t fallback, std::int32_t room) {
+    if (size <= 0) size = fallback;
+    return room > 0 ? std::min(size, room) : size;
+  };
+  WindowGeometry clamped = window;
+  clamped.Width = clamp(window.Width, defaults.Width, screen.width);
+  clamped.Height = clamp(window.Height, defaults.Height, screen.height);
+  return clamped;
+}
+
 std::int32_t TextViewerDefaultTop(const WindowGeometry& main) { return SaturatedSum(main.Top, kTextViewerBelowMain); }
 
 std::int32_t PictureViewerDefaultTop(const WindowGeometry& main) { return main.Top; }
@@ -101,9 +112,10 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.ShowFargo2Files = window.FileList.ShowFargo2;
   record.Fargo1LibraryDir = store.ReadString(kSettings, "Fargo1 Librarydir", folder);
   record.Fargo2LibraryDir = store.ReadString(kSettings, "Fargo2 Librarydir", folder);
-  const CableType cable = CableFromSetting(store.ReadInteger(kSettings, "Cabletype", CableSetting(CableType::Serial)));
-  record.Cable = cable == CableType::None ? CableType::Serial : cable;
-  record.PortIndex = ReadIndex(store, "Port", 0, kPortIndexCount);
+  record.Cable = CableFromSetting(store.ReadInteger(kSettings, "Cabletype", CableSetting(CableType::Serial), 0,
+                                                   kCableSettingCount - 1, kSerialCableMeaning));
+  record.PortIndex =
+      static_cast<std::uint8_t>(store.ReadInteger(kSettings, "Port", 0, 0, kPortIndexCount - 1, kFirstPortMeaning));
   record.CheckRegistry = store.ReadBool(kSettings, "Check Registry", true);
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";
   record.SerialDevice = store.ReadString(kSettings, "Serial device", "");
@@ -118,13 +130,13 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   WindowGeometry main;
   main.Height = store.ReadInteger(kLast, "MainForm Height", kMainFormHeight);
   main.Width = store.ReadInteger(kLast, "MainForm Width", kMainFormWidth);
+  main = ClampWindowSize(main, WindowGeometry{kMainFormHeight, kMainFormWidth, 0, 0}, screen);
   const WindowGeometry fallback = DefaultMainWindowPosition(main, screen);
   main.Top = store.ReadInteger(kLast, "MainForm Top", fallback.Top);
   main.Left = store.ReadInteger(kLast, "MainForm Left", fallback.Left);
-  window.MainFormState = store.ReadInteger(kLast, "MainForm State", kWindowStateNormal);
-  if (window.MainFormState < kWindowStateNormal || window.MainFormState > kWindowStateMaximized) {
-    window.MainFormState = kWindowStateNormal;
-  }
+  window.MainFormState =
+      store.ReadInteger(kLast, "MainForm State", kWindowStateNormal, kWindowStateNormal, kWindowStateMaximized,
+                        "a normal window");
 
   for (std::size_t i = 0; i < window.ColumnWidths.size(); ++i) {
     window.ColumnWidths[i] = store.ReadInteger(kLast, ColumnWidthName(i), window.ColumnWidths[i]);
@@ -141,6 +153,7 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   const TempFilePaths temp = TempFilesIn(folder);
   record.DataTempFile = temp.data.string();
   record.IndexTempFile = temp.index.string();
+  loaded.problems = store.ProblemTexts();
   return loaded;
 }
 

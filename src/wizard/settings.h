@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/file_list.h"
 #include "link/cable_type.h"
@@ -89,6 +90,8 @@ struct WindowSettings {
 struct LoadedSettings {
   SettingsRecord record;
   WindowSettings window;
+  // The stored values that could not be used, one line each, naming what was used instead.
+  std::vector<std::string> problems;
 };
 
 // One tenth of the screen's height and width: where the main window goes when it has no
@@ -98,6 +101,12 @@ WindowGeometry DefaultMainWindowPosition(const WindowGeometry& main, ScreenSize 
 // A top beyond the screen's height (unless maximised) or a negative top goes back to the
 // default; the same for left with the width. Sizes are kept.
 WindowGeometry CorrectMainWindowPosition(const WindowGeometry& main, std::int32_t state, ScreenSize screen);
+
+// A stored width or height beyond the screen's is cut to the screen's (a window far larger
+// than the screen costs memory in proportion and shows nothing useful); one that is not
+// positive becomes the default's, itself cut to the screen. A screen dimension that is not
+// known (not positive) leaves that dimension as stored. Places are corrected apart.
+WindowGeometry ClampWindowSize(const WindowGeometry& window, const WindowGeometry& defaults, ScreenSize screen);
 
 // The viewers open beside the main window: left at its right edge, the text viewer 130
 // pixels below its top, the picture viewer level with it. `main` is the corrected geometry.
@@ -113,7 +122,9 @@ WindowGeometry CorrectViewerPosition(const WindowGeometry& viewer, std::int32_t 
 // for the library folders and holds the temporary receive files. `first_folder` is the first
 // history item's default, the folder the file page shows on first use (the own folder when
 // empty). A stored cable, port or window state outside its range reads as its default,
-// because the rest of the program indexes tables with them.
+// because the rest of the program indexes tables with them; such values, and text where a
+// number belongs, are listed in `problems`. Window places and sizes off the screen are
+// corrected silently: they follow the screen, which may change between runs.
 LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std::string& own_folder,
                             const std::string& first_folder = "");
 

@@ -2,6 +2,8 @@
 // against vti92 on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -171,6 +173,57 @@ TEST_F(CableChoiceTest, InvalidStoredCableIsRefusedWithTheSettingNamed) {
   EXPECT_EQ(Choose({"--cable", "serial"}).cable, CableType::Serial);
 }
 
+TEST_F(CableChoiceTest, ACableIsChosenOnlyByAnOptionOrAStoredCableValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* stored;  // a [Settings] line, or nullptr for no settings file
+    bool chosen;
+  };
+  const Case cases[] = {
+      {{}, nullptr, false},
+      {{"--timeout", "500"}, nullptr, false},
+      {{}, "Autocollect Libraries=0", false},  // settings, but no cable in them
+      {{"--device", "/dev/x"}, nullptr, true},
+      {{"--cable", "parallel"}, nullptr, true},
+      {{"--cable", "usb"}, nullptr, true},
+      {{"--usb-cable", "1:5"}, nullptr, true},
+      {{"--port", "1"}, nullptr, true},
+      {{}, "Cabletype=1", true},
+      {{}, "port=0", true},
+      {{}, "Serial device=/dev/ttyUSB0", true},
+      {{}, "USB cable=1:5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " " + (c.stored ? c.stored : "(no file)"));
+    const std::string file = dir_.path() + "/case.ini";
+    std::filesystem::remove(file);
+    if (c.stored) {
+      std::ofstream(file) << "[Settings]\n" << c.stored << "\n";
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back("ready");
+    EXPECT_EQ(CableChosen(ParseCliOptions(args), IniStore(file)), c.chosen);
+  }
+}
+
+TEST_F(CableChoiceTest, OnlyTheStoredValuesThatAreUsedAreNamed) {
+  store_.WriteString("Settings", "Port", "99999");
+  // The command line's cable replaces the stored port: nothing to say about it.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--cable", "serial"},
+                                               {"--device", "/dev/ttyUSB0"}, {"--port", "2"}, {"--cable", "usb"}}) {
+    IniStore store(dir_.path() + "/vantora.ini");
+    store.WriteString("Settings", "Port", "99999");
+    std::vector<std::string> with_command = args;
+    with_command.push_back("ready");
+    ChooseCable(ParseCliOptions(with_command), store);
+    EXPECT_TRUE(store.ProblemTexts().empty()) << testing::PrintToString(args);
+  }
+  const CableChoice choice = Choose({});
+  EXPECT_EQ(choice.port, 0);
+  EXPECT_EQ(store_.ProblemTexts(),
+            std::vector<std::string>{"\"Port\" in " + dir_.path() + "/vantora.ini is \"99999\"; using 0 (the first port)."});
+}
+
 // The installed programs, as a script would run them.
 class CliAgainstVti92 : public ::testing::Test {
  protected:
@@ -203,6 +256,47 @@ TEST_F(CliAgainstVti92, DeviceFromTheSettingsFile) {
   }
   const auto run = test::RunProgram(VANTORA_CLI_PATH, {"ready"}, Env());
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(CliAgainstVti92, StoredValuesAreTrimmedAndAnUnusableOneIsNamedOnce) {
+  StartVti92();
+  const std::string file = dir_.path() + "/config/vantora/vantora.ini";
+  std::filesystem::create_directories(dir_.path() + "/config/vantora");
+  std::ofstream(file) << "[Settings]\nCabletype = 1 \nPort=99999\nSerial device =  " << link_path() << "  \n";
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"ready"}, Env());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "The calculator is ready.\n");
+  EXPECT_EQ(run.err, "vantora-cli: \"Port\" in " + file + " is \"99999\"; using 0 (the first port).\n");
+}
+
+TEST_F(CliAgainstVti92, WithoutSettingsOrCableOptionsNoPortIsOpened) {
+  // Guards the run below: were a cable chosen, it would be /dev/ttyS0, the console here.
+  ASSERT_FALSE(CableChosen(ParseCliOptions({"ready"}), IniStore(dir_.path() + "/config/vantora/vantora.ini")));
+  std::ofstream(dir_.path() + "/notes.txt") << "hello\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"ready"}, 2},
+      {{"--timeout", "100", "dir"}, 2},
+      {{"send", dir_.path() + "/notes.txt"}, 2},
+      // The commands on files need no cable.
+      {{"ls", dir_.path()}, 0},
+      {{"convert", dir_.path() + "/notes.txt", dir_.path() + "/notes.92t"}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto run = test::RunProgram(VANTORA_CLI_PATH, c.args, Env());
+    EXPECT_EQ(run.status, c.status) << testing::PrintToString(c.args) << run.err;
+    if (c.status != 2) continue;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("vantora-cli: No cable is chosen, so no port is opened.", 0), 0U) << run.err;
+    for (const char* hint : {"--device PATH", "--cable serial|black|parallel --port N", "--cable usb",
+                             "Vantora's settings"}) {
+      EXPECT_NE(run.err.find(hint), std::string::npos) << hint;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/config")) << "nothing written";
 }
 
 TEST_F(CliAgainstVti92, SilentCalculatorFailsWithTheNotReadyMessage) {

@@ -69,7 +69,7 @@ TEST_F(IniStoreTest, ValuesSurviveSaveAndFreshLoad) {
   {
     IniStore store(file_);
     store.WriteString("Settings", "Show Extenstionsstring", ".92G;.92E;");
-    store.WriteString("Settings", "Padded", "  spaces kept  ");
+    store.WriteString("Settings", "Padded", " inner  spaces kept ");
     store.WriteString("Settings", "Formula", "a=b=c");
     store.WriteString("Last", "Last directory history item #2", "");
     store.WriteInteger("Last", "MainForm Top", -20);
@@ -80,7 +80,7 @@ TEST_F(IniStoreTest, ValuesSurviveSaveAndFreshLoad) {
   }
   const IniStore loaded(file_);
   EXPECT_EQ(loaded.ReadString("Settings", "Show Extenstionsstring", "x"), ".92G;.92E;");
-  EXPECT_EQ(loaded.ReadString("Settings", "Padded", "x"), "  spaces kept  ");
+  EXPECT_EQ(loaded.ReadString("Settings", "Padded", "x"), "inner  spaces kept");
   EXPECT_EQ(loaded.ReadString("Settings", "Formula", "x"), "a=b=c");
   EXPECT_TRUE(loaded.ValueExists("Last", "Last directory history item #2"));
   EXPECT_EQ(loaded.ReadString("Last", "Last directory history item #2", "x"), "");
@@ -123,8 +123,79 @@ TEST_F(IniStoreTest, HandWrittenNamesInAnyCaseAreFound) {
   const IniStore store(file_);
   EXPECT_FALSE(store.ReadBool("Settings", "Autocollect Libraries", true));
   EXPECT_EQ(store.ReadInteger("Settings", "Cabletype", 0), 1);
-  // Only the CR of the CRLF ending goes; blanks in the value are the value's own.
-  EXPECT_EQ(store.ReadString("Settings", "Path", ""), " /home/a b/ ");
+  // The CR of the CRLF ending and the blanks around the value go; blanks inside stay.
+  EXPECT_EQ(store.ReadString("Settings", "Path", ""), "/home/a b/");
+}
+
+TEST_F(IniStoreTest, TextValuesAreTrimmedLikeNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  /dev/ttyUSB0  ", "/dev/ttyUSB0"},
+      {"\t/home/a b/\t", "/home/a b/"},
+      {"   ", ""},
+      {"plain", "plain"},
+  };
+  IniStore store(file_);
+  for (const auto& [text, read] : cases) {
+    store.WriteString("Settings", "Serial device", text);
+    EXPECT_EQ(store.ReadString("Settings", "Serial device", "x"), read) << '"' << text << '"';
+  }
+  WriteText(file_, "[Settings]\nSerial device =  /dev/ttyUSB0  \n");
+  EXPECT_EQ(IniStore(file_).ReadString("Settings", "Serial device", ""), "/dev/ttyUSB0");
+}
+
+TEST_F(IniStoreTest, UnusableValuesAreNotedOnceWithWhatWasUsed) {
+  struct Case {
+    const char* text;  // nullptr: the value is missing
+    std::int32_t read;
+    const char* used;  // nullptr: nothing noted
+  };
+  const Case cases[] = {
+      {"2", 2, nullptr},
+      {" 0x3 ", 3, nullptr},
+      {nullptr, 0, nullptr},  // missing: the default, silently
+      {"", 0, nullptr},       // empty: the same
+      {"  ", 0, nullptr},
+      {"99999", 0, "0 (the first port)"},
+      {"-1", 0, "0 (the first port)"},
+      {"serial", 0, "0 (the first port)"},
+      {"1.5", 0, "0 (the first port)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(missing)");
+    WriteText(file_, c.text ? std::string("[Settings]\nport=") + c.text + "\n" : "[Settings]\n");
+    const IniStore store(file_);
+    EXPECT_EQ(store.ReadInteger("Settings", "Port", 0, 0, 3, "the first port"), c.read);
+    // A second reading, as by another part of the program, names nothing twice.
+    EXPECT_EQ(store.ReadInteger("SETTINGS", "PORT", 0, 0, 3, "the first port"), c.read);
+    if (c.used == nullptr) {
+      EXPECT_TRUE(store.ProblemTexts().empty());
+      continue;
+    }
+    EXPECT_EQ(store.ProblemTexts(), std::vector<std::string>{"\"port\" in " + file_.string() + " is \"" +
+                                                             std::string(c.text) + "\"; using " + c.used + "."});
+  }
+
+  // Booleans are integers; a check of the reader's own is noted the same way, once.
+  WriteText(file_, "[Settings]\nAutocollect Libraries=yes\nCabletype=7\nSerial device=x\n");
+  const IniStore store(file_);
+  EXPECT_TRUE(store.ReadBool("Settings", "Autocollect Libraries", true));
+  store.NoteProblem("Settings", "Cabletype", "no cable");
+  store.NoteProblem("Settings", "Cabletype", "something else");
+  store.NoteProblem("Settings", "Missing", "nothing");
+  ASSERT_EQ(store.Problems().size(), 2U);
+  EXPECT_EQ(store.Problems()[0].used, "1");
+  EXPECT_EQ(store.Problems()[1].value, "7");
+  EXPECT_EQ(store.Problems()[1].used, "no cable");
+}
+
+TEST_F(IniStoreTest, ProblemLinesCannotSteerATerminal) {
+  // ESC, a C1 CSI in UTF-8, a stray byte, a backslash; "é" and "€" are shown as they are.
+  WriteText(file_, "[Settings]\nPort=\x1B]0;x\x07 \xC2\x9B \x9B a\\b \xC3\xA9\xE2\x82\xAC\n");
+  const IniStore store(file_);
+  store.ReadInteger("Settings", "Port", 0);
+  ASSERT_EQ(store.ProblemTexts().size(), 1U);
+  EXPECT_EQ(store.ProblemTexts()[0], "\"Port\" in " + file_.string() +
+                                         " is \"\\x1B]0;x\\x07 \\xC2\\x9B \\x9B a\\\\b \xC3\xA9\xE2\x82\xAC\"; using 0.");
 }
 
 TEST_F(IniStoreTest, IntegerParsing) {

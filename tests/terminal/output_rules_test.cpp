@@ -277,5 +277,26 @@ TEST(TerminalSettingsTest, ReadsTheSharedStoreWithItsDefaults) {
   }
 }
 
+TEST(TerminalSettingsTest, UnusableValuesAreNamedWithWhatKestrelUses) {
+  test::ScratchDir scratch;
+  const auto ini = std::filesystem::path(scratch.path()) / "vantora.ini";
+  const std::string in = "\" in " + ini.string() + " is ";
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"Cabletype=0\nPort=3\nSerial device= /dev/ttyUSB1 \n", {}},
+      {"Cabletype=4\n", {"\"Cabletype" + in + "\"4\"; using no cable."}},
+      {"Cabletype=serial\n", {"\"Cabletype" + in + "\"serial\"; using 1 (the serial cable)."}},
+      {"Port=99999\n", {"\"Port" + in + "\"99999\"; using 0 (the first port)."}},
+  };
+  for (const auto& [text, problems] : cases) {
+    std::ofstream(ini) << "[Settings]\n" << text;
+    const TerminalSettings read = ReadTerminalSettings(IniStore(ini));
+    EXPECT_EQ(read.problems, problems) << text;
+    EXPECT_GE(read.port, 0);
+    EXPECT_LE(read.port, 3);
+  }
+  std::ofstream(ini) << "[Settings]\nSerial device= /dev/ttyUSB1 \n";
+  EXPECT_EQ(ReadTerminalSettings(IniStore(ini)).serial_device, "/dev/ttyUSB1");
+}
+
 }  // namespace
 }  // namespace vantora

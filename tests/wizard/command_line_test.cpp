@@ -48,7 +48,7 @@ TEST_F(CommandLineTest, ArgumentsWithoutAnExistingFile) {
       {{"foo"}, {cmdSend}, true},
       {{"CONVERT", "foo"}, {cmdConvert}, true},
       {{"EXIT"}, {cmdExit}, false},
-      {{"view"}, {cmdView}, false},  // upper-cased before the search
+      {{"view"}, {cmdView}, false},  // any case
       {{"SEND", scratch_.path()}, {cmdSend}, true},  // a folder is no file
   };
   for (const Case& c : cases) {
@@ -68,43 +68,49 @@ TEST_F(CommandLineTest, ArgumentsWithoutAnExistingFile) {
   }
 }
 
-TEST_F(CommandLineTest, FileNameKeepsItsCaseAndFeedsTheKeywordSearch) {
-  const std::string file = File("sender.92p");
-  const ParamCommandsType params = ReadCommandLine({file}, host_);
+TEST_F(CommandLineTest, OnlyWholeArgumentsAreCommandWords) {
+  struct Case {
+    std::vector<std::string> args;  // "@name": an existing file of that name in the scratch folder
+    CommandSet commands;
+    bool mode;
+  };
+  const std::vector<Case> cases = {
+      // Names that hold a command word are files, nothing more.
+      {{"@converter.txt", "@victim.92t"}, {cmdSend}, true},
+      {{"@preview.92t"}, {cmdSend}, true},
+      {{"@exit.92p"}, {cmdSend}, true},
+      {{"@EXITGAME.92P"}, {cmdSend}, true},
+      {{"@sendstuff/CONVERT.txt"}, {cmdSend}, true},
+      {{"SEND", "@exitgame.92p"}, {cmdSend}, true},
+      // Whole words, in any case.
+      {{"convert", "@a.txt", "@b.92t"}, {cmdConvert}, true},
+      {{"Exit", "SEND", "@a.92p"}, {cmdSend, cmdExit}, true},
+      {{"VIEW", "@a.92p"}, {cmdView}, false},
+      {{"view", "@a.92p"}, {cmdView}, false},
+      // A word that is no file and no command word is ignored, wherever the word stands in it.
+      {{"resend", "@a.92p"}, {cmdSend}, true},
+      {{"sendx", "exit-now", "@a.92p"}, {cmdSend}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg.front() == '@' ? File(arg.substr(1)) : arg);
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    test::ScriptedHost host;
+    const ParamCommandsType params = ReadCommandLine(args, host);
+    EXPECT_EQ(params.commands, c.commands);
+    EXPECT_EQ(params.CommandLineMode, c.mode);
+    EXPECT_TRUE(host.messages.empty());
+  }
+}
+
+TEST_F(CommandLineTest, FileNamesStayAsGiven) {
+  // A file that is itself called like a command word is given with its folder.
+  const std::string send = File("send");
+  const std::string mixed = File("MyProg.92p");
+  const ParamCommandsType params = ReadCommandLine({"send", send, mixed}, host_);
   EXPECT_EQ(params.commands, (CommandSet{cmdSend}));
-  EXPECT_TRUE(params.CommandLineMode);
-  EXPECT_EQ(params.first_file, file);
-  EXPECT_TRUE(fs::exists(params.first_file));
-  EXPECT_NE(params.command_text.find(scratch_.path() + "/SENDER.92P"), std::string::npos) << params.command_text;
-  EXPECT_TRUE(host_.messages.empty());
-}
-
-TEST_F(CommandLineTest, MixedCaseNameStaysOpenable) {
-  const std::string file = File("MyProg.92p");
-  const ParamCommandsType params = ReadCommandLine({"SEND", file}, host_);
-  EXPECT_EQ(params.first_file, file);
-  EXPECT_TRUE(fs::is_regular_file(params.first_file));
-  EXPECT_EQ(params.command_text, "SEND" + scratch_.path() + "/MYPROG.92P");
-}
-
-TEST_F(CommandLineTest, KeywordInTheFileNameCounts) {
-  const std::string file = File("exitgame.92p");
-  // As the file manager starts it: the open command carries SEND.
-  const ParamCommandsType sent = ReadCommandLine({"SEND", file}, host_);
-  EXPECT_EQ(sent.commands, (CommandSet{cmdSend, cmdExit}));
-  EXPECT_TRUE(sent.CommandLineMode);
-
-  // Alone, the EXIT of the name keeps the default SEND from applying.
-  const ParamCommandsType alone = ReadCommandLine({file}, host_);
-  EXPECT_EQ(alone.commands, (CommandSet{cmdExit}));
-  EXPECT_FALSE(alone.CommandLineMode);
-}
-
-TEST_F(CommandLineTest, FolderPartIsSearchedAsGiven) {
-  // "send" in lower case in the folder does not make a SEND.
-  const std::string file = File("sendstuff/notes.txt");
-  const ParamCommandsType params = ReadCommandLine({"CONVERT", file}, host_);
-  EXPECT_EQ(params.commands, (CommandSet{cmdConvert}));
+  EXPECT_EQ(params.first_file, send);
+  EXPECT_EQ(params.second_file, mixed);
   EXPECT_TRUE(params.CommandLineMode);
 }
 

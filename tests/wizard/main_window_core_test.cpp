@@ -123,6 +123,21 @@ TEST_F(MainWindowCoreTest, TheBlackCableOpensTheModemLinesOfTheSerialDeviceAtSta
   EXPECT_FALSE(core.Link().CableOpen());
 }
 
+TEST_F(MainWindowCoreTest, UnusableStoredValuesAreNamedInTheStatusLine) {
+  IniStore store(settings_file);
+  store.WriteBool("Settings", "Check Registry", false);
+  store.WriteString("Settings", "Port", "99999");
+  store.WriteString("Settings", "Autoclick Next", "on");
+  store.Save();
+  MainWindowCore core(host, view, Environment());
+  EXPECT_EQ(core.Settings().PortIndex, 0);
+  ASSERT_FALSE(view.statuses.empty());
+  EXPECT_EQ(view.statuses.back(), "\"Port\" in " + settings_file.string() +
+                                      " is \"99999\"; using 0 (the first port). \"Autoclick Next\" in " +
+                                      settings_file.string() + " is \"on\"; using 0.");
+  EXPECT_TRUE(host.messages.empty()) << "no box to click away";
+}
+
 TEST_F(MainWindowCoreTest, MissingFileOnTheCommandLineIsReported) {
   QuietStore();
   MainWindowCore core(host, view, Environment({(files / "foo").string()}));

@@ -177,9 +177,38 @@ TEST_F(SettingsTest, StoredPlacesAreCorrectedAndTheViewersFollowTheCorrectedMain
   EXPECT_EQ(maximised.window.MainFormState, kWindowStateMaximized);
 }
 
-TEST_F(SettingsTest, HugeStoredSizesDoNotOverflowTheViewerDefaults) {
-  const LoadedSettings loaded = Load("[Last]\nMainForm Left=1000\nMainForm Width=2147483647\n");
-  EXPECT_EQ(loaded.window.TextForm.Geometry.Left, 2147483647);
+TEST(WindowSize, SizesAreCutToTheScreenAndUnusableOnesTakeTheDefault) {
+  struct Case {
+    ScreenSize screen;
+    std::int32_t height, width, want_height, want_width;
+  };
+  const Case cases[] = {
+      {kScreen, 100000, 20000, 768, 1024},
+      {kScreen, 768, 1024, 768, 1024},  // the whole screen is still allowed
+      {kScreen, 300, 500, 300, 500},
+      {kScreen, 0, -20, 407, 638},
+      {{600, 400}, -1, 2147483647, 400, 600},  // a default larger than the screen is cut too
+      {{0, 0}, 20000, 20000, 20000, 20000},    // screen not known: nothing to cut to
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClampWindowSize({c.height, c.width, 5000, -3}, {407, 638, 0, 0}, c.screen),
+              (WindowGeometry{c.want_height, c.want_width, 5000, -3}))
+        << c.height << " x " << c.width << " on " << c.screen.width << " x " << c.screen.height;
+  }
+}
+
+TEST_F(SettingsTest, StoredSizesOfEveryWindowAreCutToTheScreen) {
+  const LoadedSettings loaded = Load(
+      "[Last]\nMainForm Width=20000\nMainForm Height=100000\nMainForm Top=10\nMainForm Left=0\n"
+      "TextForm Width=20000\nTextForm Height=0\nPictureForm Height=100000\nPictureForm Width=-5\n");
+  EXPECT_EQ(loaded.window.MainForm, (WindowGeometry{768, 1024, 10, 0}));
+  EXPECT_EQ(loaded.window.TextForm.Geometry, (WindowGeometry{220, 1024, 140, 1024}));
+  EXPECT_EQ(loaded.window.PictureForm.Geometry, (WindowGeometry{768, 300, 10, 1024}));
+}
+
+TEST(ViewerPosition, HugeSizesDoNotOverflowTheViewerDefaults) {
+  EXPECT_EQ(ViewerDefaultLeft({400, 2147483647, 0, 1000}), 2147483647);
+  EXPECT_EQ(TextViewerDefaultTop({400, 600, 2147483600, 0}), 2147483647);
 }
 
 TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
@@ -210,6 +239,40 @@ TEST_F(SettingsTest, CablePortAndStateReadHexAndFallBackWhenOutOfRange) {
   }
 }
 
+TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> problems;  // after "\"NAME\" in FILE is "
+  };
+  const std::vector<Case> cases = {
+      {"[Settings]\nSerial device =  /dev/ttyUSB0  \nFargo1 Librarydir=\t/home/a/libs/ \nUSB cable= 1:5 \n", {}},
+      {"[Settings]\nPort=\nCabletype=\n", {}},  // empty as missing: the defaults, silently
+      {"[Settings]\nPort=99999\n", {"\"Port\" is \"99999\"; using 0 (the first port)."}},
+      {"[Settings]\nCabletype=serial\n", {"\"Cabletype\" is \"serial\"; using 1 (the serial cable)."}},
+      {"[Settings]\nCabletype=7\nPort=-1\n",
+       {"\"Cabletype\" is \"7\"; using 1 (the serial cable).", "\"Port\" is \"-1\"; using 0 (the first port)."}},
+      {"[Settings]\nAutocollect Libraries=yes\nShow TI92-files=no\n",
+       {"\"Show TI92-files\" is \"no\"; using 1.", "\"Autocollect Libraries\" is \"yes\"; using 1."}},
+      {"[Last]\nMainForm State=5\n", {"\"MainForm State\" is \"5\"; using 0 (a normal window)."}},
+      // Sizes and places follow the screen and are corrected without a word.
+      {"[Last]\nMainForm Width=20000\nMainForm Top=-5\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LoadedSettings loaded = Load(c.text);
+    std::vector<std::string> want;
+    for (const std::string& problem : c.problems) {
+      const auto name_end = problem.find("\" ") + 1;
+      want.push_back(problem.substr(0, name_end) + " in " + File().string() + problem.substr(name_end));
+    }
+    EXPECT_EQ(loaded.problems, want);
+  }
+  const LoadedSettings trimmed = Load(cases[0].text);
+  EXPECT_EQ(trimmed.record.SerialDevice, "/dev/ttyUSB0");
+  EXPECT_EQ(trimmed.record.Fargo1LibraryDir, "/home/a/libs/");
+  EXPECT_EQ(trimmed.record.UsbCable, "1:5");
+}
+
 TEST_F(SettingsTest, ValueNamesWrittenByHandInAnyCaseAreFoundAndOverwritten) {
   IniStore store = StoreWith("[settings]\nautocollect libraries=0\nSHOW LEFTSIDE-INFORMATION=0\n");
   LoadedSettings loaded = LoadSettings(store, kScreen, kOwnFolder);
@@ -229,7 +292,8 @@ TEST_F(SettingsTest, CreditsOnlyForExactlyYay) {
       {"[EasterEgg]\nI want an easteregg=yay!\n", true},
       {"[EasterEgg]\ni want an EASTEREGG=yay!\n", true},  // the name's case does not count
       {"[EasterEgg]\nI want an easteregg=Yay!\n", false},
-      {"[EasterEgg]\nI want an easteregg=yay! \n", false},
+      {"[EasterEgg]\nI want an easteregg= yay! \n", true},  // trimmed as every text value
+      {"[EasterEgg]\nI want an easteregg=yay!!\n", false},
       {"[Settings]\nI want an easteregg=yay!\n", false},
       {"", false},
   };

@@ -7,9 +7,13 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "terminal/ui/kestrel_demo.h"
 #include "terminal/ui/kestrel_form.h"
+#include "settings/ini_store.h"
+#include "settings/user_paths.h"
+#include "terminal/terminal_settings.h"
 #include "desktop/qt_host.h"
 #include "version.h"
 #include "desktop/program_icon.h"
@@ -55,6 +59,9 @@ int main(int argc, char** argv) {
     if (demo) {
       calculator = std::make_unique<vantora::kestrel::KestrelDemo>();
       settings = calculator->Settings();
+    } else {
+      settings = vantora::ReadTerminalSettings(vantora::IniStore(vantora::SettingsFilePath()));
+      for (const std::string& problem : settings->problems) std::fprintf(stderr, "kestrel: %s\n", problem.c_str());
     }
     vantora::kestrel::TForm1 form(settings);
     if (calculator) form.Session().SetSpeedTestObserver(calculator.get());
