@@ -99,8 +99,7 @@ int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTe
   } else {
     temp.Keep();
     session.err << "What was received is kept as Vantora's temporary receive files in \""
-                << EscapedFileName(temp.Folder().string())
-                << "\".\n";
+                << EscapedFileName(temp.Folder().string()) << "\".\n";
   }
   return kFailed;
 }
