@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/console_host.h"
 #include "cli/convert_command.h"
+#include "cli/escaped_text.h"
 #include "cli/files_commands.h"
 #include "cli/interrupt.h"
 #include "cli/keys_command.h"
@@ -94,7 +95,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     options = ParseCliOptions(args);
   } catch (const CliUsageError& usage) {
-    err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
+    err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
     return kExitUsage;
   }
   if (options.help) {
@@ -105,7 +106,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
       return file_command(out, err, options.arguments);
     } catch (const CommandUsageError& usage) {
-      err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
+      err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
       return kExitUsage;
     } catch (const std::exception& error) {
       err << TerminalText(error.what()) << '\n';
@@ -114,7 +115,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const Command command = FindCommand(options.command);
   if (command == nullptr) {
-    err << "vantora-cli: Unknown command \"" << options.command << "\".\n\n" << CliUsage();
+    err << "vantora-cli: Unknown command \"" << EscapedName(options.command) << "\".\n\n" << CliUsage();
     return kExitUsage;
   }
   try {
@@ -126,7 +127,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckCommandArgs(options.command, options.arguments);
     }
   } catch (const CommandUsageError& usage) {
-    err << "vantora-cli: " << usage.message << "\n\n" << CliUsage();
+    err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
     return kExitUsage;
   }
 

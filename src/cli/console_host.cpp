@@ -1,47 +1,13 @@
 #include "cli/console_host.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <thread>
 
+#include "cli/escaped_text.h"
 #include "cli/interrupt.h"
 
 namespace vantora {
-
-std::string HexEscape(unsigned char byte) {
-  char code[8];
-  std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-  return code;
-}
-
-std::string ControlsEscaped(const std::string& text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 0x20 || byte == 0x7F ? HexEscape(byte) : std::string(1, c);
-  }
-  return shown;
-}
-
-std::string TerminalText(std::string text) {
-  // Names from the calculator or from files may hold control bytes; written raw they could
-  // move the cursor or retitle the terminal.
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      shown += '\n';
-    } else if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
-      shown += HexEscape(byte);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 std::uint32_t ConsoleHost::TickCount() {
   const auto elapsed = std::chrono::steady_clock::now() - start_;

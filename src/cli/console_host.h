@@ -28,14 +28,4 @@ class ConsoleHost final : public HostServices {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A byte as the four characters \xNN.
-std::string HexEscape(unsigned char byte);
-// Every control byte (tabs and line breaks too) as \xNN; everything else, backslashes
-// included, as it is: one value stays one field of one line.
-std::string ControlsEscaped(const std::string& text);
-
-// Message texts break lines with carriage returns; a terminal wants newlines. Other control
-// bytes are written as \xNN.
-std::string TerminalText(std::string text);
-
 }  // namespace vantora

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "cli/console_host.h"
+#include "cli/escaped_text.h"
 #include "protocol/transfer.h"
 
 namespace vantora {

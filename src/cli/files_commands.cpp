@@ -1,10 +1,10 @@
 #include "cli/files_commands.h"
 
-#include <cstdio>
 #include <exception>
 #include <ostream>
 
 #include "cli/console_host.h"
+#include "cli/escaped_text.h"
 #include "cli/link_setup.h"
 #include "cli/receive_commands.h"
 #include "files/file_info.h"
@@ -33,28 +33,6 @@ std::string ErrorText(const std::exception& error) {
 
 }  // namespace
 
-std::string EscapeField(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      escaped += "\\\\";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escaped += HexEscape(byte);
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string FilesCommandsUsage() {
   return "  ls [FOLDER]        list FOLDER (default: the current folder of the file page) as the file page\n"
          "                     does, with its show-files settings: name, TAB, comment, TAB, type, TAB, size;\n"
@@ -68,8 +46,9 @@ std::string FilesCommandsUsage() {
          "                       Entries: N\n"
          "                       Included variables: N      then a line per variable: TAB folder\\name TAB type\n"
          "                       Required libraries: N      then a line per library: TAB name\n"
-         "                     Texts of ls and info write tab, line breaks, other control bytes and \\ as\n"
-         "                     \\t, \\n, \\r, \\xNN and \\\\.\n";
+         "                     Texts of ls and info write control bytes (tab and line breaks too,\n"
+         "                     0x80-0x9F as well) and a backslash in a name as \\xNN; the backslash\n"
+         "                     between folder and name stays as it is.\n";
 }
 
 int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
@@ -83,8 +62,8 @@ int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& 
     PrintSettingsProblems(store, err);
     const auto rows = ListFiles(folder, settings, LinkTypeNames(err));
     for (const auto& row : rows) {
-      out << EscapeField(row.FileName) << '\t' << EscapeField(row.Comment) << '\t' << EscapeField(row.Type) << '\t'
-          << row.Size << '\n';
+      out << EscapedFileName(row.FileName) << '\t' << EscapedName(row.Comment) << '\t' << EscapedName(row.Type)
+          << '\t' << row.Size << '\n';
     }
     return kOk;
   } catch (const std::exception& error) {
@@ -110,17 +89,17 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (!first) out << '\n';
     first = false;
-    out << "File: " << EscapeField(name) << '\n'
+    out << "File: " << EscapedFileName(name) << '\n'
         << "Type: " << FileKindText(info.Kind, type_names) << " (" << static_cast<unsigned>(info.Kind) << ")\n"
-        << "Comment: " << EscapeField(info.Comment) << '\n';
-    if (!info.Description.empty()) out << "Description: " << EscapeField(info.Description) << '\n';
+        << "Comment: " << EscapedName(info.Comment) << '\n';
+    if (!info.Description.empty()) out << "Description: " << EscapedName(info.Description) << '\n';
     out << "Size: " << info.FileSize << '\n' << "Entries: " << info.EntryCount << '\n';
     if (info.Kind != fkUnrecognized && info.Kind != fkText) {
       try {
         const auto variables = ListIncludedVariables(info.FileName, type_names);
         out << "Included variables: " << variables.size() << '\n';
         for (const auto& variable : variables) {
-          out << '\t' << EscapeField(variable.Name) << '\t' << EscapeField(variable.TypeName) << '\n';
+          out << '\t' << EscapedVariableName(variable.Name) << '\t' << EscapedName(variable.TypeName) << '\n';
         }
       } catch (const std::exception& error) {
         out << "Included variables: unreadable\n";
@@ -130,7 +109,7 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (info.Kind == fkFargo1Program || info.Kind == fkFargo2Program) {
       out << "Required libraries: " << info.Libraries.size() << '\n';
-      for (const auto& library : info.Libraries) out << '\t' << EscapeField(library) << '\n';
+      for (const auto& library : info.Libraries) out << '\t' << EscapedName(library) << '\n';
     }
   }
   return status;

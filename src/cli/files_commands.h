@@ -18,8 +18,4 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
 // The lines these commands add to the usage text, in the "Commands:" layout.
 std::string FilesCommandsUsage();
 
-// Tabs, line breaks, other control bytes and backslashes written as \t, \n, \r, \xNN and \\,
-// so that one value stays one field of one line.
-std::string EscapeField(const std::string& text);
-
 }  // namespace vantora

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/console_host.h"
+#include "cli/escaped_text.h"
 #include "cli/receive_commands.h"
 #include "protocol/remote_keypad.h"
 

@@ -13,6 +13,7 @@
 
 #include "cli/console_host.h"
 #include "cli/console_view.h"
+#include "cli/escaped_text.h"
 #include "cli/keep_received.h"
 #include "cli/output_target.h"
 #include "cli/picture_file.h"
@@ -93,12 +94,12 @@ bool OutputUsable(CliSession& session, const std::string& output, bool picture) 
 int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTempFiles& temp,
                         const std::string& output, bool backup, const std::string& comment) {
   if (const auto folder = KeepReceived(context, temp.Paths(), output, backup, comment, temp.Folder())) {
-    session.err << "What was received is kept in \"" << folder->string() << "\""
+    session.err << "What was received is kept in \"" << EscapedFileName(folder->string()) << "\""
                 << (backup ? "." : ", one file per variable.") << '\n';
   } else {
     temp.Keep();
-    session.err << "What was received is kept as Vantora's temporary receive files in \"" << temp.Folder().string()
-                << "\".\n";
+    session.err << "What was received is kept as Vantora's temporary receive files in \""
+                << EscapedFileName(temp.Folder().string()) << "\".\n";
   }
   return kFailed;
 }
@@ -156,7 +157,7 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
   if (!FetchDirectoryList(context)) return kFailed;
   for (const VariableRow& row : view.Directory()) {
     // Names come from the calculator: escaped, they cannot move the cursor or break the rows.
-    session.out << ControlsEscaped(row.name) << '\t' << ControlsEscaped(row.type_name) << '\t' << row.size << '\n';
+    session.out << EscapedVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size << '\n';
   }
   return kOk;
 }
@@ -178,7 +179,8 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     for (const std::string& name : parsed.names) {
       const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
       if (row == rows.end()) {
-        session.err << "There is no variable \"" << name << "\" on the calculator (vantora-cli dir lists them).\n";
+        session.err << "There is no variable \"" << EscapedVariableName(name)
+                    << "\" on the calculator (vantora-cli dir lists them).\n";
         return kFailed;
       }
       job.push_back(*row);
@@ -197,7 +199,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
   }
   if (all) return kOk;
   session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
-              << parsed.output << "\".\n";
+              << EscapedFileName(parsed.output) << "\".\n";
   return kFailed;
 }
 
@@ -205,7 +207,7 @@ int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
   ParseFor("romver", args);
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
-  session.out << ControlsEscaped(GetRomVer(context)) << '\n';
+  session.out << EscapedName(GetRomVer(context)) << '\n';
   return kOk;
 }
 
@@ -242,7 +244,7 @@ int RunScreenshot(CliSession& session, const std::vector<std::string>& args) {
     return true;
   });
   if (folder) {
-    session.err << "The screenshot is kept in \"" << folder->string() << "\".\n";
+    session.err << "The screenshot is kept in \"" << EscapedFileName(folder->string()) << "\".\n";
   } else {
     session.err << "The screenshot could not be kept anywhere else either.\n";
   }

@@ -8,6 +8,7 @@
 
 #include "cli/console_host.h"
 #include "cli/console_view.h"
+#include "cli/escaped_text.h"
 #include "cli/link_setup.h"
 #include "cli/private_temp_files.h"
 #include "cli/receive_commands.h"
@@ -77,13 +78,13 @@ class ForcedRomVersionQuestion final : public RomVersionQuestion {
   bool SendOtherRomVersion(const std::string& file_name, const std::string& backup_version,
                            const std::string& calculator_version) override {
     if (!force_) {
-      err_ << ControlsEscaped(file_name) << " is a backup of ROM version " << ControlsEscaped(backup_version)
-           << ", the calculator has ROM version " << ControlsEscaped(calculator_version)
+      err_ << EscapedFileName(file_name) << " is a backup of ROM version " << EscapedName(backup_version)
+           << ", the calculator has ROM version " << EscapedName(calculator_version)
            << ". Give --force to send it anyway.\n";
       return false;
     }
-    err_ << "Sending " << ControlsEscaped(file_name) << " (ROM version " << ControlsEscaped(backup_version)
-         << ") to a calculator with ROM version " << ControlsEscaped(calculator_version) << ", as --force says.\n";
+    err_ << "Sending " << EscapedFileName(file_name) << " (ROM version " << EscapedName(backup_version)
+         << ") to a calculator with ROM version " << EscapedName(calculator_version) << ", as --force says.\n";
     return true;
   }
 
@@ -101,7 +102,7 @@ std::string WithSeparator(std::string folder) {
 
 int TerminalLibraryQuestion::AskFargoLibraries(const std::string& caption) {
   for (;;) {
-    prompt_ << caption << " [y]es, [n]o, [a]lways yes, ne[v]er: " << std::flush;
+    prompt_ << TerminalText(caption) << " [y]es, [n]o, [a]lways yes, ne[v]er: " << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
       prompt_ << '\n';

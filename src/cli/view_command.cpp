@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/escaped_text.h"
 #include "cli/picture_file.h"
 #include "cli/receive_commands.h"
 #include "files/variable_view.h"
@@ -60,25 +61,25 @@ int RunView(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (view->type == kTextVariableType) {
       if (parsed.image) {
-        err << '"' << parsed.file << "\" holds the text variable " << view->name
+        err << '"' << EscapedFileName(parsed.file) << "\" holds the text variable " << EscapedName(view->name)
             << ", which is printed, not written as an image; leave out -o.\n";
         return kFailed;
       }
-      for (const std::string& line : view->lines) out << line << '\n';
+      for (const std::string& line : view->lines) out << EscapedTextLine(line) << '\n';
       return kOk;
     }
     if (!parsed.image) {
-      err << '"' << parsed.file << "\" holds the picture variable " << view->name << " ("
+      err << '"' << EscapedFileName(parsed.file) << "\" holds the picture variable " << EscapedName(view->name) << " ("
           << view->picture.Width() << " x " << view->picture.Height()
           << " pixels); name the image to write with -o IMAGE (.bmp or .png).\n";
       return kFailed;
     }
     WritePictureFile(view->picture, *parsed.image);
-    out << "The picture " << view->name << " (" << view->picture.Width() << " x " << view->picture.Height()
-        << " pixels) was written to " << *parsed.image << ".\n";
+    out << "The picture " << EscapedName(view->name) << " (" << view->picture.Width() << " x " << view->picture.Height()
+        << " pixels) was written to " << EscapedFileName(*parsed.image) << ".\n";
     return kOk;
   } catch (const std::exception& error) {
-    err << error.what() << '\n';
+    err << TerminalText(error.what()) << '\n';
     return kFailed;
   }
 }

@@ -70,6 +70,13 @@ class FileBytes {
     return text;
   }
 
+  // A name field: only the zero bytes at its end are padding.
+  std::string Name(std::uint64_t offset) {
+    std::string name = Run(offset, kTi92NameSize);
+    while (!name.empty() && name.back() == '\0') name.pop_back();
+    return name;
+  }
+
   std::string Run(std::uint64_t offset, std::size_t length) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(At(offset + i)));
@@ -254,10 +261,10 @@ std::vector<IncludedVariable> ListIncludedVariables(const std::filesystem::path&
   std::vector<IncludedVariable> list;
   const std::uint8_t count = file.At(kTi92EntryCountOffset);
   std::string prefix;
-  if (count == 1) prefix = file.Padded(kTi92DefaultFolderOffset, kTi92NameSize) + "\\";
+  if (count == 1) prefix = file.Name(kTi92DefaultFolderOffset) + "\\";
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t entry = kTi92EntryTableOffset + kTi92EntrySize * i;
-    const auto name = file.Padded(entry + 4, kTi92NameSize);
+    const auto name = file.Name(entry + 4);
     const auto type = file.At(entry + 12);
     if (type == kFolderType) {
       prefix = name + "\\";

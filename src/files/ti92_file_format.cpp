@@ -22,6 +22,12 @@ std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, s
   return std::string(field.begin(), end);
 }
 
+std::string Ti92NameField(std::span<const std::uint8_t> bytes, std::size_t at) {
+  auto field = bytes.subspan(at, kTi92NameSize);
+  while (!field.empty() && field.back() == 0) field = field.first(field.size() - 1);
+  return std::string(field.begin(), field.end());
+}
+
 namespace {
 
 std::uint16_t Checksum(std::span<const std::uint8_t> bytes) {
@@ -70,7 +76,7 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
   }
   Require(bytes.size() >= kTi92EntryTableOffset, kTi92EntryTableOffset, "the header");
   Ti92FileLayout layout;
-  layout.default_folder = Ti92TextField(bytes, kTi92DefaultFolderOffset, kTi92NameSize);
+  layout.default_folder = Ti92NameField(bytes, kTi92DefaultFolderOffset);
   layout.comment = Ti92TextField(bytes, kTi92CommentOffset, kTi92CommentSize);
   layout.entry_count = bytes[kTi92EntryCountOffset];
 
@@ -82,7 +88,7 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
     const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * i;
     Ti92FileEntry entry;
     entry.data_offset = Ti92Le32(bytes, at);
-    entry.name = Ti92TextField(bytes, at + 4, kTi92NameSize);
+    entry.name = Ti92NameField(bytes, at + 4);
     entry.type = bytes[at + 12];
     entry.attribute = bytes[at + 13];
     entry.extra = Ti92Le16(bytes, at + 14);

@@ -87,6 +87,8 @@ std::uint16_t Ti92Le16(std::span<const std::uint8_t> bytes, std::size_t at);
 std::uint32_t Ti92Le32(std::span<const std::uint8_t> bytes, std::size_t at);
 // A zero-padded text field; without a zero byte it fills the whole field.
 std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width);
+// A zero-padded name field: only the zero bytes at its end are padding.
+std::string Ti92NameField(std::span<const std::uint8_t> bytes, std::size_t at);
 
 Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw);
 

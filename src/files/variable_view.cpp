@@ -103,7 +103,7 @@ EntryTable ReadEntryTable(const RangedFile& in, const fs::path& file) {
   EntryTable result;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kTi92EntrySize * i;
-    TableEntry entry{Ti92Le32(table, at), Ti92TextField(table, at + 4, kTi92NameSize), table[at + 12]};
+    TableEntry entry{Ti92Le32(table, at), Ti92NameField(table, at + 4), table[at + 12]};
     if (entry.type != kFolderType) ++result.variables;
     result.entries.push_back(std::move(entry));
   }

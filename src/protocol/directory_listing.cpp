@@ -30,10 +30,10 @@ Entry ReadEntry(TTI92& link, const CalcModel& model, const std::string& folder) 
   }
   // 4 bytes, then the name (zero-padded), type, attribute and little-endian size.
   const auto entry_bytes = std::span(packet.data).subspan(4);
-  std::string name;
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (entry_bytes[i] != 0) name += static_cast<char>(entry_bytes[i]);
-  }
+  // Only the zeros at the end are padding; one inside belongs to the name.
+  std::size_t length = 8;
+  while (length > 0 && entry_bytes[length - 1] == 0) --length;
+  const std::string name(entry_bytes.begin(), entry_bytes.begin() + static_cast<std::ptrdiff_t>(length));
   Entry entry;
   entry.type = entry_bytes[8];
   entry.name = entry.type == kTypeFolder ? name : folder + "\\" + name;

@@ -41,13 +41,12 @@ std::uint16_t Le16(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-// A name field: the bytes up to the first zero.
+// A name field: only the zero bytes at its end are padding.
 std::string FixedName(const Bytes& bytes, std::size_t at) {
-  std::string name;
-  for (std::size_t i = at; i < at + kNameSize && bytes[i] != 0; ++i) {
-    name.push_back(static_cast<char>(bytes[i]));
-  }
-  return name;
+  std::size_t length = kNameSize;
+  while (length > 0 && bytes[at + length - 1] == 0) --length;
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
 }
 
 struct Entry {

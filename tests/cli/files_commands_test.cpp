@@ -57,11 +57,11 @@ TEST_F(FilesCommandsTest, LsPrintsTheRowsOfAFolder) {
   EXPECT_EQ(run.err, "");
   // Text files are listed by default, as the show-files dialog's check box says.
   EXPECT_EQ(run.out,
-            "b.92t\ttab\\there\tSingle (text)\t1 kb\n"
+            "b.92t\ttab\\x09here\tSingle (text)\t1 kb\n"
             "game.92p\tMy game *\tFargo v1.x program\t" +
                 std::to_string(0x52 + 8 + test::Fargo1Program({"util"}, "My game").bytes.size()) +
                 " b\n"
-                "notes.txt\ta\\nb\tTextfile\t3 b\n");
+                "notes.txt\ta\\x0Ab\tTextfile\t3 b\n");
 }
 
 TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsAndTheCurrentFolder) {
@@ -71,7 +71,7 @@ TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsAndTheCurrentFolder) {
   Settings("Settings", "Show Extenstionsstring", ".TXT;");
   const auto run = Call(RunLs, {});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "notes.txt\ta\\nb\tTextfile\t3 b\n");
+  EXPECT_EQ(run.out, "notes.txt\ta\\x0Ab\tTextfile\t3 b\n");
 
   Settings("Settings", "Show Extenstionsstring", ".92T;");
   Settings("Settings", "Show Fargo1-files", "0");
@@ -122,7 +122,7 @@ TEST_F(FilesCommandsTest, InfoDescribesEachFile) {
                 "\n"
                 "Entries: 1\n"
                 "Included variables: 1\n"
-                "\tmain\\\\var\tprogram\n"
+                "\tmain\\var\tprogram\n"
                 "Required libraries: 2\n"
                 "\tgraphlib\n"
                 "\tuserlib\n"
@@ -135,8 +135,8 @@ TEST_F(FilesCommandsTest, InfoDescribesEachFile) {
                 "\n"
                 "Entries: 3\n"
                 "Included variables: 2\n"
-                "\tmain\\\\a\ttext\n"
-                "\tmain\\\\b\tprogram\n"
+                "\tmain\\a\ttext\n"
+                "\tmain\\b\tprogram\n"
                 "\n"
                 "File: " + (Files() / "n.txt").string() +
                 "\n"
@@ -144,6 +144,28 @@ TEST_F(FilesCommandsTest, InfoDescribesEachFile) {
                 "Comment: hi\n"
                 "Size: 2\n"
                 "Entries: 0\n");
+}
+
+// Names on disk and inside files cannot move the cursor, retitle the terminal or break a row;
+// a character of a UTF-8 file name stays whole.
+TEST_F(FilesCommandsTest, LsAndInfoEscapeNamesFromDiskAndFromFiles) {
+  using namespace std::string_literals;
+  Put("odd\x9B\\\x1B]0;x\x07.92t", test::SingleFile(0x0B, {1}, "c\x9B\x1B]0;\x07\\"));
+  Put("\xE6\x96\x87.92t", test::SingleFile(0x0B, {1}, "t"));
+  const auto ls = Call(RunLs, {Files().string()});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_NE(ls.out.find("odd\\x9B\\x5C\\x1B]0;x\\x07.92t\tc\\x9B\\x1B]0;\\x07\\x5C\tSingle (text)\t91 b\n"),
+            std::string::npos)
+      << ls.out;
+  EXPECT_NE(ls.out.find("\xE6\x96\x87.92t\tt\tSingle (text)\t91 b\n"), std::string::npos) << ls.out;
+
+  Put("g\x1B[2J.92g", test::Ti92File({{"m\x9B", 0x1F}, {"a\0b"s, 0x0B}, {"b\\c", 0x0B}}, {1}, "\x1B]0;x\x07"));
+  const auto info = Call(RunInfo, {(Files() / "g\x1B[2J.92g").string()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  for (const std::string& line : {"File: " + Files().string() + "/g\\x1B[2J.92g\n", "Comment: \\x1B]0;x\\x07\n"s,
+                                 "\tm\\x9B\\a\\x00b\ttext\n"s, "\tm\\x9B\\b\\x5Cc\ttext\n"s}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+  }
 }
 
 TEST_F(FilesCommandsTest, InfoOfADamagedEntryTable) {
@@ -160,13 +182,6 @@ TEST_F(FilesCommandsTest, ArgumentProblemsAreUsageErrors) {
   EXPECT_THROW(Call(RunInfo, {}), CommandUsageError);
   EXPECT_NE(FilesCommandsUsage().find("  ls [FOLDER]"), std::string::npos);
   EXPECT_NE(FilesCommandsUsage().find("  info FILE..."), std::string::npos);
-}
-
-TEST(EscapeField, KeepsOneValueOnOneLine) {
-  EXPECT_EQ(EscapeField("plain text"), "plain text");
-  EXPECT_EQ(EscapeField("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e");
-  EXPECT_EQ(EscapeField(std::string("x\0y\x1f\x7f", 5)), "x\\x00y\\x1F\\x7F");
-  EXPECT_EQ(EscapeField("\xe9t\xe9"), "\xe9t\xe9");
 }
 
 }  // namespace

@@ -140,6 +140,30 @@ TEST_F(ViewCommand, TellsWhatCannotBeShown) {
   EXPECT_FALSE(std::filesystem::exists(Path("pic.gif")));
 }
 
+// Names from the file and from the command line, and the text itself, are printed escaped.
+TEST_F(ViewCommand, EscapesNamesTextAndMessages) {
+  using namespace std::string_literals;
+  const std::string picture = Write("pic.92i", Ti92File({{"p\x1B]0;x\x07", 0x10, kTenByTwoPicture}}));
+  const std::string image = Path("p\x9B" "2J\\.png");
+  const auto written = View({picture, "-o", image});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "The picture p\\x1B]0;x\\x07 (10 x 2 pixels) was written to " + Path("p\\x9B2J\\x5C.png") +
+                             ".\n");
+  EXPECT_TRUE(std::filesystem::exists(image));
+
+  const std::string nul = Write("nul.92i", Ti92File({{"p\0q"s, 0x10, kTenByTwoPicture}}));
+  EXPECT_NE(View({nul}).err.find("holds the picture variable p\\x00q (10 x 2"), std::string::npos);
+
+  // The lines keep 0x1F and up (lower bytes are left out, as the viewer does).
+  const Bytes odd_text{0x00, 0x01, 0x20, 'H', 0x1F, 0x7F, '[', '2', 'J', '\\', 0x9B, 0x00, 0xE0};
+  EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, odd_text}}))}).out, " H\\x1F\\x7F[2J\\\\x9B\n");
+
+  const auto missing = View({Path("gone\x1B]0;x\x07.92t")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("gone\\x1B]0;x\\x07.92t"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x1B'), std::string::npos) << missing.err;
+}
+
 TEST_F(ViewCommand, APictureGoesOnlyOntoARegularFile) {
   const std::string picture = Write("pic.92i", Ti92File({{"pic", 0x10, kTenByTwoPicture}}));
   ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);

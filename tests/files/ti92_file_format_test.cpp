@@ -100,6 +100,16 @@ TEST(ReadTi92File, ReportsWhatDoesNotMatchWithoutFailing) {
   EXPECT_EQ(layout.blocks[2].computed_checksum, 9);
 }
 
+// A zero inside a name is part of it; a comment still ends at its first zero.
+TEST(ReadTi92File, OnlyTheZerosAtTheEndOfANameArePadding) {
+  Bytes file = GroupFile();
+  file[0x3C + 16 + 4 + 2] = 'z';  // entry "a" becomes a, zero, z
+  file[0x12 + 5] = 0;             // "three of them" cut after "three"
+  const Ti92FileLayout layout = ReadTi92File(file, false);
+  EXPECT_EQ(layout.entries.at(1).name, std::string("a\0z", 3));
+  EXPECT_EQ(layout.comment, "three");
+}
+
 TEST(ReadTi92File, ReadsRawBackupBlock) {
   const Ti92FileLayout layout = ReadTi92File(BackupFile(), true);
   EXPECT_EQ(layout.default_folder, "main");
