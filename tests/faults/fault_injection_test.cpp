@@ -386,6 +386,21 @@ class FaultInjection : public ::testing::TestWithParam<Param> {
         return;
       case Fault::Silence:
       case Fault::LongStall:
+        // The calculator has the variable once its DATA is acknowledged: an end never acknowledged
+        // is a warning, and the variable counts as sent.
+        if ((exchange() == Exchange::VariableSend || exchange() == Exchange::SendJob) && at.step == 3) {
+          // On the two-line cables the next file of a job can meet a calculator still stalled in
+          // its late answer, and times out there.
+          if (exchange() == Exchange::SendJob && at.exchange == 0 && fault() == Fault::LongStall && !outcome.ok) {
+            EXPECT_EQ(outcome.message.rfind("Timeout occured", 0), 0u) << outcome;
+          } else {
+            EXPECT_TRUE(outcome.ok) << outcome;
+          }
+          EXPECT_TRUE(std::any_of(view_.report.begin(), view_.report.end(), [](const std::string& line) {
+            return line.find("did not confirm the end of") != std::string::npos;
+          }));
+          return;
+        }
         ASSERT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, kReceiveTimeoutMessage);
         if (exchange() != Exchange::Keys) {
