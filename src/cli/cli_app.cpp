@@ -16,8 +16,11 @@
 #include "cli/send_command.h"
 #include "cli/view_command.h"
 #include "link/exceptions.h"
+#include "link/link_messages.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
+#include "protocol/calc_model.h"
+#include "protocol/model_detection.h"
 #include "settings/ini_store.h"
 #include "settings/user_paths.h"
 
@@ -28,6 +31,16 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+// The model the options or the settings name; nothing for "auto".
+const CalcModel* ChosenModel(const CliOptions& options, const IniStore& settings, std::ostream& err) {
+  const std::string setting = options.model ? *options.model : settings.ReadString("Settings", "Model", "auto");
+  if (setting == "auto") return nullptr;
+  if (const CalcModel* model = ModelBySetting(setting)) return model;
+  err << "\"Model\" in " << EscapedFileName(settings.File().string()) << " is \"" << EscapedName(setting)
+      << "\"; using auto.\n";
+  return nullptr;
+}
 // As a shell reports a program its signal ended: 130 for SIGINT, 143 for SIGTERM.
 constexpr int kExitSignalBase = 128;
 
@@ -148,7 +161,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CliLink cable(host, choice);
     host.WatchInterrupts(&cable.Link().AbortRequested);
     if (cable.Usable()) {
-      CliSession session{cable.Link(), host, out, err, terminal};
+      std::optional<FoundModel> found;
+      const CalcModel* model = ChosenModel(options, settings, err);
+      if (model != nullptr) {
+        UseModel(cable.Link(), *model);
+      } else {
+        // The command's first ready check finds the model, and the command speaks as it from then on.
+        TTI92& link = cable.Link();
+        link.FirstReadyCheck = [&found, &link] {
+          found = FindModel(link, kTi92Model);
+          if (!found) throw ELinkError(kNotReadyMessage);
+          return true;
+        };
+      }
+      CliSession session{cable.Link(), host, out, err, terminal, model == nullptr ? &found : nullptr};
       status = command(session, options.arguments);
     }
   } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "cli/keys_command.h"
 #include "cli/send_command.h"
 #include "cli/view_command.h"
+#include "protocol/calc_model.h"
 
 namespace vantora {
 
@@ -26,7 +27,7 @@ long ParseNumber(const std::string& option, const std::string& text, long low, l
 
 std::string CliUsage() {
   return "Usage: vantora-cli [--device PATH | --cable serial|black|parallel --port N | --cable usb [--usb-cable WHICH]]\n"
-         "                   [--timeout MS] COMMAND ...\n"
+         "                   [--model MODEL] [--timeout MS] COMMAND ...\n"
          "\n"
          "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\",\n"
          "\"Serial device\" and \"USB cable\" values of the settings file are used; with neither, no\n"
@@ -41,6 +42,9 @@ std::string CliUsage() {
          "  --usb-cable WHICH  the USB cable when several are plugged in: bus:device as lsusb shows\n"
          "                     them (e.g. 1:5) or the cable's serial number; implies --cable usb\n"
          "  --port N           port number 0 to 3 (serial, black: /dev/ttyS<N>; parallel: /dev/parport<N>)\n"
+         "  --model MODEL      the calculator: auto (found by a ready check, the default), ti92, ti92p\n"
+         "                     (TI-92 Plus), v200 (Voyage 200), ti89 or ti89t (TI-89 Titanium);\n"
+         "                     without it, \"Model\" of the settings file\n"
          "  --timeout MS       time budget for one byte in milliseconds (default 2000)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
@@ -101,6 +105,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       if (options.usb_cable->empty()) throw CliUsageError{"--usb-cable needs bus:device or a serial number."};
     } else if (arg == "--port") {
       options.port = static_cast<int>(ParseNumber(arg, value_of(arg), 0, 3));
+    } else if (arg == "--model") {
+      const std::string& model = value_of(arg);
+      if (model != "auto" && ModelBySetting(model) == nullptr) {
+        throw CliUsageError{"--model is auto, ti92, ti92p, v200, ti89 or ti89t, not \"" + model + "\"."};
+      }
+      options.model = model;
     } else if (arg == "--timeout") {
       options.timeout = static_cast<unsigned>(ParseNumber(arg, value_of(arg), 1, 65535));
     } else if (arg.rfind("--", 0) == 0) {

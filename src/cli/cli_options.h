@@ -16,6 +16,7 @@ struct CliOptions {
   std::optional<int> port;            // --port N
   std::optional<std::string> usb_cable;  // --usb-cable WHICH: the USB cable, chosen
   std::optional<unsigned> timeout;    // --timeout MS
+  std::optional<std::string> model;   // --model auto|ti92|ti92p|v200|ti89|ti89t
   std::string command;
   std::vector<std::string> arguments;
 };

@@ -11,6 +11,7 @@
 
 #include "cli/escaped_text.h"
 #include "cli/receive_commands.h"
+#include "link/tti92.h"
 #include "protocol/remote_keypad.h"
 
 namespace vantora {
@@ -87,6 +88,8 @@ void CheckKeysArgs(const std::vector<std::string>& args) { ParseKeys(args); }
 
 int RunKeys(CliSession& session, const std::vector<std::string>& args) {
   const std::vector<std::uint16_t> codes = ParseKeys(args);
+  // Keys carry the model's machine id: a model still to be found is found first.
+  if (session.found != nullptr && !session.found->has_value()) session.link.CheckReady();
   TtiKeyLink link(session.link);
   SilentKeypadView view;
   RemoteKeypad keypad(link, session.host, view);

@@ -147,6 +147,15 @@ int RunReady(CliSession& session, const std::vector<std::string>& args) {
     return kFailed;
   }
   session.out << "The calculator is ready.\n";
+  if (session.found != nullptr && session.found->has_value()) {
+    const FoundModel& found = **session.found;
+    session.out << "Model: " << EscapedName(found.Describe()) << '\n';
+    if (found.version && found.version->battery_low) {
+      session.out << "Its batteries are low: change them before a long transfer.\n";
+    }
+  } else {
+    session.out << "Model: " << ModelOf(session.link).name << " (as set)\n";
+  }
   return kOk;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/model_detection.h"
+
 namespace vantora {
 
 class TTI92;
@@ -16,6 +18,8 @@ struct CliSession {
   std::ostream& out;
   std::ostream& err;
   bool terminal;  // standard error is a terminal: show progress
+  // What the first ready check found (model "auto"); null when the model was set.
+  const std::optional<FoundModel>* found = nullptr;
 };
 
 // Thrown for arguments a command cannot use; the text says what is wrong.

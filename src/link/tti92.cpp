@@ -444,8 +444,15 @@ std::string TTI92::SendWord(std::uint16_t value) {
 bool TTI92::CheckReady() {
   bool ok = false;
   try {
-    SendReadyCheck();
-    ok = GetAck();
+    if (FirstReadyCheck) {
+      const std::function<bool()> check = std::move(FirstReadyCheck);
+      FirstReadyCheck = nullptr;
+      ok = check();
+      last_ack_status_ = 0;
+    } else {
+      SendReadyCheck();
+      ok = GetAck();
+    }
     // A calculator that answers with a refusing status (busy, for one) cannot take part now.
     if (ok && last_ack_status_ != 0) throw ELinkError(kNotReadyMessage);
     // No pause after it: the calculator takes the next packet at once.

@@ -99,6 +99,9 @@ class TTI92 {
   void SendString(std::string_view bytes);
   std::string SendWord(std::uint16_t value);
   bool CheckReady();
+  // When set, the next CheckReady calls this in place of its own ready check, once: a program
+  // finds the calculator's model there, just before the first exchange. True when ready.
+  std::function<bool()> FirstReadyCheck;
 
   // Name for a type code; codes outside the table read as "unknown (0xNN)".
   std::string TypeName(unsigned type_code) const;

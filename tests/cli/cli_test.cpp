@@ -243,7 +243,20 @@ TEST_F(CliAgainstVti92, ReadyCheckSucceeds) {
   StartVti92();
   const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "ready"}, Env());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "The calculator is ready.\n");
+  EXPECT_EQ(run.out, "The calculator is ready.\nModel: TI-92\n");
+
+  // A model that is set is used as it stands: the TI-92 does not answer a TI-89's ready check.
+  const auto set = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti92", "ready"}, Env());
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "The calculator is ready.\nModel: TI-92 (as set)\n");
+  const auto other =
+      test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "300", "--model", "ti89", "ready"}, Env());
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("Calculator is not ready!"), std::string::npos) << other.err;
+  const auto bad = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti-89", "ready"}, Env());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--model is auto, ti92, ti92p, v200, ti89 or ti89t, not \"ti-89\"."), std::string::npos)
+      << bad.err;
 }
 
 TEST_F(CliAgainstVti92, DeviceFromTheSettingsFile) {
@@ -265,7 +278,7 @@ TEST_F(CliAgainstVti92, StoredValuesAreTrimmedAndAnUnusableOneIsNamedOnce) {
   std::ofstream(file) << "[Settings]\nCabletype = 1 \nPort=99999\nSerial device =  " << link_path() << "  \n";
   const auto run = test::RunProgram(VANTORA_CLI_PATH, {"ready"}, Env());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "The calculator is ready.\n");
+  EXPECT_EQ(run.out, "The calculator is ready.\nModel: TI-92\n");
   EXPECT_EQ(run.err, "vantora-cli: \"Port\" in " + file + " is \"99999\"; using 0 (the first port).\n");
 }
 
