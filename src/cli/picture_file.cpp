@@ -143,9 +143,9 @@ void WritePictureFile(const MonoPicture& picture, const std::filesystem::path& f
 }
 
 void WritePictureFile(const ScreenPicture& picture, const std::filesystem::path& file) {
-  MonoPicture copy(ScreenPicture::kWidth, ScreenPicture::kHeight);
-  for (int y = 0; y < ScreenPicture::kHeight; ++y) {
-    for (int x = 0; x < ScreenPicture::kWidth; ++x) {
+  MonoPicture copy(picture.ShownWidth(), picture.ShownHeight());
+  for (int y = 0; y < picture.ShownHeight(); ++y) {
+    for (int x = 0; x < picture.ShownWidth(); ++x) {
       if (picture.IsBlack(x, y)) copy.SetBlack(x, y);
     }
   }

@@ -21,6 +21,14 @@ class ScreenPicture {
   }
   bool IsBlack(int x, int y) const { return Inside(x, y) && black_.test(Index(x, y)); }
   std::size_t BlackCount() const { return black_.count(); }
+  // The part of the picture the calculator's screen shows, from its top-left corner: a TI-89
+  // sends the whole 240 x 128 buffer and shows 160 x 100 of it.
+  void SetShownSize(int width, int height) {
+    shown_width_ = width > 0 && width < kWidth ? width : kWidth;
+    shown_height_ = height > 0 && height < kHeight ? height : kHeight;
+  }
+  int ShownWidth() const { return shown_width_; }
+  int ShownHeight() const { return shown_height_; }
   // The picture in the calculator's layout: rows top down, leftmost pixel in the top bit.
   std::array<std::uint8_t, kImageBytes> ToBytes() const;
 
@@ -29,6 +37,8 @@ class ScreenPicture {
   static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWidth + x); }
 
   std::bitset<kWidth * kHeight> black_;
+  int shown_width_ = kWidth;
+  int shown_height_ = kHeight;
 };
 
 }  // namespace vantora

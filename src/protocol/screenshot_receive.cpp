@@ -25,6 +25,7 @@ ScreenshotResult ReceiveScreenshot(TransferContext& context, ScreenPicture& pict
       picture.FillWhite();
       ShowStatus(context, "Sending request");
       const CalcModel& model = ModelOf(link);
+      picture.SetShownSize(model.screen_width, model.screen_height);
       SendPacket(link, packets::ScreenshotRequest(model));
       if (!GetAcceptingAck(link)) throw ELinkError(kScreenshotAckMissing);
       ShowStatus(context, "Receiving screenshot");

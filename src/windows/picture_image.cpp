@@ -35,7 +35,7 @@ QImage ToQImage(const MonoPicture& picture) {
 
 QImage ToQImage(const ScreenPicture& picture) {
   const auto bytes = picture.ToBytes();
-  return MonoImage(ScreenPicture::kWidth, ScreenPicture::kHeight, bytes.data(), ScreenPicture::kBytesPerRow);
+  return MonoImage(picture.ShownWidth(), picture.ShownHeight(), bytes.data(), ScreenPicture::kBytesPerRow);
 }
 
 MonoPicture FromQImage(const QImage& image) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/picture_file.h"
+#include "protocol/screen_picture.h"
 #include "cli/receive_commands.h"
 #include "files/mono_picture.h"
 #include "support/child_process.h"
@@ -207,6 +208,32 @@ TEST(PictureFile, WritesAnyWidthWithRowsPaddedToFourBytes) {
   EXPECT_EQ(bmp[2], 70);  // file size
   EXPECT_EQ(bmp[34], 8);  // image size
   EXPECT_EQ(Bytes(bmp.begin() + 62, bmp.end()), (Bytes{0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0}));
+}
+
+// A TI-89 sends its whole 240 x 128 buffer and shows the top-left 160 x 100 of it: the file holds that part.
+TEST(PictureFile, AScreenshotKeepsThePartTheScreenShows) {
+  test::ScratchDir dir;
+  ScreenPicture screen;
+  screen.SetBlack(0, 0);
+  screen.SetBlack(159, 99);
+  screen.SetBlack(160, 0);  // beyond what the TI-89 shows
+  screen.SetShownSize(160, 100);
+  const std::string path = dir.path() + "/ti89.bmp";
+  WritePictureFile(screen, path);
+  std::ifstream in(path, std::ios::binary);
+  const Bytes bmp((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bmp.size(), 62u + 20u * 100u);  // 160 pixels: 20 bytes a row, already a multiple of four
+  EXPECT_EQ(bmp[18] | bmp[19] << 8, 160);
+  EXPECT_EQ(bmp[22] | bmp[23] << 8, 100);
+  // Bottom-up rows: the last row stored is the top one.
+  EXPECT_EQ(bmp[62 + 99 * 20], 0x7F);
+  EXPECT_EQ(bmp[62 + 99 * 20 + 19], 0xFF);
+  EXPECT_EQ(bmp[62 + 19], 0xFE);
+
+  // Sizes outside the buffer keep the whole of it.
+  screen.SetShownSize(0, 500);
+  EXPECT_EQ(screen.ShownWidth(), ScreenPicture::kWidth);
+  EXPECT_EQ(screen.ShownHeight(), ScreenPicture::kHeight);
 }
 
 }  // namespace
