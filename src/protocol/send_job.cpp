@@ -18,6 +18,8 @@
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
+#include "link/tti92.h"
+#include "protocol/calc_model.h"
 #include "protocol/backup_receive.h"
 #include "protocol/backup_send.h"
 #include "protocol/packet.h"
@@ -185,6 +187,15 @@ class SendJob {
     }
   }
 
+  // The model on the other end; a program still to find it does so with the job's ready check.
+  const CalcModel& CalculatorModel() {
+    if (context_.link.FirstReadyCheck && !ready_checked_) {
+      if (!context_.link.CheckReady()) throw ECalculatorError(kSendNotReady);
+      ready_checked_ = true;
+    }
+    return ModelOf(context_.link);
+  }
+
   // A memory image belongs to the ROM version it was made on.
   void CheckRomVersion(const fs::path& file, const Bytes& backup) {
     if (settings_.rom_version_question == nullptr) return;
@@ -242,6 +253,13 @@ class SendJob {
     }
     if (info.Kind < fkFargo2Library) {
       throw NotSendable(info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file");
+    }
+    if (IsFargoProgram(info.Kind) || info.Kind == fkFargo1Library || info.Kind == fkFargo2Library) {
+      const CalcModel& model = CalculatorModel();
+      if (model.kind != ModelKind::Ti92) {
+        throw NotSendable("it is a Fargo " + std::string(IsFargoProgram(info.Kind) ? "program" : "library") +
+                          ", which runs on a TI-92 only, and the calculator is a " + std::string(model.name));
+      }
     }
     // Only a file made and named as a backup may replace the calculator's whole memory.
     if (info.Kind == kBackupKind && !IsBackupFileName(listed)) {

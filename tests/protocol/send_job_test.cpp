@@ -357,6 +357,29 @@ TEST_P(SendJobSerial, ABackupEntryGoesOnlyFromABackupFile) {
   EXPECT_TRUE(calc().ReceivedPackets().empty());
 }
 
+// Fargo programs and libraries run on a TI-92 only: to another model they are refused before anything goes.
+TEST_P(SendJobSerial, FargoFilesGoToATi92Only) {
+  const fs::path prog = Single("prog.92p", "prog", 0x12, test::Fargo1Program({"flib"}, "A game").bytes);
+  const fs::path lib = Single("flib.92p", "flib", 0x12, Fargo1Library());
+  for (const CalcModel* model : {&kTi89Model, &kVoyage200Model}) {
+    SCOPED_TRACE(model->name);
+    view_.report.clear();
+    UseModel(cable_.link(), *model);
+    const SendJobResult result = SendFileList(context_, settings_, question_, {prog, lib});
+    EXPECT_TRUE(result.sent.empty());
+    const std::string calculator(model->name);
+    EXPECT_EQ(view_.report,
+              (std::vector<std::string>{
+                  "Cannot send \"prog.92p\": it is a Fargo program, which runs on a TI-92 only, and the calculator "
+                  "is a " + calculator + ". Nothing was sent.",
+                  "Cannot send \"flib.92p\": it is a Fargo library, which runs on a TI-92 only, and the calculator "
+                  "is a " + calculator + ". Nothing was sent.",
+                  "Totally 0 of 2 selected file(s) were sent."}));
+  }
+  EXPECT_TRUE(calc().ReceivedPackets().empty());
+  EXPECT_TRUE(Offered().empty());
+}
+
 // A file missing from the list (a typo) is named and skipped; the others still go.
 TEST_P(SendJobSerial, MissingFilesAreSkipped) {
   const fs::path gone = fs::path(dir_.path()) / "gone.92t";
