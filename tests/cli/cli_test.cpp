@@ -342,7 +342,7 @@ TEST(CliOnUsbCable, ReadyAndDirectoryGoThroughTheCableAndAMissingOneIsNamed) {
 
   const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--cable", "usb", "ready"}, env);
   EXPECT_EQ(ready.status, 0) << ready.err;
-  EXPECT_EQ(ready.out, "The calculator is ready.\n");
+  EXPECT_EQ(ready.out, "The calculator is ready.\nModel: TI-92\n");
   const auto dir_listing = test::RunProgram(VANTORA_CLI_PATH, {"--usb-cable", "3:9", "dir"}, env);
   EXPECT_EQ(dir_listing.status, 0) << dir_listing.err;
   EXPECT_EQ(dir_listing.out, "main\\abc\ttext\t7\n");

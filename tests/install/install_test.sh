@@ -114,7 +114,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if grep -q "^vti92: ready on $scratch/ti92 " "$scratch/vti92.out"; then
-  expect_output "vantora-cli ready" "The calculator is ready." "$prefix/bin/vantora-cli" --device "$scratch/ti92" ready
+  expect_output "vantora-cli ready" "The calculator is ready.
+Model: TI-92" "$prefix/bin/vantora-cli" --device "$scratch/ti92" ready
   "$prefix/bin/vantora-cli" --device "$scratch/ti92" dir > "$scratch/dir.txt" 2> "$scratch/dir.err" ||
     fail "vantora-cli dir: $(cat "$scratch/dir.err")"
   grep -q "notes.*text" "$scratch/dir.txt" || fail "vantora-cli dir does not list the variable: $(cat "$scratch/dir.txt")"
