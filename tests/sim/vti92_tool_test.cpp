@@ -410,7 +410,7 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
   };
   const std::vector<Case> cases{
       {{"--screen", (scratch_ / "small.pbm").string()}, "is 8 x 2 pixels; the screen is 240 x 128"},
-      {{"--load", (scratch_ / "notes.txt").string()}, "is not a TI-92 variable file"},
+      {{"--load", (scratch_ / "notes.txt").string()}, "is not a variable file of the TI-92 family"},
       {{"--backup", (scratch_ / "single.92t").string()}, "holds no backup"},
       {{"--load", (scratch_ / "missing.92g").string()}, "cannot read"},
   };
