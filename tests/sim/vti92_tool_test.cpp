@@ -504,12 +504,17 @@ TEST_F(Vti92Tool, ModelOsAttributesAndApplicationsShowOnTheWire) {
                                                                    {"guard", 0x0B, {3}}},
                                                           "**TI92P*"));
   const fs::path link = scratch_ / "v200";
+  const fs::path dump = scratch_ / "dump";
   Vti92Process vti92({"--link", link.string(), "--model", "v200", "--os=2.07", "--app", "tool", "--load",
-                      (scratch_ / "g.v2g").string(), "--archive", "main\\plain", "--lock", "main\\guard"});
+                      (scratch_ / "g.v2g").string(), "--archive", "main\\plain", "--lock", "main\\guard",
+                      "--dump-dir", dump.string()});
   const std::optional<std::string> ready = vti92.ReadLine();
   ASSERT_TRUE(ready.has_value());
   EXPECT_EQ(*ready, "vti92: ready on " + link.string() + " (" + fs::read_symlink(link).string() +
                         "): Voyage 200, OS 2.07");
+  // What it holds, as the Voyage 200's files.
+  EXPECT_TRUE(WaitForFile(dump / "main" / "plain.v2t",
+                          test::BuildTi92File("main", {{"plain", 0x0B, {2}, false, 3}}, "**TI92P*")));
   test::PtyClient pc(link.string());
   ASSERT_TRUE(pc.IsOpen());
 

@@ -52,7 +52,8 @@ constexpr const char* kUsage =
     "                 backup\n"
     "  --baud N       send no faster than a line of N baud (10 bits a byte); default unpaced\n"
     "  --dump-dir DIR at start and whenever a variable or a backup arrives, write every\n"
-    "                 variable held as DIR/folder/name.92x (.92g for a type without an\n"
+    "                 variable held as DIR/folder/name.92x (.89x, .9xx, .v2x on the other\n"
+    "                 models; .92g and so on for a type without an\n"
     "                 extension of its own) and the last backup received as DIR/backup.92b\n"
     "  --current-folder NAME\n"
     "                 the folder that variables named without a folder go to and are taken\n"
@@ -339,7 +340,7 @@ int main(int argc, char** argv) {
     Prepare(*options, calculator);
     std::unique_ptr<vantora::sim::MemoryDump> dump;
     if (options->dump_dir) {
-      dump = std::make_unique<vantora::sim::MemoryDump>(*options->dump_dir);
+      dump = std::make_unique<vantora::sim::MemoryDump>(*options->dump_dir, options->model);
       const auto write = [&calculator, &dump] {
         try {
           dump->Write(calculator.Variables(), calculator.LastRestoredBackup(), calculator.RomVersion());
