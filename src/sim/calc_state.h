@@ -9,6 +9,9 @@
 
 namespace vantora::sim {
 
+// How a variable is held. The numbers are those of a Flash model's listing.
+enum class VarAttribute : std::uint8_t { None = 0, Locked = 1, Archived = 3 };
+
 // A variable as the calculator holds it. An empty folder is allowed: such variables are
 // listed ahead of every folder.
 struct SimVariable {
@@ -16,6 +19,7 @@ struct SimVariable {
   std::string name;
   std::uint8_t type = 0;
   Bytes data;  // the L bytes, without the length word
+  VarAttribute attribute = VarAttribute::None;
 
   friend bool operator==(const SimVariable&, const SimVariable&) = default;
 };
@@ -31,5 +35,12 @@ using Screen = std::array<std::uint8_t, kScreenBytes>;
 inline constexpr std::uint8_t kTypeDirectory = 0x19;
 inline constexpr std::uint8_t kTypeBackup = 0x1D;
 inline constexpr std::uint8_t kTypeFolder = 0x1F;
+// A Flash model's listing request (folders, or one folder's variables).
+inline constexpr std::uint8_t kTypeListing = 0x1A;
+inline constexpr std::uint8_t kTypeApplication = 0x24;
+// What a variable sent to a Flash model is announced as when it is locked or archived; its
+// own type is then the last byte of its data.
+inline constexpr std::uint8_t kTypeLockedAnnounce = 0x26;
+inline constexpr std::uint8_t kTypeArchivedAnnounce = 0x27;
 
 }  // namespace vantora::sim

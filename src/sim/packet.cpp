@@ -1,5 +1,6 @@
 #include "sim/packet.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -19,7 +20,7 @@ std::uint16_t Word(const Bytes& bytes, std::size_t offset) {
 }  // namespace
 
 bool CarriesData(std::uint8_t command) {
-  return command == kVar || command == kData || command == kReq;
+  return command == kVar || command == kData || command == kReq || command == kRts;
 }
 
 std::uint16_t Checksum(const Bytes& data) {
@@ -28,7 +29,9 @@ std::uint16_t Checksum(const Bytes& data) {
 }
 
 std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
-  if (bytes_.empty() && byte != kPcMachineId) return std::nullopt;
+  if (bytes_.empty() && std::find(machine_ids_.begin(), machine_ids_.end(), byte) == machine_ids_.end()) {
+    return std::nullopt;
+  }
   bytes_.push_back(byte);
   if (bytes_.size() < 4) return std::nullopt;
   const std::uint8_t command = bytes_[1];
@@ -37,6 +40,7 @@ std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
   if (with_data && bytes_.size() < 4u + length + 2u) return std::nullopt;
 
   Packet packet;
+  packet.machine = bytes_[0];
   packet.command = command;
   packet.length = length;
   if (with_data) {
@@ -48,8 +52,8 @@ std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
   return packet;
 }
 
-void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command) {
-  out.push_back(kCalcMachineId);
+void AppendPacket(Bytes& out, std::uint8_t machine_id, const OutPacket& packet, std::uint8_t ack_command) {
+  out.push_back(machine_id);
   out.push_back(packet.command == kAck ? ack_command : packet.command);
   if (!CarriesData(packet.command) && packet.command != kSkip) {
     AppendWord(out, packet.length);

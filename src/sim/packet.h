@@ -3,13 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "sim/calc_link.h"
 
 namespace vantora::sim {
-
-inline constexpr std::uint8_t kPcMachineId = 0x09;
-inline constexpr std::uint8_t kCalcMachineId = 0x89;
 
 // Command ids.
 inline constexpr std::uint8_t kVar = 0x06;
@@ -24,9 +23,12 @@ inline constexpr std::uint8_t kCnt = 0x78;
 inline constexpr std::uint8_t kKey = 0x87;
 inline constexpr std::uint8_t kEot = 0x92;
 inline constexpr std::uint8_t kReq = 0xA2;
+// The Flash models' version request and their announcement of a variable sent to them.
+inline constexpr std::uint8_t kVersion = 0x2D;
+inline constexpr std::uint8_t kRts = 0xC9;
 
-// VAR, DATA and REQ carry data and a checksum; every other packet is four bytes,
-// whatever its length field says.
+// VAR, DATA, REQ and RTS carry data and a checksum; every other packet from the PC is four
+// bytes, whatever its length field says.
 bool CarriesData(std::uint8_t command);
 
 // Reasons a calculator gives in a SKIP packet for not taking a variable.
@@ -45,6 +47,7 @@ std::uint16_t Checksum(const Bytes& data);
 
 // A whole packet as it came from the PC.
 struct Packet {
+  std::uint8_t machine = 0;
   std::uint8_t command = 0;
   // The length field: data length, or for a packet without data whatever it carries
   // (a key code, the CTS 0xFFFF of the directory).
@@ -54,9 +57,10 @@ struct Packet {
   Bytes bytes;  // everything as received, machine id to checksum
 };
 
-// Collects the PC's bytes into packets: anything before a machine id 0x09 is skipped.
+// Collects the PC's bytes into packets: anything before one of the given machine ids is skipped.
 class PacketAssembler {
  public:
+  explicit PacketAssembler(std::vector<std::uint8_t> machine_ids) : machine_ids_(std::move(machine_ids)) {}
   // The packet this byte completes, if any.
   std::optional<Packet> Push(std::uint8_t byte);
   bool InProgress() const { return !bytes_.empty(); }
@@ -64,6 +68,7 @@ class PacketAssembler {
   void Reset() { bytes_.clear(); }
 
  private:
+  std::vector<std::uint8_t> machine_ids_;
   Bytes bytes_;
 };
 
@@ -76,8 +81,10 @@ struct OutPacket {
 
   // ACK with a status: 0 accepts, anything else refuses.
   static OutPacket Ack(std::uint16_t status = 0) { return {kAck, status, {}}; }
-  // Refuses a variable: one data byte, the reason.
+  // Refuses a variable: one data byte, the reason (the TI-92's form).
   static OutPacket Skip(std::uint8_t reason) { return {kSkip, 0, Bytes{reason}}; }
+  // The Flash models' form: five data bytes, the reason at byte 2.
+  static OutPacket LongSkip(std::uint8_t reason) { return {kSkip, 0, Bytes{0, 0, reason, 0, 0}}; }
   static OutPacket Control(std::uint8_t command, std::uint16_t value = 0) {
     return {command, value, {}};
   }
@@ -86,8 +93,9 @@ struct OutPacket {
   }
 };
 
-// Machine id 0x89, command, 16-bit little-endian length, then for VAR, DATA, REQ and SKIP
-// the data and its checksum. ack_command replaces the command of ACK packets.
-void AppendPacket(Bytes& out, const OutPacket& packet, std::uint8_t ack_command = kAck);
+// The calculator's machine id, command, 16-bit little-endian length, then for VAR, DATA, REQ,
+// RTS and SKIP the data and its checksum. ack_command replaces the command of ACK packets.
+void AppendPacket(Bytes& out, std::uint8_t machine_id, const OutPacket& packet,
+                  std::uint8_t ack_command = kAck);
 
 }  // namespace vantora::sim

@@ -40,8 +40,10 @@ std::uint16_t Sum(const Bytes& bytes, std::size_t from) {
 
 // Header and the table of one entry; the block follows at 0x52.
 Bytes OneEntryHeader(const std::string& folder, const std::string& name, std::uint8_t type,
-                     std::size_t block_size) {
-  Bytes out{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+                     std::size_t block_size, const std::string& signature = "**TI92**",
+                     std::uint8_t attribute = 0) {
+  Bytes out(signature.begin(), signature.end());
+  out.insert(out.end(), {0x01, 0x00});
   PutName(out, folder);
   out.resize(kCommentAt + 40, 0);
   out.resize(kEntryCountAt, 0);
@@ -49,7 +51,7 @@ Bytes OneEntryHeader(const std::string& folder, const std::string& name, std::ui
   PutLe32(out, kFirstBlockAt);
   PutName(out, name);
   out.push_back(type);
-  out.push_back(0);
+  out.push_back(attribute);
   PutLe16(out, 0);
   PutLe32(out, kFirstBlockAt + block_size);
   out.push_back(0xA5);
@@ -86,27 +88,39 @@ void WriteWhole(const std::filesystem::path& path, const Bytes& bytes) {
 
 }  // namespace
 
-std::string ExtensionOfType(std::uint8_t type) {
+std::string ExtensionOfType(std::uint8_t type, CalcModel model) {
+  std::string prefix = ".92";
+  if (model == CalcModel::Ti89 || model == CalcModel::Ti89Titanium) prefix = ".89";
+  if (model == CalcModel::Ti92Plus) prefix = ".9x";
+  if (model == CalcModel::Voyage200) prefix = ".v2";
+  const bool flash = InfoOf(model).flash;
   switch (type) {
-    case 0x00: return ".92e";
-    case 0x04: return ".92l";
-    case 0x06: return ".92m";
-    case 0x0A: return ".92c";
-    case 0x0B: return ".92t";
-    case 0x0C: return ".92s";
-    case 0x0D: return ".92d";
-    case 0x0E: return ".92a";
-    case 0x10: return ".92i";
-    case 0x12: return ".92p";
-    case 0x13: return ".92f";
-    case 0x14: return ".92x";
-    default: return ".92g";
+    case 0x00: return prefix + "e";
+    case 0x04: return prefix + "l";
+    case 0x06: return prefix + "m";
+    case 0x0A: return prefix + "c";
+    case 0x0B: return prefix + "t";
+    case 0x0C: return prefix + "s";
+    case 0x0D: return prefix + "d";
+    case 0x0E: return prefix + "a";
+    case 0x10: return prefix + "i";
+    case 0x12: return prefix + "p";
+    case 0x13: return prefix + "f";
+    case 0x14: return prefix + "x";
+    case 0x1C: return prefix + (flash ? "y" : "g");
+    case 0x21: return prefix + (flash ? "z" : "g");
+    default: return prefix + "g";
   }
 }
 
-Bytes BuildVariableFile(const SimVariable& variable) {
+Bytes BuildVariableFile(const SimVariable& variable, CalcModel model) {
   const std::size_t length = variable.data.size();
-  Bytes out = OneEntryHeader(variable.folder, variable.name, variable.type, length + 8);
+  std::string signature = "**TI92**";
+  if (model == CalcModel::Ti89 || model == CalcModel::Ti89Titanium) signature = "**TI89**";
+  if (model == CalcModel::Ti92Plus || model == CalcModel::Voyage200) signature = "**TI92P*";
+  // The TI-92's files keep no attribute.
+  const auto attribute = InfoOf(model).flash ? static_cast<std::uint8_t>(variable.attribute) : std::uint8_t{0};
+  Bytes out = OneEntryHeader(variable.folder, variable.name, variable.type, length + 8, signature, attribute);
   out.insert(out.end(), {0, 0, 0, 0});
   const std::size_t image_at = out.size();
   out.push_back(static_cast<std::uint8_t>((length >> 8) & 0xFF));
@@ -124,7 +138,7 @@ Bytes BuildBackupFile(const Bytes& image, const std::string& rom_version) {
   return out;
 }
 
-MemoryDump::MemoryDump(std::filesystem::path dir) : dir_(std::move(dir)) {
+MemoryDump::MemoryDump(std::filesystem::path dir, CalcModel model) : dir_(std::move(dir)), model_(model) {
   std::error_code error;
   std::filesystem::create_directories(dir_, error);
   if (error) throw SimError("cannot make " + dir_.string() + ": " + error.message());
@@ -139,8 +153,8 @@ void MemoryDump::Write(const std::vector<SimVariable>& variables, const std::opt
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw SimError("cannot make " + folder.string() + ": " + error.message());
-    const std::filesystem::path file = folder / (SafeFileName(variable.name) + ExtensionOfType(variable.type));
-    WriteWhole(file, BuildVariableFile(variable));
+    const std::filesystem::path file = folder / (SafeFileName(variable.name) + ExtensionOfType(variable.type, model_));
+    WriteWhole(file, BuildVariableFile(variable, model_));
     now.insert(file);
   }
   for (const std::filesystem::path& old : written_) {

@@ -6,31 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "sim/calc_model.h"
 #include "sim/calc_state.h"
 
-// Writes what the calculator holds as TI-92 files, so a person can look at what arrived.
+// Writes what the calculator holds as files of its model, so a person can look at what arrived.
 namespace vantora::sim {
 
 // ".92t" for a text variable and so on; ".92g" for a type without an extension of its own.
-std::string ExtensionOfType(std::uint8_t type);
+// The other models' files have their own first two letters (".89", ".9x", ".v2") and two more
+// types of their own (0x1C "y", 0x21 "z").
+std::string ExtensionOfType(std::uint8_t type, CalcModel model = CalcModel::Ti92);
 
 // A single-variable file: default folder = the variable's folder, one entry, a normal block.
-Bytes BuildVariableFile(const SimVariable& variable);
+// The other models' files carry their signature and the variable's attribute.
+Bytes BuildVariableFile(const SimVariable& variable, CalcModel model = CalcModel::Ti92);
 // A backup file: one entry of type 0x1D named with the ROM version, a raw block.
 Bytes BuildBackupFile(const Bytes& image, const std::string& rom_version);
 
-// Keeps DIR in step with the calculator: DIR/folder/name.92x for every variable (DIR/name.92x
+// Keeps DIR in step with the calculator: DIR/folder/name.92x (the model's extension) for every variable (DIR/name.92x
 // for one without a folder) and DIR/backup.92b for the last backup received. Files it wrote
 // earlier for variables the calculator no longer holds are removed. Each file is replaced
 // only once written whole. Throws SimError when the folder cannot be written.
 class MemoryDump {
  public:
-  explicit MemoryDump(std::filesystem::path dir);
+  explicit MemoryDump(std::filesystem::path dir, CalcModel model = CalcModel::Ti92);
   void Write(const std::vector<SimVariable>& variables, const std::optional<Bytes>& backup,
              const std::string& rom_version);
 
  private:
   std::filesystem::path dir_;
+  CalcModel model_;
   std::set<std::filesystem::path> written_;
 };
 

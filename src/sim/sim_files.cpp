@@ -1,6 +1,7 @@
 #include "sim/sim_files.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -13,8 +14,10 @@ namespace vantora::sim {
 
 namespace {
 
-constexpr char kSignature[] = "**TI92**";
 constexpr std::size_t kSignatureSize = 8;
+// The family's signatures: the TI-92's, the TI-89's (and Titanium's), the TI-92 Plus's (and
+// Voyage 200's), and the Voyage 200's own.
+constexpr std::array<const char*, 4> kSignatures{"**TI92**", "**TI89**", "**TI92P*", "**V200**"};
 constexpr std::size_t kDefaultFolderAt = 0x0A;
 constexpr std::size_t kEntryCountAt = 0x3A;
 constexpr std::size_t kEntryTableAt = 0x3C;
@@ -53,15 +56,21 @@ struct Entry {
   std::size_t offset;
   std::string name;
   std::uint8_t type;
+  std::uint8_t attribute;   // the byte after the type
   std::size_t next_offset;  // the following entry's offset, or the end offset after the last
 };
 
+bool IsTi92File(const Bytes& bytes) {
+  return std::equal(kSignatures[0], kSignatures[0] + kSignatureSize, bytes.begin());
+}
+
 // Header and entry table of a TI-92 file; anything else is an error.
 std::vector<Entry> ReadEntries(const Bytes& bytes, const std::string& what) {
-  if (bytes.size() < kMinimumFileSize ||
-      !std::equal(kSignature, kSignature + kSignatureSize, bytes.begin())) {
-    throw SimError(what + " is not a TI-92 variable file");
-  }
+  const bool signed_ok =
+      bytes.size() >= kMinimumFileSize && std::any_of(kSignatures.begin(), kSignatures.end(), [&](const char* signature) {
+        return std::equal(signature, signature + kSignatureSize, bytes.begin());
+      });
+  if (!signed_ok) throw SimError(what + " is not a variable file of the TI-92 family");
   const std::size_t count = bytes[kEntryCountAt];
   // The table, the end offset and the 0xA5 0x5A marker.
   if (bytes.size() < kEntryTableAt + kEntrySize * count + 6) {
@@ -70,7 +79,7 @@ std::vector<Entry> ReadEntries(const Bytes& bytes, const std::string& what) {
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kEntryTableAt + kEntrySize * i;
-    entries.push_back({Le32(bytes, at), FixedName(bytes, at + 4), bytes[at + 12],
+    entries.push_back({Le32(bytes, at), FixedName(bytes, at + 4), bytes[at + 12], bytes[at + 13],
                        Le32(bytes, at + kEntrySize)});
     if (entries.back().name.empty()) {
       throw SimError(what + ": entry " + std::to_string(i + 1) + " has no name");
@@ -260,6 +269,7 @@ VariableFileContent ReadVariableFile(const std::filesystem::path& file) {
   const Bytes bytes = ReadWholeFile(file);
   const std::string what = file.string();
   const std::vector<Entry> entries = ReadEntries(bytes, what);
+  const bool ti92 = IsTi92File(bytes);
 
   VariableFileContent content;
   const std::string default_folder = FixedName(bytes, kDefaultFolderAt);
@@ -289,8 +299,12 @@ VariableFileContent ReadVariableFile(const std::filesystem::path& file) {
     const std::string into =
         folder.value_or(default_folder.empty() ? std::string("main") : default_folder);
     use_folder(into);
+    // The TI-92 has no archive, and its files keep nothing in that byte.
+    VarAttribute attribute = VarAttribute::None;
+    if (!ti92 && (entry.attribute == 2 || entry.attribute == 3)) attribute = VarAttribute::Archived;
+    if (!ti92 && entry.attribute == 1) attribute = VarAttribute::Locked;
     content.variables.push_back(
-        {into, entry.name, entry.type, Bytes(data, data + static_cast<std::ptrdiff_t>(length))});
+        {into, entry.name, entry.type, Bytes(data, data + static_cast<std::ptrdiff_t>(length)), attribute});
   }
   return content;
 }

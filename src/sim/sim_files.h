@@ -15,7 +15,9 @@ struct VariableFileContent {
   std::vector<SimVariable> variables;
 };
 
-// A single-variable or group file. Each variable goes into the folder of the folder entry
+// A single-variable or group file of any model of the family (signed **TI92**, **TI89**,
+// **TI92P* or **V200**); in all but the TI-92's, an entry's attribute byte 1 means locked, 2 or
+// 3 archived. Each variable goes into the folder of the folder entry
 // before it, else into the file's default folder, else into "main".
 VariableFileContent ReadVariableFile(const std::filesystem::path& file);
 

@@ -22,6 +22,9 @@ constexpr std::size_t kNameLimit = 8;
 constexpr std::size_t kDefaultImageSize = 3000;
 // A DATA packet carries 4 bytes and the length word ahead of the variable's bytes.
 constexpr std::size_t kLargestSendable = 0xFFFF - 6;
+// The boot code version a Flash model reports.
+constexpr std::uint8_t kBootMajor = 2;
+constexpr std::uint8_t kBootMinor = 0;
 
 Bytes DefaultMemoryImage() {
   Bytes image(kDefaultImageSize);
@@ -42,14 +45,16 @@ void AppendLe32(Bytes& out, std::size_t value) {
   }
 }
 
-// Size, type, name length and name: the data of a VAR packet.
-OutPacket VarHeader(std::size_t size, std::uint8_t type, const std::string& name) {
+// Size, type, name length and name: the data of a VAR packet; a Flash model's carries a flag after it.
+OutPacket VarHeader(std::size_t size, std::uint8_t type, const std::string& name,
+                    std::optional<std::uint8_t> flag = std::nullopt) {
   Bytes data;
   AppendLe32(data, size);
   data.push_back(type);
   const std::size_t length = std::min<std::size_t>(name.size(), 0xFF);
   data.push_back(static_cast<std::uint8_t>(length));
   data.insert(data.end(), name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length));
+  if (flag) data.push_back(*flag);
   return OutPacket::WithData(kVar, std::move(data));
 }
 
@@ -63,7 +68,37 @@ Bytes DirectoryEntry(const std::string& name, std::uint8_t type, std::size_t siz
   return entry;
 }
 
-void CheckVariable(const SimVariable& variable) {
+// A Flash listing's entry: name padded to 8, type, attribute, 3-byte size, a spare zero byte,
+// then zeros up to the model's entry size.
+Bytes FlashEntry(const std::string& name, std::uint8_t type, VarAttribute attribute, std::size_t size,
+                 std::size_t entry_size) {
+  Bytes entry(kNameLimit, 0);
+  std::copy_n(name.begin(), std::min(name.size(), kNameLimit), entry.begin());
+  entry.push_back(type);
+  entry.push_back(static_cast<std::uint8_t>(attribute));
+  for (int shift = 0; shift < 24; shift += 8) entry.push_back(static_cast<std::uint8_t>((size >> shift) & 0xFF));
+  entry.resize(std::max(entry_size, entry.size() + 1), 0);
+  return entry;
+}
+
+// "2.09" into 2 and 9.
+std::optional<std::pair<std::uint8_t, std::uint8_t>> ParseOsVersion(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot > 3 || text.size() != dot + 3) return std::nullopt;
+  const auto digits = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string major = text.substr(0, dot);
+  const std::string minor = text.substr(dot + 1);
+  if (!digits(major) || !digits(minor) || std::stoi(major) > 0xFF) return std::nullopt;
+  return std::pair{static_cast<std::uint8_t>(std::stoi(major)), static_cast<std::uint8_t>(std::stoi(minor))};
+}
+
+// A Flash model keeps every variable in a folder.
+void CheckVariable(const SimVariable& variable, bool flash) {
+  if (flash && variable.folder.empty()) {
+    throw SimError("variable " + variable.name + " needs a folder on this model");
+  }
   if (variable.name.empty() || variable.name.size() > kNameLimit) {
     throw SimError("a variable name has 1 to 8 characters: \"" + variable.name + "\"");
   }
@@ -107,12 +142,16 @@ void AddVariableTo(CalcState& state, SimVariable variable) {
 
 }  // namespace
 
-VirtualTi92::VirtualTi92() {
+VirtualTi92::VirtualTi92(CalcModel model) : info_(InfoOf(model)) {
   handlers_[kRdy] = &VirtualTi92::ReadyCheck;
   handlers_[kReq] = &VirtualTi92::Request;
   handlers_[kScr] = &VirtualTi92::Screenshot;
   handlers_[kVar] = &VirtualTi92::ReceiveVariable;
   handlers_[kKey] = &VirtualTi92::Key;
+  if (info_.flash) {
+    handlers_[kVersion] = &VirtualTi92::Version;
+    handlers_[kRts] = &VirtualTi92::ReceiveVariable;
+  }
   state_.memory_image = DefaultMemoryImage();
 }
 
@@ -182,6 +221,40 @@ void VirtualTi92::LockVariable(const std::string& folder, const std::string& nam
   state_.locked.push_back(folder + "\\" + name);
 }
 
+void VirtualTi92::SetAttribute(const std::string& folder, const std::string& name, VarAttribute attribute) {
+  std::lock_guard lock(mutex_);
+  const auto held = std::find_if(state_.variables.begin(), state_.variables.end(), [&](const SimVariable& variable) {
+    return variable.folder == folder && variable.name == name;
+  });
+  if (held == state_.variables.end()) throw SimError("no variable " + folder + "\\" + name + " is held");
+  held->attribute = attribute;
+}
+
+void VirtualTi92::SetOsVersion(const std::string& text) {
+  const auto version = ParseOsVersion(text);
+  if (!version) throw SimError("an OS version is written as 2.09, not \"" + text + "\"");
+  std::lock_guard lock(mutex_);
+  state_.os_major = version->first;
+  state_.os_minor = version->second;
+}
+
+std::string VirtualTi92::OsVersion() const {
+  std::lock_guard lock(mutex_);
+  const std::string minor = std::to_string(state_.os_minor);
+  return std::to_string(state_.os_major) + "." + (minor.size() < 2 ? "0" : "") + minor;
+}
+
+void VirtualTi92::SetBatteryLow(bool low) {
+  std::lock_guard lock(mutex_);
+  state_.battery_low = low;
+}
+
+void VirtualTi92::AddApplication(const std::string& name) {
+  CheckFolder(name);
+  std::lock_guard lock(mutex_);
+  state_.applications.push_back(name);
+}
+
 std::vector<std::uint16_t> VirtualTi92::ReceivedKeys() const {
   std::lock_guard lock(mutex_);
   return keys_;
@@ -245,7 +318,7 @@ void VirtualTi92::ClearHistory() {
 }
 
 void VirtualTi92::AddVariable(SimVariable variable) {
-  CheckVariable(variable);
+  CheckVariable(variable, info_.flash);
   std::lock_guard lock(mutex_);
   AddVariableTo(state_, std::move(variable));
 }
@@ -276,7 +349,7 @@ void VirtualTi92::LoadFile(const std::filesystem::path& file) {
   VariableFileContent content = ReadVariableFile(file);
   try {
     for (const std::string& folder : content.folders) CheckFolder(folder);
-    for (const SimVariable& variable : content.variables) CheckVariable(variable);
+    for (const SimVariable& variable : content.variables) CheckVariable(variable, info_.flash);
   } catch (const SimError& error) {
     throw SimError(file.string() + ": " + error.what());
   }
@@ -348,13 +421,114 @@ void VirtualTi92::Request(Session& session, const Packet& packet) {
   const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
   const std::string name(packet.data.begin() + 6,
                          packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
-  if (type == kTypeDirectory) {
+  if (info_.flash && type == kTypeListing) {
+    SendListing(session, Le32(packet.data, 0), name);
+  } else if (info_.flash && (type == kTypeDirectory || type == kTypeBackup)) {
+    // No memory image and no listing in one go on these models.
+    Send(session, {OutPacket::Ack(kAckRefused)});
+  } else if (type == kTypeDirectory) {
     SendDirectory(session, name);
   } else if (type == kTypeBackup) {
     SendBackup(session);
   } else {
     SendVariable(session, name);
   }
+}
+
+VarAttribute VirtualTi92::ListedAttribute(const SimVariable& variable) const {
+  if (variable.attribute != VarAttribute::None) return variable.attribute;
+  const bool locked = std::find(state_.locked.begin(), state_.locked.end(),
+                                variable.folder + "\\" + variable.name) != state_.locked.end();
+  return locked ? VarAttribute::Locked : VarAttribute::None;
+}
+
+std::optional<std::vector<Bytes>> VirtualTi92::ListingEntries(bool folders, const std::string& folder) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> held = state_.folders;
+  // Its home folder is always there.
+  if (std::find(held.begin(), held.end(), "main") == held.end()) held.insert(held.begin(), "main");
+  const auto count_in = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::count_if(state_.variables.begin(), state_.variables.end(),
+                                                  [&](const SimVariable& variable) { return variable.folder == name; }));
+  };
+  const std::size_t size = info_.listing_entry_size;
+  std::vector<Bytes> entries;
+  if (folders) {
+    for (const std::string& name : held) {
+      entries.push_back(FlashEntry(name, kTypeFolder, VarAttribute::None, count_in(name), size));
+    }
+    if (std::pair{state_.os_major, state_.os_minor} < std::pair<std::uint8_t, std::uint8_t>{2, 8}) {
+      for (const std::string& name : state_.applications) {
+        entries.push_back(FlashEntry(name, kTypeApplication, VarAttribute::None, 0, size));
+      }
+    }
+    return entries;
+  }
+  if (std::find(held.begin(), held.end(), folder) == held.end()) return std::nullopt;
+  entries.push_back(FlashEntry(folder, kTypeFolder, VarAttribute::None, count_in(folder), size));
+  for (const SimVariable& variable : state_.variables) {
+    if (variable.folder != folder) continue;
+    entries.push_back(FlashEntry(variable.name, variable.type, ListedAttribute(variable), variable.data.size() + 2, size));
+  }
+  return entries;
+}
+
+void VirtualTi92::SendListing(Session& session, std::size_t size_field, const std::string& name) {
+  constexpr std::size_t kFolders = 0x1F000000;
+  constexpr std::size_t kOneFolder = 0x1B000000;
+  std::optional<std::vector<Bytes>> entries;
+  if (size_field == kFolders || size_field == kOneFolder) entries = ListingEntries(size_field == kFolders, name);
+  Bytes data(4, 0);
+  if (entries) {
+    for (const Bytes& entry : *entries) data.insert(data.end(), entry.begin(), entry.end());
+  }
+  // A listing its DATA packet could not carry is refused like one it does not know.
+  if (!entries || data.size() > 0xFFFF) {
+    Send(session, {OutPacket::Ack(kAckRefused)});
+    return;
+  }
+  if (!Send(session, {OutPacket::Ack(), VarHeader(data.size() - 4, kTypeListing, name)})) return;
+  if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
+  if (!Expect(session, kAck)) return;
+  if (!Send(session, {OutPacket::Control(kEot)})) return;
+  Expect(session, kAck);
+}
+
+void VirtualTi92::Version(Session& session, const Packet& /*packet*/) {
+  Bytes reply(16, 0);
+  {
+    std::lock_guard lock(mutex_);
+    // Too old an OS does not know the request.
+    if (std::pair{state_.os_major, state_.os_minor} < std::pair<std::uint8_t, std::uint8_t>{2, 8}) return;
+    reply[0] = state_.os_major;
+    reply[1] = state_.os_minor;
+    reply[4] = state_.battery_low ? 1 : 0;
+  }
+  reply[2] = kBootMajor;
+  reply[3] = kBootMinor;
+  reply[13] = info_.hardware_id;
+  if (!Send(session, {OutPacket::Ack()})) return;
+  if (!Expect(session, kCts)) return;
+  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(reply))})) return;
+  Expect(session, kAck);
+}
+
+OutPacket VirtualTi92::SkipPacket(std::uint8_t reason) const {
+  return info_.flash ? OutPacket::LongSkip(reason) : OutPacket::Skip(reason);
+}
+
+void VirtualTi92::EraseMemory(Session& session) {
+  if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
+  if (!Expect(session, kAck) || !Expect(session, kEot)) return;
+  {
+    std::lock_guard lock(mutex_);
+    state_.variables.clear();
+    state_.folders = {"main"};
+    state_.current_folder = "main";
+  }
+  MemoryChanged();
+  Send(session, {OutPacket::Ack()});
 }
 
 std::vector<Bytes> VirtualTi92::DirectoryEntries() const {
@@ -416,7 +590,13 @@ void VirtualTi92::SendVariable(Session& session, const std::string& name) {
   const std::size_t length = found->data.size();
   // The PC knows the folder from its request; the header names the variable alone.
   const std::uint8_t announced = GetFaults().variable_type.value_or(found->type);
-  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, announced, found->name)})) return;
+  // A Flash model's trailing flag is the attribute as its listing shows it (0, 1 or 3).
+  std::optional<std::uint8_t> flag;
+  if (info_.flash) {
+    std::lock_guard lock(mutex_);
+    flag = static_cast<std::uint8_t>(ListedAttribute(*found));
+  }
+  if (!Send(session, {OutPacket::Ack(), VarHeader(length + 2, announced, found->name, flag)})) return;
   if (!Expect(session, kAck) || !Expect(session, kCts)) return;
   Bytes data(4, 0);
   data.push_back(static_cast<std::uint8_t>(length >> 8));
@@ -489,7 +669,14 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
   }
   // Size and type, then name length and name; a backup's header has no name.
   if (packet.data.size() >= 5 && packet.data[4] == kTypeBackup) {
-    ReceiveBackup(session, Le32(packet.data, 0));
+    if (!info_.flash) {
+      ReceiveBackup(session, Le32(packet.data, 0));
+    } else if (packet.command == kVar && Le32(packet.data, 0) == 0) {
+      EraseMemory(session);
+    } else if (Send(session, {OutPacket::Ack(), SkipPacket(kSkipExit)})) {
+      // No memory image to take.
+      Expect(session, kAck);
+    }
     return;
   }
   if (packet.data.size() < 6) return;
@@ -501,9 +688,14 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
   variable.folder = backslash == std::string::npos ? CurrentFolder() : full_name.substr(0, backslash);
   variable.name = backslash == std::string::npos ? full_name : full_name.substr(backslash + 1);
   variable.type = packet.data[4];
+  // Locked or archived: the type comes with the data.
+  const bool announced = info_.flash && (variable.type == kTypeLockedAnnounce || variable.type == kTypeArchivedAnnounce);
+  if (announced) {
+    variable.attribute = variable.type == kTypeLockedAnnounce ? VarAttribute::Locked : VarAttribute::Archived;
+  }
   bool valid = true;
   try {
-    CheckVariable(variable);
+    CheckVariable(variable, info_.flash);
     CheckFolder(variable.folder);
   } catch (const SimError&) {
     valid = false;
@@ -518,7 +710,7 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     refusal = kSkipOutOfMemory;
   }
   if (refusal) {
-    if (Send(session, {OutPacket::Ack(), OutPacket::Skip(*refusal)})) Expect(session, kAck);
+    if (Send(session, {OutPacket::Ack(), SkipPacket(*refusal)})) Expect(session, kAck);
     return;
   }
   if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
@@ -532,11 +724,16 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     variable.data.assign(data->data.begin() + 6, data->data.begin() + 6 + static_cast<std::ptrdiff_t>(taken));
   }
   if (!Send(session, {OutPacket::Ack()})) return;
-  {
-    std::lock_guard lock(mutex_);
-    AddVariableTo(state_, variable);
+  // Announced as locked or archived without a byte to take its type from: nothing is kept.
+  const bool keep = !announced || !variable.data.empty();
+  if (announced && keep) variable.type = variable.data.back();
+  if (keep) {
+    {
+      std::lock_guard lock(mutex_);
+      AddVariableTo(state_, variable);
+    }
+    MemoryChanged();
   }
-  MemoryChanged();
   if (!Expect(session, kEot)) return;
   Send(session, {OutPacket::Ack()});
 }
@@ -558,8 +755,13 @@ bool VirtualTi92::Fits(const SimVariable& variable, std::size_t image_size) cons
 
 bool VirtualTi92::IsLocked(const SimVariable& variable) const {
   std::lock_guard lock(mutex_);
-  return std::find(state_.locked.begin(), state_.locked.end(), variable.folder + "\\" + variable.name) !=
-         state_.locked.end();
+  if (std::find(state_.locked.begin(), state_.locked.end(), variable.folder + "\\" + variable.name) !=
+      state_.locked.end()) {
+    return true;
+  }
+  return std::any_of(state_.variables.begin(), state_.variables.end(), [&](const SimVariable& held) {
+    return held.folder == variable.folder && held.name == variable.name && held.attribute == VarAttribute::Locked;
+  });
 }
 
 void VirtualTi92::ReceiveBackup(Session& session, std::size_t size) {
@@ -622,7 +824,7 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
       self.serving_ = nullptr;
     }
   } unregister{*this};
-  Session session{link, stop, {}, {}, std::nullopt, 0, std::nullopt};
+  Session session{link, stop, PacketAssembler({kFlashPcId, kTi92PcId}), {}, std::nullopt, 0, std::nullopt};
   while (!stop.stop_requested()) {
     std::optional<Packet> packet = std::exchange(session.out_of_turn, std::nullopt);
     if (!packet) {
@@ -663,6 +865,8 @@ std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::mil
     session.since_byte = heard_nothing = Clock::duration::zero();
     if (std::optional<Packet> packet = session.assembler.Push(*byte)) {
       Record(*packet);
+      // Meant for another model: read, and left unanswered.
+      if (packet->machine != info_.pc_id) continue;
       return packet;
     }
   }
@@ -758,12 +962,12 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
   for (const OutPacket& packet : reply) {
     const int step = session.step++;
     if (!session.fault || session.fault->step != step) {
-      AppendPacket(out, packet, faults.ack_command);
+      AppendPacket(out, info_.calc_id, packet, faults.ack_command);
       continue;
     }
     faults_applied_.fetch_add(1);
     Bytes bytes;
-    AppendPacket(bytes, packet, faults.ack_command);
+    AppendPacket(bytes, info_.calc_id, packet, faults.ack_command);
     switch (session.fault->fault) {
       case StepFault::Stall:
       case StepFault::Hold:
@@ -792,7 +996,7 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
         goes_on = false;
         break;
       case StepFault::Refuse:
-        AppendPacket(out, OutPacket::Ack(1), faults.ack_command);
+        AppendPacket(out, info_.calc_id, OutPacket::Ack(1), faults.ack_command);
         goes_on = false;
         break;
     }
@@ -884,7 +1088,7 @@ void VirtualTi92::SendJunk(CalcLink& link, std::chrono::milliseconds duration,
     if (due >= end || !PauseUntil(due, stop)) return;
     noise = noise * 1103515245u + 12345u;
     auto byte = static_cast<std::uint8_t>(noise >> 16);
-    if (byte == kCalcMachineId) byte = static_cast<std::uint8_t>(byte + 1);
+    if (byte == info_.calc_id) byte = static_cast<std::uint8_t>(byte + 1);
     if (!link.SendByte(byte)) return;
   }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/calc_link.h"
+#include "sim/calc_model.h"
 #include "sim/calc_state.h"
 #include "sim/packet.h"
 #include "sim/pty_link.h"
@@ -79,6 +80,12 @@ struct CalcState {
   // "folder\name" of the variables it will not take from the PC (locked ones).
   std::vector<std::string> locked;
   std::string rom_version = "2.01";
+  // A Flash model's OS version, as major and minor number ("2.09": 2 and 9).
+  std::uint8_t os_major = 2;
+  std::uint8_t os_minor = 9;
+  bool battery_low = false;
+  // Names of the Flash applications it holds.
+  std::vector<std::string> applications;
   Screen screen{};
   Bytes memory_image;
 };
@@ -90,7 +97,10 @@ class VirtualTi92 {
     bool checksum_ok = true;
   };
 
-  VirtualTi92();
+  // One calculator of the TI 68k family; the TI-92 unless told otherwise.
+  explicit VirtualTi92(CalcModel model = CalcModel::Ti92);
+
+  CalcModel Model() const { return info_.model; }
 
   void SetFaults(const Faults& faults);
   Faults GetFaults() const;
@@ -167,8 +177,22 @@ class VirtualTi92 {
   // A variable sent in that would make the held images (data + 2 bytes each) exceed this
   // gets SKIP with reason 3; nullopt: no limit.
   void SetMemorySize(std::optional<std::size_t> bytes);
-  // A variable of this folder and name sent in gets SKIP with reason 2, as a locked one does.
+  // A variable of this folder and name sent in gets SKIP with reason 2, as a locked one does;
+  // a Flash model lists one it holds as locked.
   void LockVariable(const std::string& folder, const std::string& name);
+  // Locks or archives a variable it holds (SimError when it holds none of that name). A locked
+  // one is refused when sent in, as LockVariable's are.
+  void SetAttribute(const std::string& folder, const std::string& name, VarAttribute attribute);
+
+  // A Flash model's OS version, written as "2.09" (major, dot, two digits of minor); anything
+  // else is a SimError. Before 2.08 it does not answer the version request and lists its
+  // applications among the folders.
+  void SetOsVersion(const std::string& text);
+  std::string OsVersion() const;
+  // The version reply's battery byte says low.
+  void SetBatteryLow(bool low);
+  // A Flash application of 1 to 8 characters; it shows only in the listings of an old OS.
+  void AddApplication(const std::string& name);
 
   void SetRomVersion(std::string text);
   std::string RomVersion() const;
@@ -208,6 +232,26 @@ class VirtualTi92 {
   //   an EOT that comes short of it ERR; either leaves memory as it was.
   // - a key: its code is recorded, then ACK.
   //
+  // Every model answers only packets with its own PC machine id (Model's pc_id) and sends
+  // with its own id; the others are read whole and recorded, and get no answer. A Flash
+  // model (TI-92 Plus, Voyage 200, TI-89, TI-89 Titanium) differs from the TI-92 in:
+  // - version request (0x2D): ACK; CTS -> ACK, DATA of 16 bytes (OS major and minor, boot
+  //   version, battery 1 = low, hardware id at byte 13); the PC's ACK ends it. An OS before
+  //   2.08 answers nothing.
+  // - listing (REQ of type 0x1A): size field 0x1F000000 lists the folders (and, before OS
+  //   2.08, the applications), 0x1B000000 the named folder, itself first: ACK, VAR; ACK, CTS
+  //   -> ACK, DATA (4 zero bytes, then the entries); ACK -> EOT; the PC's ACK ends it.
+  //   Steps: 0 ACK, 1 VAR, 2 ACK, 3 DATA, 4 EOT. A folder it does not have is refused.
+  // - a requested variable's VAR carries one more byte after the name, the attribute. A
+  //   backup or TI-92 directory request is refused with the ACK's status alone.
+  // - a variable comes as RTS or VAR (whose trailing byte is taken); announced as type 0x26
+  //   or 0x27 it is kept locked or archived with the last byte of its data as its type.
+  //   SKIP carries five bytes, the reason at byte 2. A variable without a folder or with a
+  //   type-0x1D header other than the one below is refused with reason 1.
+  // - a restore starts with VAR of size 0 and type 0x1D: ACK, CTS; ACK, EOT -> ACK. At the
+  //   EOT every variable and folder is erased, folder main made again and made current.
+  //   Steps: 0 ACK, 1 CTS, 2 ACK of the EOT.
+  //
   // Serves the link until stop is requested: read a packet, dispatch, reply.
   void Serve(CalcLink& link, std::stop_token stop);
 
@@ -242,6 +286,10 @@ class VirtualTi92 {
   void ReceiveVariable(Session& session, const Packet& packet);
   void ReceiveBackup(Session& session, std::size_t size);
   void Key(Session& session, const Packet& packet);
+  void Version(Session& session, const Packet& packet);
+  void SendListing(Session& session, std::size_t size_field, const std::string& name);
+  void EraseMemory(Session& session);
+  OutPacket SkipPacket(std::uint8_t reason) const;
 
   // Waits for the PC's next packet of this command, asking again with ERR while its checksum
   // is wrong; nullopt when it did not come or was another one.
@@ -259,6 +307,9 @@ class VirtualTi92 {
   std::optional<Packet> ReadPacket(Session& session, std::chrono::milliseconds quiet);
 
   std::vector<Bytes> DirectoryEntries() const;
+  // The entries of a Flash listing: the folders, or one folder's; nullopt when it has no such folder.
+  std::optional<std::vector<Bytes>> ListingEntries(bool folders, const std::string& folder) const;
+  VarAttribute ListedAttribute(const SimVariable& variable) const;
   std::chrono::nanoseconds ByteTime(const Faults& faults) const;
   void Record(const Packet& packet);
   void Answer(Session& session, const Packet& packet);
@@ -271,6 +322,7 @@ class VirtualTi92 {
   // Sleeps until the time or a stop; false when stopped.
   bool PauseUntil(std::chrono::steady_clock::time_point until, std::stop_token stop);
 
+  const ModelInfo& info_;
   std::array<Handler, 256> handlers_{};
   CalcState state_;
 

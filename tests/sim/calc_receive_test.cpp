@@ -367,6 +367,31 @@ TEST(VariableFiles, WrittenFilesHaveTheLayoutAndReadBackAsSent) {
   EXPECT_EQ(ExtensionOfType(0x0B), ".92t");
   EXPECT_EQ(ExtensionOfType(0x14), ".92x");
   EXPECT_EQ(ExtensionOfType(0x1C), ".92g");
+
+  // The other models' files: their signature, the attribute, their extensions.
+  struct Case {
+    CalcModel model;
+    std::string signature;
+    std::vector<std::string> extensions;  // of types 0x0B, 0x1C, 0x21, 0x1D
+  };
+  const std::vector<Case> cases{
+      {CalcModel::Ti89, "**TI89**", {".89t", ".89y", ".89z", ".89g"}},
+      {CalcModel::Ti89Titanium, "**TI89**", {".89t", ".89y", ".89z", ".89g"}},
+      {CalcModel::Ti92Plus, "**TI92P*", {".9xt", ".9xy", ".9xz", ".9xg"}},
+      {CalcModel::Voyage200, "**TI92P*", {".v2t", ".v2y", ".v2z", ".v2g"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signature + c.extensions[0]);
+    const SimVariable archived{"prgs", "abc", 0x0B, {1, 2}, VarAttribute::Archived};
+    EXPECT_EQ(BuildVariableFile(archived, c.model),
+              test::BuildTi92File("prgs", {{"abc", 0x0B, {1, 2}, false, 3}}, c.signature));
+    EXPECT_EQ((std::vector<std::string>{ExtensionOfType(0x0B, c.model), ExtensionOfType(0x1C, c.model),
+                                        ExtensionOfType(0x21, c.model), ExtensionOfType(0x1D, c.model)}),
+              c.extensions);
+  }
+  // A TI-92 file keeps no attribute.
+  EXPECT_EQ(BuildVariableFile({"prgs", "abc", 0x0B, {1, 2}, VarAttribute::Locked}),
+            test::BuildTi92File("prgs", {{"abc", 0x0B, {1, 2}}}));
 }
 
 }  // namespace

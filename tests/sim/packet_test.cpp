@@ -17,7 +17,7 @@ std::vector<Packet> Feed(const Bytes& bytes, PacketAssembler& assembler) {
 }
 
 TEST(PacketAssembler, SkipsBytesBeforeTheMachineIdAndKeepsThePacketBytes) {
-  PacketAssembler assembler;
+  PacketAssembler assembler({0x09});
   const std::vector<Packet> packets = Feed({0x00, 0x89, 0x56, 0x09, 0x68, 0x00, 0x00}, assembler);
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].command, kRdy);
@@ -26,7 +26,7 @@ TEST(PacketAssembler, SkipsBytesBeforeTheMachineIdAndKeepsThePacketBytes) {
 }
 
 TEST(PacketAssembler, PacketsWithoutDataAreFourBytesWhateverTheirLength) {
-  PacketAssembler assembler;
+  PacketAssembler assembler({0x09});
   // CTS of the directory (0xFFFF), a key code in a KEY packet, then a ready check.
   const std::vector<Packet> packets = Feed(
       {0x09, 0x09, 0xFF, 0xFF, 0x09, 0x87, 0x0D, 0x01, 0x09, 0x68, 0x00, 0x00}, assembler);
@@ -60,10 +60,11 @@ TEST(PacketAssembler, DataPacketsCarryLengthBytesAndAChecksum) {
        Bytes(256, 0xFF), true},
       {"checksum bytes swapped", {0x09, 0x06, 0x01, 0x00, 0x12, 0x00, 0x12}, {0x12}, false},
       {"empty data", {0x09, 0x15, 0x00, 0x00, 0x00, 0x00}, {}, true},
+      {"a Flash model's RTS", {0x09, 0xC9, 0x02, 0x00, 0x01, 0x1F, 0x20, 0x00}, {0x01, 0x1F}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PacketAssembler assembler;
+    PacketAssembler assembler({0x09});
     Bytes partial(c.bytes.begin(), c.bytes.end() - 1);
     EXPECT_TRUE(Feed(partial, assembler).empty());
     EXPECT_TRUE(assembler.InProgress());
@@ -75,8 +76,20 @@ TEST(PacketAssembler, DataPacketsCarryLengthBytesAndAChecksum) {
   }
 }
 
+TEST(PacketAssembler, TakesPacketsOfEachGivenMachineIdAndSaysWhichItWas) {
+  PacketAssembler assembler({0x08, 0x09});
+  // 0x89 is no PC's id; a REQ's data may hold another id without starting a packet.
+  const std::vector<Packet> packets =
+      Feed({0x89, 0x08, 0x68, 0x00, 0x00, 0x09, 0xA2, 0x02, 0x00, 0x08, 0x09, 0x11, 0x00}, assembler);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[0].machine, 0x08);
+  EXPECT_EQ(packets[0].command, kRdy);
+  EXPECT_EQ(packets[1].machine, 0x09);
+  EXPECT_EQ(packets[1].data, (Bytes{0x08, 0x09}));
+}
+
 TEST(PacketAssembler, ResetDropsAPacketInProgress) {
-  PacketAssembler assembler;
+  PacketAssembler assembler({0x09});
   EXPECT_TRUE(Feed({0x09, 0x68}, assembler).empty());
   assembler.Reset();
   const std::vector<Packet> packets = Feed({0x09, 0x68, 0x00, 0x00}, assembler);
@@ -86,20 +99,23 @@ TEST(PacketAssembler, ResetDropsAPacketInProgress) {
 
 TEST(AppendPacket, WritesTheCalculatorsPackets) {
   Bytes out;
-  AppendPacket(out, OutPacket::Ack());
-  AppendPacket(out, OutPacket::Ack(0x0102), 0x09);
-  AppendPacket(out, OutPacket::Control(kEot));
-  AppendPacket(out, OutPacket::WithData(kData, {0x00, 0x00, 0x00, 0x00, 0xFE, 0x03}));
+  AppendPacket(out, 0x89, OutPacket::Ack());
+  AppendPacket(out, 0x89, OutPacket::Ack(0x0102), 0x09);
+  AppendPacket(out, 0x98, OutPacket::Control(kEot));
+  AppendPacket(out, 0x89, OutPacket::WithData(kData, {0x00, 0x00, 0x00, 0x00, 0xFE, 0x03}));
+  AppendPacket(out, 0x88, OutPacket::LongSkip(kSkipSkip));
   EXPECT_EQ(out, (Bytes{0x89, 0x56, 0x00, 0x00,                                // ACK
                         0x89, 0x09, 0x02, 0x01,                                // ACK sent as CTS
-                        0x89, 0x92, 0x00, 0x00,                                // EOT
+                        0x98, 0x92, 0x00, 0x00,                                // EOT of a TI-89
                         0x89, 0x15, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE,  // DATA
-                        0x03, 0x01, 0x01}));
+                        0x03, 0x01, 0x01,
+                        0x88, 0x36, 0x05, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,  // a Flash model's SKIP
+                        0x02, 0x00}));
 }
 
 TEST(AppendPacket, ChecksumKeepsSixteenBits) {
   Bytes out;
-  AppendPacket(out, OutPacket::WithData(kVar, Bytes(258, 0xFF)));  // sum 0x100FE
+  AppendPacket(out, 0x89, OutPacket::WithData(kVar, Bytes(258, 0xFF)));  // sum 0x100FE
   ASSERT_EQ(out.size(), 4u + 258u + 2u);
   EXPECT_EQ(out[2], 0x02);
   EXPECT_EQ(out[3], 0x01);

@@ -15,7 +15,8 @@ namespace vantora::sim {
 
 // Found by GoogleTest next to the type it prints.
 void PrintTo(const SimVariable& v, std::ostream* out) {
-  *out << v.folder << "\\" << v.name << " type " << int{v.type} << " (" << v.data.size() << " bytes)";
+  *out << v.folder << "\\" << v.name << " type " << int{v.type} << " attribute " << static_cast<int>(v.attribute)
+       << " (" << v.data.size() << " bytes)";
 }
 
 namespace {
@@ -126,8 +127,8 @@ TEST_F(LoadFile, WhatIsNoVariableFileIsAClearErrorAndLoadsNothing) {
     std::string message;
   };
   const std::vector<Case> cases{
-      {"text.txt", Bytes(200, 'x'), "is not a TI-92 variable file"},
-      {"short.92g", Bytes(good.begin(), good.begin() + 52), "is not a TI-92 variable file"},
+      {"text.txt", Bytes(200, 'x'), "is not a variable file of the TI-92 family"},
+      {"short.92g", Bytes(good.begin(), good.begin() + 52), "is not a variable file of the TI-92 family"},
       {"cut_data.92g", cut_data, "the data of b runs past the end of the file"},
       {"cut_table.92g", cut_table, "is cut short in its entry table"},
       {"no_name.92g", no_name, "entry 1 has no name"},
@@ -150,6 +151,45 @@ TEST_F(LoadFile, WhatIsNoVariableFileIsAClearErrorAndLoadsNothing) {
   const fs::path missing = dir_ / "missing.92g";
   EXPECT_NE(ErrorOf([&] { calculator.LoadFile(missing); }).find("cannot read " + missing.string()),
             std::string::npos);
+}
+
+TEST_F(LoadFile, TheFamilysFilesLoadWithTheirAttributes) {
+  const std::vector<FileEntry> entries{{"prgs", 0, {}, true},
+                                       {"none", 0x0B, {1}, false, 0},
+                                       {"locked", 0x0B, {2}, false, 1},
+                                       {"arch2", 0x0C, {3}, false, 2},
+                                       {"arch3", 0x0C, {4}, false, 3}};
+  const std::vector<SimVariable> flash{{"prgs", "none", 0x0B, {1}},
+                                       {"prgs", "locked", 0x0B, {2}, VarAttribute::Locked},
+                                       {"prgs", "arch2", 0x0C, {3}, VarAttribute::Archived},
+                                       {"prgs", "arch3", 0x0C, {4}, VarAttribute::Archived}};
+  for (const std::string signature : {"**TI89**", "**TI92P*", "**V200**"}) {
+    SCOPED_TRACE(signature);
+    VirtualTi92 calculator(CalcModel::Ti89);
+    calculator.LoadFile(Write("g.89g", BuildTi92File("main", entries, signature)));
+    EXPECT_EQ(calculator.Variables(), flash);
+  }
+  // A TI-92 file keeps nothing in that byte: whatever stands there, nothing is locked.
+  VirtualTi92 ti92;
+  ti92.LoadFile(Write("g.92g", BuildTi92File("main", entries)));
+  for (const SimVariable& variable : ti92.Variables()) EXPECT_EQ(variable.attribute, VarAttribute::None);
+  EXPECT_EQ(ti92.Variables().size(), 4u);
+  // Another signature of the same length is still no variable file.
+  EXPECT_NE(ErrorOf([&] { ti92.LoadFile(Write("x.83g", BuildTi92File("main", entries, "**TI83F*"))); })
+                .find("is not a variable file of the TI-92 family"),
+            std::string::npos);
+}
+
+TEST(VirtualTi92State, AttributesAndFoldersOnAFlashModel) {
+  VirtualTi92 calculator(CalcModel::Ti92Plus);
+  // Every variable of a Flash model lives in a folder.
+  EXPECT_THROW(calculator.AddVariable({"", "a", 0x0B, {}}), SimError);
+  EXPECT_THROW(calculator.SetAttribute("main", "a", VarAttribute::Archived), SimError);
+  calculator.AddVariable({"main", "a", 0x0B, {1}});
+  calculator.SetAttribute("main", "a", VarAttribute::Archived);
+  EXPECT_EQ(calculator.Variables(), (std::vector<SimVariable>{{"main", "a", 0x0B, {1}, VarAttribute::Archived}}));
+  EXPECT_THROW(calculator.AddApplication(""), SimError);
+  EXPECT_THROW(calculator.AddApplication("ninechars"), SimError);
 }
 
 TEST(VirtualTi92State, RejectsVariablesTheCalculatorCannotHold) {

@@ -79,6 +79,7 @@ struct FileEntry {
   std::uint8_t type = 0;
   Bytes data;
   bool is_folder = false;
+  std::uint8_t attribute = 0;  // the byte after the type in the entry table
 };
 
 inline void PutName(Bytes& out, const std::string& name) {
@@ -88,8 +89,10 @@ inline void PutName(Bytes& out, const std::string& name) {
 }
 
 // The file layout the PC writes: header, entry table, end offset, 0xA5 0x5A, blocks.
-// A backup entry's block is raw (data and checksum only).
-inline Bytes BuildTi92File(const std::string& default_folder, const std::vector<FileEntry>& entries) {
+// A backup entry's block is raw (data and checksum only). The other models' files differ
+// only in their signature.
+inline Bytes BuildTi92File(const std::string& default_folder, const std::vector<FileEntry>& entries,
+                           const std::string& signature = "**TI92**") {
   const std::size_t count = entries.size();
   std::vector<std::size_t> offsets;
   std::vector<std::size_t> counts(count, 0);
@@ -102,7 +105,8 @@ inline Bytes BuildTi92File(const std::string& default_folder, const std::vector<
       offset += entries[i].data.size() + (entries[i].type == 0x1D ? 2 : 8);
     }
   }
-  Bytes out{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
+  Bytes out(signature.begin(), signature.end());
+  out.insert(out.end(), {0x01, 0x00});
   PutName(out, default_folder);
   out.resize(0x3A, 0);
   PutLe16(out, count);
@@ -110,7 +114,7 @@ inline Bytes BuildTi92File(const std::string& default_folder, const std::vector<
     PutLe32(out, offsets[i]);
     PutName(out, entries[i].name);
     out.push_back(entries[i].is_folder ? 0x1F : entries[i].type);
-    out.push_back(0);
+    out.push_back(entries[i].attribute);
     PutLe16(out, counts[i]);
   }
   PutLe32(out, offset);

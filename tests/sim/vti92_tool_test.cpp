@@ -141,7 +141,7 @@ TEST_F(Vti92Tool, ServesOnTheLinkUntilTerminatedThenRemovesIt) {
 
     ASSERT_TRUE(fs::is_symlink(link));
     const fs::path slave = fs::read_symlink(link);
-    EXPECT_EQ(*ready, "vti92: ready on " + link.string() + " (" + slave.string() + ")");
+    EXPECT_EQ(*ready, "vti92: ready on " + link.string() + " (" + slave.string() + "): TI-92, ROM 2.01");
     EXPECT_EQ(slave.parent_path(), "/dev/pts");
     EXPECT_TRUE(fs::is_character_file(link));
 
@@ -178,7 +178,9 @@ TEST_F(Vti92Tool, HelpPrintsUsage) {
   EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
   for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version",
                              "--current-folder NAME", "--busy", "--memory-size N", "--lock FOLDER\\NAME",
-                             "--bad-screen-checksum", "--announce-type N", "--endless-backup"}) {
+                             "--bad-screen-checksum", "--announce-type N", "--endless-backup", "--model MODEL",
+                             "ti92p (TI-92 Plus)", "ti89t (TI-89 Titanium)", "--os VERSION", "--archive FOLDER\\NAME",
+                             "--app NAME", "--low-battery"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
@@ -210,7 +212,10 @@ TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
       {"--link", link, "--memory-size=16777217"}, {"--link", link, "--memory-size=9", "--memory-size=9"},
       {"--link", link, "--current-folder", "ninechars"}, {"--link", link, "--current-folder="},
       {"--link", link, "--lock"}, {"--link", link, "--lock", "x"}, {"--link", link, "--lock", "main\\"},
-      {"--link", link, "--lock", "\\x"}, {"--link", link, "--lock", "main\\ninechars"}};
+      {"--link", link, "--lock", "\\x"}, {"--link", link, "--lock", "main\\ninechars"},
+      {"--link", link, "--model", "ti83"}, {"--link", link, "--model=TI89"},
+      {"--link", link, "--model", "ti89", "--model", "ti89"}, {"--link", link, "--os"},
+      {"--link", link, "--archive", "x"}, {"--link", link, "--app", "ninechars"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     Vti92Process vti92(args);
@@ -410,9 +415,11 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
   };
   const std::vector<Case> cases{
       {{"--screen", (scratch_ / "small.pbm").string()}, "is 8 x 2 pixels; the screen is 240 x 128"},
-      {{"--load", (scratch_ / "notes.txt").string()}, "is not a TI-92 variable file"},
+      {{"--load", (scratch_ / "notes.txt").string()}, "is not a variable file of the TI-92 family"},
       {{"--backup", (scratch_ / "single.92t").string()}, "holds no backup"},
       {{"--load", (scratch_ / "missing.92g").string()}, "cannot read"},
+      {{"--archive", "main\\zz"}, "no such variable was loaded"},
+      {{"--model", "ti89", "--os", "2.9"}, "an OS version is written as 2.09"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -422,7 +429,7 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
     EXPECT_EQ(vti92.Wait(), std::optional<int>(1));
     const std::string errors = vti92.Errors();
     EXPECT_NE(errors.find("vti92: "), std::string::npos) << errors;
-    EXPECT_NE(errors.find(c.args[1]), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.args.back()), std::string::npos) << errors;
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     EXPECT_EQ(vti92.RestOfOutput(), "");
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
@@ -490,6 +497,87 @@ TEST_F(Vti92Tool, DumpDirShowsEveryVariableHeldAndTheLastBackup) {
   EXPECT_FALSE(fs::exists(dump / "mine"));
   vti92.Signal(SIGTERM);
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
+}
+
+TEST_F(Vti92Tool, ModelOsAttributesAndApplicationsShowOnTheWire) {
+  test::WriteFile(scratch_ / "g.v2g", test::BuildTi92File("main", {{"arch", 0x0B, {1}, false, 3}, {"plain", 0x0B, {2}},
+                                                                   {"guard", 0x0B, {3}}},
+                                                          "**TI92P*"));
+  const fs::path link = scratch_ / "v200";
+  const fs::path dump = scratch_ / "dump";
+  Vti92Process vti92({"--link", link.string(), "--model", "v200", "--os=2.07", "--app", "tool", "--load",
+                      (scratch_ / "g.v2g").string(), "--archive", "main\\plain", "--lock", "main\\guard",
+                      "--dump-dir", dump.string()});
+  const std::optional<std::string> ready = vti92.ReadLine();
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_EQ(*ready, "vti92: ready on " + link.string() + " (" + fs::read_symlink(link).string() +
+                        "): Voyage 200, OS 2.07");
+  // What it holds, as the Voyage 200's files.
+  EXPECT_TRUE(WaitForFile(dump / "main" / "plain.v2t",
+                          test::BuildTi92File("main", {{"plain", 0x0B, {2}, false, 3}}, "**TI92P*")));
+  test::PtyClient pc(link.string());
+  ASSERT_TRUE(pc.IsOpen());
+
+  // A TI-92's ready check goes unanswered; the Flash id gets the Voyage 200's ACK.
+  ASSERT_TRUE(pc.Write(test::Concat({test::kPcRdy, {0x08, 0x68, 0x00, 0x00}})));
+  EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x56, 0x00, 0x00}));
+  const auto entry = [](const std::string& name, std::uint8_t type, std::uint8_t attribute, std::uint8_t size) {
+    Bytes bytes;
+    test::PutName(bytes, name);
+    bytes.insert(bytes.end(), {type, attribute, size});
+    bytes.resize(22, 0);
+    return bytes;
+  };
+  struct Step {
+    std::uint32_t size_field;
+    std::string name;
+    Bytes entries;
+  };
+  for (const Step& step : {Step{0x1F000000, "", test::Concat({entry("main", 0x1F, 0, 3), entry("tool", 0x24, 0, 0)})},
+                           Step{0x1B000000, "main",
+                                test::Concat({entry("main", 0x1F, 0, 3), entry("arch", 0x0B, 3, 3),
+                                              entry("plain", 0x0B, 3, 3), entry("guard", 0x0B, 1, 3)})}}) {
+    SCOPED_TRACE(step.name);
+    Bytes request;
+    test::PutLe32(request, step.size_field);
+    request.insert(request.end(), {0x1A, static_cast<std::uint8_t>(step.name.size())});
+    request.insert(request.end(), step.name.begin(), step.name.end());
+    ASSERT_TRUE(pc.Write(test::DataPacket(0x08, 0xA2, request)));
+    EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x88, 0x06, test::VarHeaderData(step.entries.size(), 0x1A, step.name)));
+    ASSERT_TRUE(pc.Write({0x08, 0x56, 0x00, 0x00, 0x08, 0x09, 0x00, 0x00}));
+    EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x88, 0x15, test::Concat({Bytes(4, 0), step.entries})));
+    ASSERT_TRUE(pc.Write({0x08, 0x56, 0x00, 0x00}));
+    EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x92, 0x00, 0x00}));
+    ASSERT_TRUE(pc.Write({0x08, 0x56, 0x00, 0x00}));
+  }
+}
+
+TEST_F(Vti92Tool, AnOptionTheModelHasNoUseForIsRefused) {
+  const std::string link = (scratch_ / "calc").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--os", "2.09"}, "--os is for the Flash models"},
+      {{"--model", "ti92", "--app", "tool"}, "--app is for the Flash models"},
+      {{"--low-battery"}, "--low-battery is for the Flash models"},
+      {{"--model", "ti89", "--rom", "2.01"}, "--rom is for the TI-92"},
+      {{"--model", "ti92p", "--backup", "x.92b"}, "--backup is for the TI-92"},
+      {{"--model", "ti89t", "--endless-backup"}, "--endless-backup is for the TI-92"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args{"--link", link};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Vti92Process vti92(args);
+    EXPECT_EQ(vti92.Wait(), std::optional<int>(2));
+    EXPECT_NE(vti92.Errors().find("vti92: " + c.message), std::string::npos);
+    EXPECT_EQ(vti92.RestOfOutput(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  }
 }
 
 }  // namespace

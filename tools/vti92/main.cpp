@@ -1,4 +1,5 @@
-// vti92: a virtual TI-92 on a pseudo-terminal, for trying the programs without a calculator.
+// vti92: a virtual calculator of the TI-92 family on a pseudo-terminal, for trying the programs
+// without a calculator.
 #include <pthread.h>
 #include <signal.h>
 
@@ -22,28 +23,37 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vti92 --link PATH [--silent] [--load FILE]... [--rom TEXT] [--screen FILE]\n"
-    "             [--backup FILE] [--baud N] [--dump-dir DIR] [--current-folder NAME]\n"
-    "             [--busy] [--memory-size N] [--lock FOLDER\\NAME]... [--bad-screen-checksum]\n"
-    "             [--announce-type N] [--endless-backup]\n"
+    "usage: vti92 --link PATH [--silent] [--model MODEL] [--load FILE]... [--rom TEXT]\n"
+    "             [--os VERSION] [--screen FILE] [--backup FILE] [--baud N] [--dump-dir DIR]\n"
+    "             [--current-folder NAME] [--busy] [--memory-size N] [--lock FOLDER\\NAME]...\n"
+    "             [--archive FOLDER\\NAME]... [--app NAME]... [--low-battery]\n"
+    "             [--bad-screen-checksum] [--announce-type N] [--endless-backup]\n"
     "       vti92 --help | --version\n"
     "\n"
-    "Runs a virtual TI-92 behind a pseudo-terminal and makes PATH a symbolic link to it,\n"
-    "so a program can open PATH as its serial device. Serves until SIGINT or SIGTERM,\n"
-    "then removes PATH.\n"
+    "Runs a virtual calculator of the TI-92 family behind a pseudo-terminal and makes PATH a\n"
+    "symbolic link to it, so a program can open PATH as its serial device. Serves until SIGINT\n"
+    "or SIGTERM, then removes PATH.\n"
     "\n"
     "  --link PATH    where to create the link (a stale link left by an earlier run is replaced)\n"
+    "  --model MODEL  the calculator: ti92 (TI-92, the default), ti92p (TI-92 Plus), v200\n"
+    "                 (Voyage 200), ti89 (TI-89) or ti89t (TI-89 Titanium); the last four are\n"
+    "                 the Flash models\n"
     "  --silent       take every packet but answer none\n"
-    "  --load FILE    put the variables of a TI-92 variable or group file on the calculator,\n"
-    "                 each into its folder (the file's folder entries, else its default\n"
-    "                 folder, else \"main\"); may be given more than once\n"
-    "  --rom TEXT     the ROM version the calculator reports (default 2.01)\n"
+    "  --load FILE    put the variables of a variable or group file of the family (.92x, .89x,\n"
+    "                 .9xx, .v2x) on the calculator, each into its folder (the file's folder\n"
+    "                 entries, else its default folder, else \"main\"), locked or archived as the\n"
+    "                 file says; may be given more than once\n"
+    "  --rom TEXT     TI-92: the ROM version the calculator reports (default 2.01)\n"
+    "  --os VERSION   Flash models: the OS version, as 2.09 (the default); before 2.08 the\n"
+    "                 version request goes unanswered and applications are listed as folders\n"
     "  --screen FILE  what the screen shows: 3840 raw bytes, or a 240 x 128 PBM (P1, P4) or\n"
     "                 uncompressed BMP (1, 24 or 32 bits per pixel); dark pixels are set\n"
-    "  --backup FILE  a .92b backup file whose memory image the calculator sends as its backup\n"
+    "  --backup FILE  TI-92: a .92b backup file whose memory image the calculator sends as its\n"
+    "                 backup\n"
     "  --baud N       send no faster than a line of N baud (10 bits a byte); default unpaced\n"
     "  --dump-dir DIR at start and whenever a variable or a backup arrives, write every\n"
-    "                 variable held as DIR/folder/name.92x (.92g for a type without an\n"
+    "                 variable held as DIR/folder/name.92x (.89x, .9xx, .v2x on the other\n"
+    "                 models; .92g and so on for a type without an\n"
     "                 extension of its own) and the last backup received as DIR/backup.92b\n"
     "  --current-folder NAME\n"
     "                 the folder that variables named without a folder go to and are taken\n"
@@ -54,7 +64,12 @@ constexpr const char* kUsage =
     "                 that would not fit is refused as out of memory\n"
     "  --lock FOLDER\\NAME\n"
     "                 refuse a variable of this name sent to the calculator, as a locked one\n"
-    "                 is; may be given more than once\n"
+    "                 is (a Flash model lists it as locked); may be given more than once\n"
+    "  --archive FOLDER\\NAME\n"
+    "                 a loaded variable is archived; may be given more than once\n"
+    "  --app NAME     Flash models: hold a Flash application of this name; may be given more\n"
+    "                 than once\n"
+    "  --low-battery  Flash models: the version reply says the batteries are low\n"
     "  --bad-screen-checksum\n"
     "                 send screen dumps with a checksum that does not match, as some\n"
     "                 calculators do\n"
@@ -62,7 +77,7 @@ constexpr const char* kUsage =
     "                 announce every variable asked for as type N (0 to 255, decimal or 0x..),\n"
     "                 whatever its own type, as a misbehaving calculator could\n"
     "  --endless-backup\n"
-    "                 after the memory image, send empty backup blocks without end\n"
+    "                 TI-92: after the memory image, send empty backup blocks without end\n"
     "  --help         show this text\n"
     "  --version      show the version\n";
 
@@ -86,11 +101,25 @@ struct Options {
   bool bad_screen_checksum = false;
   std::optional<std::uint8_t> announce_type;
   bool endless_backup = false;
+  vantora::sim::CalcModel model = vantora::sim::CalcModel::Ti92;
+  bool have_model = false;
+  std::optional<std::string> os;
+  std::vector<std::string> archives;
+  std::vector<std::string> apps;
+  bool low_battery = false;
 };
+
 
 // 1 to 8 characters, no backslash: what the calculator takes as a folder or variable name.
 bool IsCalcName(std::string_view text) {
   return !text.empty() && text.size() <= 8 && text.find('\\') == std::string_view::npos;
+}
+
+// FOLDER\NAME with both parts calculator names.
+bool IsFullName(std::string_view text) {
+  const std::size_t backslash = text.find('\\');
+  return backslash != std::string_view::npos && IsCalcName(text.substr(0, backslash)) &&
+         IsCalcName(text.substr(backslash + 1));
 }
 
 // A whole number of bytes, at most 16 MiB.
@@ -175,13 +204,24 @@ std::optional<Options> Parse(int argc, char** argv) {
       options.memory_size = ParseMemorySize(*value);
       if (!options.memory_size) return std::nullopt;
     } else if (take(arg, "--lock")) {
-      if (missing) return std::nullopt;
-      const std::size_t backslash = value->find('\\');
-      if (backslash == std::string::npos || !IsCalcName(value->substr(0, backslash)) ||
-          !IsCalcName(value->substr(backslash + 1))) {
-        return std::nullopt;
-      }
+      if (missing || !IsFullName(*value)) return std::nullopt;
       options.locks.push_back(*value);
+    } else if (take(arg, "--archive")) {
+      if (missing || !IsFullName(*value)) return std::nullopt;
+      options.archives.push_back(*value);
+    } else if (take(arg, "--app")) {
+      if (missing || !IsCalcName(*value)) return std::nullopt;
+      options.apps.push_back(*value);
+    } else if (arg == "--low-battery") {
+      options.low_battery = true;
+    } else if (take(arg, "--model")) {
+      if (missing || options.have_model) return std::nullopt;
+      const std::optional<vantora::sim::CalcModel> model = vantora::sim::ModelFromOption(*value);
+      if (!model) return std::nullopt;
+      options.model = *model;
+      options.have_model = true;
+    } else if (take(arg, "--os")) {
+      if (missing || !once(options.os)) return std::nullopt;
     } else if (take(arg, "--link")) {
       if (missing || have_link) return std::nullopt;
       options.link = *value;
@@ -213,6 +253,9 @@ std::optional<Options> Parse(int argc, char** argv) {
 // Everything the options put on the calculator; throws SimError on a bad file.
 void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   for (const std::string& file : options.loads) calculator.LoadFile(file);
+  if (options.os) calculator.SetOsVersion(*options.os);
+  for (const std::string& app : options.apps) calculator.AddApplication(app);
+  calculator.SetBatteryLow(options.low_battery);
   if (options.rom) {
     if (options.rom->size() > 255) throw vantora::sim::SimError("--rom: at most 255 characters");
     calculator.SetRomVersion(*options.rom);
@@ -226,6 +269,15 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
     const std::size_t backslash = lock.find('\\');
     calculator.LockVariable(lock.substr(0, backslash), lock.substr(backslash + 1));
   }
+  for (const std::string& archive : options.archives) {
+    const std::size_t backslash = archive.find('\\');
+    try {
+      calculator.SetAttribute(archive.substr(0, backslash), archive.substr(backslash + 1),
+                              vantora::sim::VarAttribute::Archived);
+    } catch (const vantora::sim::SimError&) {
+      throw vantora::sim::SimError("--archive " + archive + ": no such variable was loaded");
+    }
+  }
   vantora::sim::Faults faults;
   faults.silent = options.silent;
   faults.busy = options.busy;
@@ -233,6 +285,20 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   faults.endless_backup = options.endless_backup;
   faults.variable_type = options.announce_type;
   calculator.SetFaults(faults);
+}
+
+// An option that the chosen model has no use for; nullptr when all fit.
+const char* MisplacedOption(const Options& options) {
+  if (vantora::sim::InfoOf(options.model).flash) {
+    if (options.rom) return "--rom is for the TI-92; a Flash model has --os";
+    if (options.backup) return "--backup is for the TI-92: a Flash model has no memory image";
+    if (options.endless_backup) return "--endless-backup is for the TI-92: a Flash model has no memory image";
+    return nullptr;
+  }
+  if (options.os) return "--os is for the Flash models (ti92p, v200, ti89, ti89t); the TI-92 has --rom";
+  if (!options.apps.empty()) return "--app is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (options.low_battery) return "--low-battery is for the Flash models (ti92p, v200, ti89, ti89t)";
+  return nullptr;
 }
 
 }  // namespace
@@ -251,6 +317,10 @@ int main(int argc, char** argv) {
     std::printf("vti92 %s\n", vantora::kVersion);
     return 0;
   }
+  if (const char* misplaced = MisplacedOption(*options)) {
+    std::fprintf(stderr, "vti92: %s\n", misplaced);
+    return 2;
+  }
 
   // Blocked before any thread starts, so every thread inherits the mask and the
   // signals wait for sigwait below.
@@ -266,11 +336,11 @@ int main(int argc, char** argv) {
 
   try {
     // Files first, so a bad one leaves no link behind.
-    vantora::sim::VirtualTi92 calculator;
+    vantora::sim::VirtualTi92 calculator(options->model);
     Prepare(*options, calculator);
     std::unique_ptr<vantora::sim::MemoryDump> dump;
     if (options->dump_dir) {
-      dump = std::make_unique<vantora::sim::MemoryDump>(*options->dump_dir);
+      dump = std::make_unique<vantora::sim::MemoryDump>(*options->dump_dir, options->model);
       const auto write = [&calculator, &dump] {
         try {
           dump->Write(calculator.Variables(), calculator.LastRestoredBackup(), calculator.RomVersion());
@@ -285,7 +355,10 @@ int main(int argc, char** argv) {
     vantora::sim::PtyLink link(options->link);
     {
       vantora::sim::SimCalculator running(link, calculator);
-      std::printf("vti92: ready on %s (%s)\n", options->link.c_str(), link.SlavePath().c_str());
+      const vantora::sim::ModelInfo& model = vantora::sim::InfoOf(options->model);
+      const std::string version = model.flash ? "OS " + calculator.OsVersion() : "ROM " + calculator.RomVersion();
+      std::printf("vti92: ready on %s (%s): %s, %s\n", options->link.c_str(), link.SlavePath().c_str(),
+                  std::string(model.name).c_str(), version.c_str());
       std::fflush(stdout);
       int received = 0;
       while (sigwait(&signals, &received) != 0) {
