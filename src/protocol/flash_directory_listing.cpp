@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/tti92.h"
+#include "protocol/calc_model.h"
 #include "protocol/exceptions.h"
 #include "protocol/packet.h"
 #include "protocol/packet_reader.h"
@@ -27,6 +28,21 @@ FlashEntry DecodeEntry(std::span<const std::uint8_t> bytes) {
   return entry;
 }
 
+// The size of the listing's entries: the model's, else (for a model known only by its pair, when
+// an older OS did not answer the version request) the other member's of its pair, whichever fits
+// the data; 0 when none does.
+std::size_t EntrySize(const CalcModel& model, std::size_t data_size) {
+  if (data_size < kListingHead) return 0;
+  const auto fits = [&](const CalcModel& candidate) {
+    return (data_size - kListingHead) % (candidate.directory_entry_data - kListingHead) == 0;
+  };
+  if (fits(model)) return model.directory_entry_data - kListingHead;
+  for (const CalcModel* member : kModels) {
+    if (member->calc_id == model.calc_id && fits(*member)) return member->directory_entry_data - kListingHead;
+  }
+  return 0;
+}
+
 // One listing exchange: request, VAR, (ACK, CTS), ACK, DATA, (ACK), EOT, (ACK).
 std::vector<FlashEntry> ReadListing(TTI92& link, const CalcModel& model, const Bytes& request, const std::string& what) {
   SendPacket(link, request);
@@ -38,10 +54,8 @@ std::vector<FlashEntry> ReadListing(TTI92& link, const CalcModel& model, const B
   if (!link.GetAck()) throw ECalculatorError(kListingCtsRefused);
   const Packet data = ReadWholePacket(link, what);
   if (data.command != cmd::DATA) ThrowUnexpected(what, data);
-  const std::size_t entry_size = model.directory_entry_data - kListingHead;
-  if (data.data.size() < kListingHead || (data.data.size() - kListingHead) % entry_size != 0) {
-    ThrowImpossibleLength(what, data.data.size());
-  }
+  const std::size_t entry_size = EntrySize(model, data.data.size());
+  if (entry_size == 0) ThrowImpossibleLength(what, data.data.size());
   link.SendAck();
   const Packet end = ReadPacket(link);
   if (end.command != cmd::EOT) ThrowUnexpected("The end of " + what, end);

@@ -5,7 +5,8 @@
 
 namespace vantora::test {
 
-SimCable::SimCable(Cable cable, HostServices& host) : cable_(cable), link_(host) {
+SimCable::SimCable(Cable cable, HostServices& host, sim::CalcModel model)
+    : cable_(cable), calculator_(model), link_(host) {
   link_.TimeOut = 2000;
   link_.SerialPort = &serial_;
   if (cable == Cable::Serial) {

@@ -30,7 +30,8 @@ class UsbTestbed;
 // A virtual TI-92 on the chosen cable and a link set up the way the programs set theirs up.
 class SimCable {
  public:
-  SimCable(Cable cable, HostServices& host);
+  // The calculator plays `model`; the link speaks as a TI-92 until told otherwise.
+  SimCable(Cable cable, HostServices& host, sim::CalcModel model = sim::CalcModel::Ti92);
   ~SimCable();
   SimCable(const SimCable&) = delete;
   SimCable& operator=(const SimCable&) = delete;
