@@ -88,8 +88,7 @@ void CheckKeysArgs(const std::vector<std::string>& args) { ParseKeys(args); }
 
 int RunKeys(CliSession& session, const std::vector<std::string>& args) {
   const std::vector<std::uint16_t> codes = ParseKeys(args);
-  // Keys carry the model's machine id: a model still to be found is found first.
-  if (session.found != nullptr && !session.found->has_value()) session.link.CheckReady();
+  FindModelIfPending(session);
   TtiKeyLink link(session.link);
   SilentKeypadView view;
   RemoteKeypad keypad(link, session.host, view);

@@ -140,6 +140,12 @@ CommandArgs ParseFor(const std::string& command, const std::vector<std::string>&
 
 void CheckCommandArgs(const std::string& command, const std::vector<std::string>& args) { ParseFor(command, args); }
 
+void FindModelIfPending(CliSession& session) {
+  if (session.found != nullptr && !session.found->has_value() && session.link.FirstReadyCheck) {
+    session.link.CheckReady();
+  }
+}
+
 int RunReady(CliSession& session, const std::vector<std::string>& args) {
   ParseFor("ready", args);
   if (!session.link.CheckReady()) {
@@ -239,6 +245,7 @@ int RunScreenshot(CliSession& session, const std::vector<std::string>& args) {
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
   ScreenPicture picture;
+  FindModelIfPending(session);
   // A picture whose checksum did not match is kept: the finish line on standard error warns.
   if (ReceiveScreenshot(context, picture) == ScreenshotResult::Failed) return kFailed;
   try {

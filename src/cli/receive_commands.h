@@ -22,6 +22,10 @@ struct CliSession {
   const std::optional<FoundModel>* found = nullptr;
 };
 
+// For exchanges that start without a ready check (screenshots, keys): they carry the model's
+// machine id, so a model still to be found is found first.
+void FindModelIfPending(CliSession& session);
+
 // Thrown for arguments a command cannot use; the text says what is wrong.
 struct CommandUsageError {
   std::string message;

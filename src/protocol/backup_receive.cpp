@@ -16,11 +16,12 @@ namespace vantora {
 
 std::string GetRomVer(TransferContext& context) {
   TTI92& link = context.link;
-  const CalcModel& model = ModelOf(link);
   std::string version;
   TransferModeScope busy(context);
   try {
     link.CheckReady();
+    // Taken after the ready check, which may be the one that finds the model.
+    const CalcModel& model = ModelOf(link);
     ShowStatus(context, "Requesting backup");
     SendPacket(link, packets::RomVersionRequest(model));
     if (!GetAcceptingAck(link)) throw ECalculatorError(kRequestAckMissing);
@@ -42,7 +43,6 @@ std::string GetRomVer(TransferContext& context) {
 bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
   TTI92& link = context.link;
   TransferView& view = context.view;
-  const CalcModel& model = ModelOf(link);
   bool whole = false;
   {
     TransferModeScope busy(context);
@@ -52,6 +52,7 @@ bool ReceiveBackup(TransferContext& context, const TempFilePaths& temp) {
       TempReceiveWriter files(temp, true);
       TempIndexRecord record{"", files.DataPosition(), 0, 0, kTypeBackup};
       link.CheckReady();
+      const CalcModel& model = ModelOf(link);
       view.SetLabel(TransferLabel::TransferState,
                     "Getting memory-backup (Size is unknown, so progressbar is not enabled!)");
       ShowStatus(context, "Requesting backup");

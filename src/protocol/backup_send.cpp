@@ -40,7 +40,6 @@ void CheckAccepted(const TTI92& link, int acknowledged) {
 bool SendBackup(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
                 ReadyCheck ready) {
   TTI92& link = context.link;
-  const CalcModel& model = ModelOf(link);
   TransferView& view = context.view;
   link.AbortRequested = false;
   const std::string quoted_name = "\"" + file_name.filename().string() + "\"";
@@ -54,6 +53,7 @@ bool SendBackup(TransferContext& context, const std::filesystem::path& file_name
     std::size_t position = kBackupHeaderSize;
     const std::string rom_version = BackupRomVersion(bytes);
     if (ready == ReadyCheck::Run) link.CheckReady();
+    const CalcModel& model = ModelOf(link);
     ShowStatus(context, "Sending header");
     SendPacket(link, packets::BackupHeader(model, static_cast<std::uint32_t>(data_size), rom_version));
     if (!link.GetAck()) throw ECalculatorError(kBackupHeaderAckMissing);

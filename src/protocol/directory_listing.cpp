@@ -43,9 +43,9 @@ Entry ReadEntry(TTI92& link, const CalcModel& model, const std::string& folder) 
 }
 
 // The TI-92 lists every folder and variable, one entry a DATA packet.
-void ListTi92Directory(TransferContext& context, const CalcModel& model) {
+void ListTi92Directory(TransferContext& context, const CalcModel& model, bool ready) {
   TTI92& link = context.link;
-  if (link.CheckReady()) {
+  if (ready) {
     ShowStatus(context, "Requesting directorylist");
     SendPacket(link, packets::DirectoryRequest(model));
   }
@@ -87,9 +87,11 @@ bool FetchDirectoryList(TransferContext& context) {
     TransferModeScope busy(context);
     context.view.ClearDirectoryList();
     try {
+      const bool ready = link.CheckReady();
+      // Taken after the ready check, which may be the one that finds the model.
       const CalcModel& model = ModelOf(link);
       if (model.flash) {
-        if (!link.CheckReady()) throw ECalculatorError(kDirectoryRequestUnanswered);
+        if (!ready) throw ECalculatorError(kDirectoryRequestUnanswered);
         ListFlashDirectory(
             link, model,
             [&](const FlashEntry& entry) {
@@ -98,7 +100,7 @@ bool FetchDirectoryList(TransferContext& context) {
             },
             [&](const std::string& text) { ShowStatus(context, text); });
       } else {
-        ListTi92Directory(context, model);
+        ListTi92Directory(context, model, ready);
       }
       result = true;
     } catch (const std::exception& error) {

@@ -2,6 +2,8 @@
 // against vti92 on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -257,6 +259,30 @@ TEST_F(CliAgainstVti92, ReadyCheckSucceeds) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--model is auto, ti92, ti92p, v200, ti89 or ti89t, not \"ti-89\"."), std::string::npos)
       << bad.err;
+}
+
+// Another model of the family is found by the first ready check; what it lists comes with the
+// model's own packets.
+TEST_F(CliAgainstVti92, AFlashModelIsFoundAndListed) {
+  StartVti92({"--model", "ti89t", "--os", "3.10"});
+  const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
+  EXPECT_EQ(ready.status, 0) << ready.err;
+  EXPECT_EQ(ready.out, "The calculator is ready.\nModel: TI-89 Titanium (OS 3.10)\n");
+  const auto set = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti89t", "dir"}, Env());
+  EXPECT_EQ(set.status, 0) << set.err;
+  const auto found = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "dir"}, Env());
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, set.out);
+  // A screenshot starts without a ready check of its own: the model is found first all the same.
+  const std::string picture = dir_.path() + "/screen.bmp";
+  const auto shot =
+      test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "screenshot", "-o", picture}, Env());
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  std::ifstream in(picture, std::ios::binary);
+  const std::vector<char> bmp((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bmp.size(), 26u);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[18]) | static_cast<unsigned char>(bmp[19]) << 8, 160);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[22]) | static_cast<unsigned char>(bmp[23]) << 8, 100);
 }
 
 TEST_F(CliAgainstVti92, DeviceFromTheSettingsFile) {
