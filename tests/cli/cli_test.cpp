@@ -2,10 +2,9 @@
 // against vti92 on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include <iterator>
-
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
