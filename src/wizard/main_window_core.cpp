@@ -3,8 +3,12 @@
 #include <exception>
 #include <system_error>
 
+#include "link/exceptions.h"
 #include "link/host_services.h"
+#include "link/link_messages.h"
 #include "link/ppdev_port_io.h"
+#include "protocol/calc_model.h"
+#include "protocol/model_detection.h"
 #include "settings/ini_store.h"
 #include "wizard/fargo_backup_update.h"
 #include "wizard/settings_dialog_logic.h"
@@ -94,6 +98,24 @@ void MainWindowCore::SetUpLink() {
   // The demo's calculator hangs on a serial device whatever cable the store names.
   link_.Cabletype = demo_device_ ? CableType::Serial : record.Cable;
   link_.PortAdress = LptAddresses.at(record.PortIndex);
+  if (const CalcModel* model = ModelBySetting(record.Model)) {
+    link_.FirstReadyCheck = nullptr;
+    UseModel(link_, *model);
+  } else {
+    ArmModelDetection();
+  }
+}
+
+void MainWindowCore::ArmModelDetection() {
+  link_.FirstReadyCheck = [this] {
+    const std::optional<FoundModel> found = FindModel(link_, ModelOf(link_));
+    if (!found) {
+      ArmModelDetection();
+      throw ELinkError(kNotReadyMessage);
+    }
+    view_.SetStatusText("Calculator: " + found->Describe());
+    return true;
+  };
 }
 
 std::vector<std::string> MainWindowCore::KestrelArguments() const {

@@ -84,6 +84,9 @@ class MainWindowCore {
   void SetUpLink();
   void SyncSettingsFromWizard();
   void ClosePortOnSerial();
+  // The next ready check finds the model and names it in the status line; one that finds none
+  // leaves the search armed for the next.
+  void ArmModelDetection();
 
   HostServices& host_;
   WizardView& view_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/temp_receive_files.h"
+#include "protocol/calc_model.h"
 #include "settings/ini_store.h"
 #include "settings/user_paths.h"
 
@@ -120,6 +121,11 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";
   record.SerialDevice = store.ReadString(kSettings, "Serial device", "");
   record.UsbCable = store.ReadString(kSettings, "USB cable", "");
+  record.Model = store.ReadString(kSettings, "Model", "auto");
+  if (record.Model != "auto" && ModelBySetting(record.Model) == nullptr) {
+    store.NoteProblem(kSettings, "Model", "auto (found by the ready check)");
+    record.Model = "auto";
+  }
   record.Website = store.ReadString(kSettings, "Website", "");
 
   window.ShowLeftPanel = store.ReadBool(kSettings, "Show leftside-information", true);
@@ -173,6 +179,7 @@ void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSet
   if (!record.UsbCable.empty() || store.ValueExists(kSettings, "USB cable")) {
     store.WriteString(kSettings, "USB cable", record.UsbCable);
   }
+  if (record.Model != "auto" || store.ValueExists(kSettings, "Model")) store.WriteString(kSettings, "Model", record.Model);
 
   const WindowGeometry& main = window.MainForm;
   store.WriteInteger(kLast, "MainForm Height", main.Height);

@@ -40,6 +40,8 @@ struct SettingsRecord {
   // Which USB cable the USB cable type opens: empty for the first one, "bus:device" or a
   // serial number.
   std::string UsbCable;
+  // The calculator: "auto" (found by the first ready check) or a model's setting name ("ti89").
+  std::string Model = "auto";
   // Where the help and info pages come from; empty: the installed local pages. Read only,
   // so a hand-written address is never touched by a save.
   std::string Website;

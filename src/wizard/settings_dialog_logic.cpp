@@ -101,7 +101,7 @@ std::string SerialDeviceSetting(const std::string& field_text, int port_index) {
 }
 
 bool LinkSettingsChanged(const SettingsRecord& before, const SettingsRecord& after) {
-  if (after.Cable != before.Cable) return true;
+  if (after.Cable != before.Cable || after.Model != before.Model) return true;
   if (after.PortIndex != before.PortIndex) return true;
   if (after.UsbCable != before.UsbCable) return true;
   return EffectiveDevice(after.SerialDevice, after.PortIndex) != EffectiveDevice(before.SerialDevice, before.PortIndex);
