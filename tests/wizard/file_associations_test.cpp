@@ -257,6 +257,9 @@ TEST_F(AssociationsTest, MimeDatabaseUpdate) {
   const std::string globs = Content(paths_.data_home / "mime" / "globs2");
   EXPECT_NE(globs.find("application/x-ti92-program:*.92p"), std::string::npos) << globs;
   EXPECT_NE(globs.find("application/x-ti92-backup:*.92B"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-ti89-assembly:*.89z"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-ti92plus-text:*.9XT"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-v200-group:*.v2g"), std::string::npos) << globs;
 }
 
 }  // namespace
