@@ -189,11 +189,16 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
   Info.LibraryCount = 0;
   Info.EntryCount = 0;
   Info.Kind = fkUnrecognized;
+  Info.Family.reset();
 
   FileBytes file(Info.FileName);
   Info.FileSize = static_cast<std::int64_t>(file.Size());
-  const std::string_view signature(reinterpret_cast<const char*>(kTi92Signature.data()), kTi92Signature.size());
-  if (file.Size() < kTi92MinimumFileSize || !file.Matches(0, signature)) {
+  std::optional<FileFamily> family;
+  if (file.Size() >= kTi92MinimumFileSize) {
+    const std::string start = file.Run(0, FileSignature{}.size());
+    family = FamilyOfSignature(std::span(reinterpret_cast<const std::uint8_t*>(start.data()), start.size()));
+  }
+  if (!family) {
     if (UpperAscii(Info.Extension) == "TXT") {
       Info.Kind = fkText;
       if (file.Size() > kTextCommentLength) {
@@ -208,6 +213,7 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
     return result;
   }
 
+  Info.Family = FamilyOfFile(*family, Info.Extension);
   Info.Comment = file.Padded(kTi92CommentOffset, kTi92MaxCommentLength);
   Info.EntryCount = file.At(kTi92EntryCountOffset);
   if (Info.EntryCount != 1) {
@@ -215,7 +221,11 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
     return result;
   }
   try {
-    ClassifySingle(file, filter, Info, result);
+    if (*Info.Family == FileFamily::Ti92) {
+      ClassifySingle(file, filter, Info, result);
+    } else {
+      Info.Kind = static_cast<std::uint8_t>(fkSingle + file.At(0x48));
+    }
   } catch (const EInOutError&) {
     Info.Comment += "**";
   }
@@ -241,13 +251,17 @@ std::string FileKindText(std::uint8_t kind, const TypeNameTable& type_names) {
     default:
       break;
   }
-  if (kind >= fkSingle && kind - fkSingle <= kLastNamedSingleType) {
-    return "Single (" + type_names[static_cast<std::size_t>(kind - fkSingle)] + ")";
-  }
+  if (kind < fkSingle) return "unknown";
+  const auto type = static_cast<std::uint8_t>(kind - fkSingle);
+  if (type <= kLastNamedSingleType && !type_names[type].empty()) return "Single (" + type_names[type] + ")";
+  if (const auto name = FlashTypeName(type)) return "Single (" + *name + ")";
+  if (type <= kLastNamedSingleType) return "Single ()";
   return "unknown";
 }
 
 std::string IncludedTypeName(std::uint8_t type, const TypeNameTable& type_names) {
+  if (type < type_names.size() && !type_names[type].empty()) return type_names[type];
+  if (const auto name = FlashTypeName(type)) return *name;
   if (type < type_names.size()) return type_names[type];
   char text[24];
   std::snprintf(text, sizeof text, "unknown (0x%02X)", static_cast<unsigned>(type));
@@ -270,7 +284,8 @@ std::vector<IncludedVariable> ListIncludedVariables(const std::filesystem::path&
       prefix = name + "\\";
       continue;
     }
-    list.push_back({(prefix + name).substr(0, kMaxShownName), IncludedTypeName(type, type_names), type});
+    list.push_back(
+        {(prefix + name).substr(0, kMaxShownName), IncludedTypeName(type, type_names), type, file.At(entry + 13)});
   }
   return list;
 }

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "files/file_family.h"
 
 namespace vantora {
 
@@ -37,6 +40,9 @@ struct VariableFileType {
   std::int64_t FileSize = 0;
   std::int32_t EntryCount = 0;
   std::uint8_t Kind = fkUnrecognized;
+  // Whose file it is, for files with a calculator's signature: the signature's family, a
+  // "**TI92P*" file with a Voyage 200 extension being the Voyage 200's.
+  std::optional<FileFamily> Family;
   // Every library a Fargo program requires, in file order (all of them, up to kMaxFargoLibraries).
   std::vector<std::string> Libraries;
   // Always Libraries.size(): a damaged table that ends early counts only the names it holds.
@@ -50,22 +56,26 @@ struct FargoFilter {
   bool ShowFargo2 = true;
 };
 
-// Classifies Info.FileName and fills the rest of Info. A file that cannot be opened throws
+// Classifies Info.FileName and fills the rest of Info. Fargo programs and libraries are
+// TI-92 files only. A file that cannot be opened throws
 // EFOpenError; a TI-92 file too short for its comment and entry count throws EInOutError.
 // A single-variable file whose Fargo tables lead outside the file keeps what was read and
 // gets "**" after its comment. Returns false only for a Fargo file whose family is off.
 bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter = {});
 
-// "Textfile", "Groupfile", "Single (text)", ... for a `Kind` code.
+// "Textfile", "Groupfile", "Single (text)", ... for a `Kind` code; the Flash models' types
+// are named where the table has no name for them.
 std::string FileKindText(std::uint8_t kind, const TypeNameTable& type_names);
 
-// The type column of the included variables: the table's name, or "unknown (0xNN)" past its end.
+// The type column of the included variables: the table's name, else the name of a Flash
+// model's type, or "unknown (0xNN)" past the table's end.
 std::string IncludedTypeName(std::uint8_t type, const TypeNameTable& type_names);
 
 struct IncludedVariable {
   std::string Name;  // folder\name, cut to 16 characters
   std::string TypeName;
   std::uint8_t Type = 0;
+  std::uint8_t Attribute = 0;  // as in the entry table
   friend bool operator==(const IncludedVariable&, const IncludedVariable&) = default;
 };
 

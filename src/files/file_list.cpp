@@ -61,7 +61,7 @@ void SaveFileListSettings(IniStore& store, const FileListSettings& settings) {
 
 std::string ShowExtensionsFor(bool ti92_files, bool text_files) {
   std::string text;
-  if (ti92_files) text += kTi92ShowExtensions;
+  if (ti92_files) text += kFamilyShowExtensions;
   if (text_files) text += kTextExtensions;
   return text;
 }

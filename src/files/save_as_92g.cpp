@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/file_errors.h"
+#include "files/file_info.h"
 #include "files/posix_file.h"
 #include "files/ti92_file_format.h"
 #include "link/exceptions.h"
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kGroupFilter = "TI92 groupfiles|*.92g";
 // The writer lets the window run every this many data bytes and records.
 constexpr std::size_t kBytesPerPump = 20;
 constexpr std::size_t kRecordsPerPump = 10;
@@ -45,6 +45,7 @@ struct PlannedEntry {
   std::uint8_t type = 0;
   std::uint32_t data_offset = 0;
   std::uint16_t extra = 0;
+  std::uint8_t attribute = kAttributeNone;
 };
 
 // Folder entries open a run of records that share a folder; a record without a folder
@@ -93,7 +94,7 @@ std::vector<PlannedEntry> PlanEntries(const std::vector<TempIndexRecord>& record
       entries.push_back({current, kFolderType, block_start, 0});
     }
     if (folder_entry) ++entries[*folder_entry].extra;
-    entries.push_back({parts.name, record.type, block_start, 0});
+    entries.push_back({parts.name, record.type, block_start, 0, WrittenAttribute(record.attribute)});
   }
   end_offset = static_cast<std::uint32_t>(offset);
   return entries;
@@ -146,7 +147,7 @@ void WriteFile(const FileWriterContext& context, const FileSaveSettings& setting
   ShowStatus(context, "Writing headers");
   ReplacingFileWriter file(file_name);
   BufferedFileWriter& out = file.Out();
-  out.Write(kTi92Signature);
+  out.Write(FamilySignature(settings.family));
   out.Write(std::uint8_t{0x01});
   out.Write(std::uint8_t{0x00});
   WritePadded(out, Cut(header_folder, kTi92NameSize), kTi92NameSize);
@@ -163,7 +164,7 @@ void WriteFile(const FileWriterContext& context, const FileSaveSettings& setting
   for (std::size_t i = 0; i < entries.size(); ++i) {
     WritePadded(out, entries[i].name, kTi92NameSize);
     out.Write(entries[i].type);
-    out.Write(std::uint8_t{0x00});
+    out.Write(entries[i].attribute);
     WriteLe16(out, entries[i].extra);
     WriteLe32(out, i + 1 < entries.size() ? entries[i + 1].data_offset : end_offset);
   }
@@ -248,15 +249,18 @@ std::string AskComment(FileWriterView& view, const fs::path& file_name, std::tim
                          std::string("File dated ") + date + " " + time + ".");
 }
 
-SaveDialogSetup ReceivedSaveDialogSetup(const TempFilePaths& temp, const std::array<std::string, 32>& type_names) {
-  SaveDialogSetup setup{"Save variable(s) as..", "92g", kGroupFilter, "", ""};
+SaveDialogSetup ReceivedSaveDialogSetup(const TempFilePaths& temp, const std::array<std::string, 32>& type_names,
+                                        FileFamily family) {
+  const std::string group = GroupExtension(family);
+  const std::string group_filter = FamilyTag(family) + " groupfiles|*." + group;
+  SaveDialogSetup setup{"Save variable(s) as..", group, group_filter, "", ""};
   const std::vector<TempIndexRecord> records = ReadTempIndex(temp);
   if (records.size() != 1) return setup;
   const TempIndexRecord& record = records[0];
-  if (const auto extension = SingleFileExtension(record.type)) {
-    const std::string type_name = record.type < type_names.size() ? type_names[record.type] : std::string();
+  if (const auto extension = SingleFileExtension(record.type, family)) {
     setup.default_extension = *extension;
-    setup.filter = "TI92 " + type_name + " files|*." + *extension + "|" + kGroupFilter;
+    setup.filter = FamilyTag(family) + " " + IncludedTypeName(record.type, type_names) + " files|*." + *extension +
+                   "|" + group_filter;
   }
   const auto slash = record.name.find('\\');
   setup.file_name =

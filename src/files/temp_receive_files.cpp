@@ -37,6 +37,7 @@ std::array<std::uint8_t, kTempIndexRecordSize> EncodeTempIndexRecord(const TempI
   PutInt32(&bytes[24], record.end);
   PutInt32(&bytes[28], record.size);
   bytes[32] = record.type;
+  bytes[33] = record.attribute;
   return bytes;
 }
 
@@ -48,6 +49,7 @@ TempIndexRecord DecodeTempIndexRecord(std::span<const std::uint8_t, kTempIndexRe
   record.end = GetInt32(&bytes[24]);
   record.size = GetInt32(&bytes[28]);
   record.type = bytes[32];
+  record.attribute = bytes[33];
   return record;
 }
 

@@ -18,10 +18,12 @@ struct TempIndexRecord {
   std::string name;  // at most 17 characters, "folder\\name" of 8 and 8 (longer is cut on encode)
   std::int32_t start = 0, end = 0, size = 0;
   std::uint8_t type = 0;
+  std::uint8_t attribute = 0;  // the entry table's attribute; 0 where the calculator gave none
   friend bool operator==(const TempIndexRecord&, const TempIndexRecord&) = default;
 };
 
-// On disk: length byte and 17 name bytes, 2 spare, start, end, size (little-endian), type, 3 spare.
+// On disk: length byte and 17 name bytes, 2 spare, start, end, size (little-endian), type,
+// attribute, 2 spare. Records written before the attribute had one read as attribute 0.
 inline constexpr std::size_t kTempIndexRecordSize = 36;
 inline constexpr std::size_t kTempNameCapacity = 17;
 

@@ -45,27 +45,8 @@ void Require(bool condition, std::size_t needed, std::string_view what) {
 
 }  // namespace
 
-std::optional<std::string> SingleFileExtension(std::uint8_t type) {
-  switch (type) {
-    case 0x00: return "92e";
-    case 0x04: return "92l";
-    case 0x06: return "92m";
-    case 0x0A: return "92c";
-    case 0x0B: return "92t";
-    case 0x0C: return "92s";
-    case 0x0D: return "92d";
-    case 0x0E: return "92a";
-    case 0x10: return "92i";
-    case 0x12: return "92p";
-    case 0x13: return "92f";
-    case 0x14: return "92x";
-    default: return std::nullopt;
-  }
-}
-
 bool LooksLikeTi92File(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kTi92MinimumFileSize &&
-         std::equal(kTi92Signature.begin(), kTi92Signature.end(), bytes.begin());
+  return bytes.size() >= kTi92MinimumFileSize && FamilyOfSignature(bytes).has_value();
 }
 
 Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
@@ -76,6 +57,7 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
   }
   Require(bytes.size() >= kTi92EntryTableOffset, kTi92EntryTableOffset, "the header");
   Ti92FileLayout layout;
+  layout.family = *FamilyOfSignature(bytes);
   layout.default_folder = Ti92NameField(bytes, kTi92DefaultFolderOffset);
   layout.comment = Ti92TextField(bytes, kTi92CommentOffset, kTi92CommentSize);
   layout.entry_count = bytes[kTi92EntryCountOffset];

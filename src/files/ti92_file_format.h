@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_family.h"
+
 namespace vantora {
 
 // Layout of TI-92 variable, group and backup files. Header and entry table are
@@ -44,19 +46,16 @@ inline constexpr std::size_t kTi92LargestBackupImage = 1024 * 1024;
 // A backup file: header and entry, the image, its checksum.
 inline constexpr std::size_t kTi92BackupHeaderSize = kTi92FixedSize + kTi92EntrySize;
 
-// The extension proposed for a file holding one variable of this type ("92t" for text);
-// nothing for types that go into a group file.
-std::optional<std::string> SingleFileExtension(std::uint8_t type);
 inline constexpr const char* kTi92Extensions = "92g;92e;92l;92m;92c;92t;92s;92d;92a;92i;92p;92f;92x;92b;";
 
-// Whether the bytes are long enough and begin with the signature.
+// Whether the bytes are long enough and begin with the signature of one of the families.
 bool LooksLikeTi92File(std::span<const std::uint8_t> bytes);
 
 struct Ti92FileEntry {
   std::uint32_t data_offset = 0;
   std::string name;
   std::uint8_t type = 0;
-  std::uint8_t attribute = 0;
+  std::uint8_t attribute = 0;  // see IsArchivedAttribute, IsLockedAttribute
   std::uint16_t extra = 0;  // folder entry: the number of variable entries that follow it
   friend bool operator==(const Ti92FileEntry&, const Ti92FileEntry&) = default;
 };
@@ -70,6 +69,7 @@ struct Ti92DataBlock {
 };
 
 struct Ti92FileLayout {
+  FileFamily family = FileFamily::Ti92;  // by signature alone
   std::string default_folder;
   std::string comment;
   std::uint16_t entry_count = 0;  // the byte at 0x3A, the only one readers use

@@ -95,7 +95,7 @@ EntryTable ReadEntryTable(const RangedFile& in, const fs::path& file) {
                            " bytes");
   }
   const auto header = in.Read(0, kTi92EntryTableOffset);
-  if (!std::equal(kTi92Signature.begin(), kTi92Signature.end(), header.begin())) {
+  if (!FamilyOfSignature(header)) {
     throw EFileFormatError("Not a TI-92 file: \"" + file.string() + "\" does not begin with \"**TI92**\"");
   }
   const std::size_t count = header[kTi92EntryCountOffset];

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_family.h"
 #include "files/posix_file.h"
 #include "link/host_services.h"
 #include "settings/ini_store.h"
@@ -47,15 +48,15 @@ std::string MimePackage() {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-  for (const Ti92FileType& type : kTi92FileTypes) {
+  for (const RegisteredFileType& type : RegisteredFileTypes()) {
     std::string upper = type.extension;
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    xml += "  <mime-type type=\"" + std::string(type.mime_type) + "\">\n";
-    xml += "    <comment>TI92-file</comment>\n";
-    // Digits and one letter: these two globs are every spelling there is.
-    xml += "    <glob pattern=\"*." + std::string(type.extension) + "\" case-sensitive=\"true\"/>\n";
+    xml += "  <mime-type type=\"" + type.mime_type + "\">\n";
+    xml += "    <comment>" + type.comment + "</comment>\n";
+    // Lower or upper case as a whole: the spellings calculators and file systems use.
+    xml += "    <glob pattern=\"*." + type.extension + "\" case-sensitive=\"true\"/>\n";
     xml += "    <glob pattern=\"*." + upper + "\" case-sensitive=\"true\"/>\n";
     xml += "  </mime-type>\n";
   }
@@ -69,7 +70,7 @@ std::string Exec(const fs::path& program, const char* verb) {
 
 std::string ProgramEntry(const fs::path& program) {
   std::string mime_types;
-  for (const Ti92FileType& type : kTi92FileTypes) mime_types += std::string(type.mime_type) + ";";
+  for (const RegisteredFileType& type : RegisteredFileTypes()) mime_types += type.mime_type + ";";
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Vantora\n"
@@ -126,6 +127,20 @@ class SpawnActions {
 
 }  // namespace
 
+std::vector<RegisteredFileType> RegisteredFileTypes() {
+  std::vector<RegisteredFileType> types;
+  for (const FileFamily family : kFileFamilies) {
+    std::string stem = FamilyTag(family);
+    for (char& c : stem) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (const FamilyFileType& type : FamilyFileTypes(family)) {
+      types.push_back({type.extension, "application/x-" + stem + "-" + type.word, FamilyTag(family) + "-file"});
+    }
+  }
+  return types;
+}
+
 AssociationPaths UserAssociationPaths() {
   // Both functions name a file or folder one level below the base folder.
   return {UserDataFolder().parent_path().parent_path(), SettingsFilePath().parent_path().parent_path()};
@@ -175,7 +190,7 @@ void WriteFileAssociations(const AssociationPaths& paths, const fs::path& progra
   }
 
   IniStore mimeapps(MimeAppsFile(paths));
-  for (const Ti92FileType& type : kTi92FileTypes) {
+  for (const RegisteredFileType& type : RegisteredFileTypes()) {
     mimeapps.WriteString(kDefaultSection, type.mime_type, std::string(kDesktopFileName) + ";");
   }
   mimeapps.Save();

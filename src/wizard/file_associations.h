@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantora {
 
@@ -39,6 +40,18 @@ inline constexpr std::array<Ti92FileType, 14> kTi92FileTypes{{
     {"92b", "application/x-ti92-backup"},
 }};
 
+// A type the desktop learns: application/x-<family>-<type word>, the TI-92's as kTi92FileTypes.
+struct RegisteredFileType {
+  std::string extension;
+  std::string mime_type;
+  std::string comment;  // "TI92-file", "TI89-file", ...
+  friend bool operator==(const RegisteredFileType&, const RegisteredFileType&) = default;
+};
+
+// Every extension of every family: the TI-92's 14 first, then the TI-92 Plus's, the Voyage
+// 200's and the TI-89's.
+std::vector<RegisteredFileType> RegisteredFileTypes();
+
 inline constexpr const char* kProgramMimeType = "application/x-ti92-program";
 inline constexpr const char* kDesktopFileName = "vantora.desktop";
 // Below the shipped data folder and below $XDG_DATA_HOME alike.
@@ -55,7 +68,7 @@ std::string DesktopExecArgument(const std::string& argument);
 
 // Writes the MIME package <data>/mime/packages/vantora.xml, <data>/applications/vantora.desktop
 // (open = SEND), the two text-file entries (SEND, CONVERT), makes vantora.desktop the default
-// for the 14 types in <config>/mimeapps.list (its other lines stay). The text entries only
+// for every registered type in <config>/mimeapps.list (its other lines stay). The text entries only
 // offer themselves for text/plain: opening a text file stays as it was. Every file is
 // replaced atomically. Then refreshes
 // the MIME database when update-mime-database is installed. Throws the file errors.

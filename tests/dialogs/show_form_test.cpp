@@ -18,7 +18,8 @@ using testing::Click;
 using testing::ModalGuard;
 using testing::WhenShown;
 
-const std::string kTi92 = ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;";
+// What the "TI92-files" box stands for: every family's files.
+const std::string kTi92 = kFamilyShowExtensions;
 
 void Toggle(QWidget* form, const char* box) {
   QTest::mouseClick(Child<QCheckBox>(form, box), Qt::LeftButton, {}, QPoint(8, 8));

@@ -20,6 +20,7 @@ inline constexpr std::size_t kDataStart = 88;
 struct FixtureEntry {
   std::string name;
   std::uint8_t type = 0;
+  std::uint8_t attribute = 0;
 };
 
 inline void PutName(FileBytes& out, const std::string& name, std::size_t size) {
@@ -48,7 +49,7 @@ inline FileBytes Ti92File(const std::vector<FixtureEntry>& entries, const FileBy
     PutLe32(out, offset);
     PutName(out, entry.name, 8);
     out.push_back(entry.type);
-    out.push_back(0);
+    out.push_back(entry.attribute);
     out.push_back(0);
     out.push_back(0);
     if (entry.type != 0x1F) offset += static_cast<std::uint32_t>(block);
@@ -67,6 +68,12 @@ inline FileBytes Ti92File(const std::vector<FixtureEntry>& entries, const FileBy
     out.push_back(static_cast<std::uint8_t>(sum >> 8));
   }
   return out;
+}
+
+// The same file under another family's signature ("**TI89**", "**TI92P*", "**V200**").
+inline FileBytes Signed(FileBytes bytes, const std::string& signature) {
+  std::copy(signature.begin(), signature.end(), bytes.begin());
+  return bytes;
 }
 
 inline FileBytes SingleFile(std::uint8_t type, const FileBytes& data, const std::string& comment = "",

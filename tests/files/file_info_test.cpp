@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "support/child_process.h"
@@ -91,6 +93,48 @@ TEST_F(FileInfoTest, EveryKindWithItsCommentAndText) {
     EXPECT_EQ(info.FileSize, static_cast<std::int64_t>(c.bytes.size()));
     EXPECT_TRUE(info.Description.empty());
     EXPECT_EQ(info.LibraryCount, 0);
+  }
+}
+
+TEST_F(FileInfoTest, FlashFamilyFilesWithTheirKindsAndFamilies) {
+  using test::Signed;
+  using test::SingleFile;
+  // Looks like a Fargo v1.x program on a TI-92; Fargo is the TI-92's alone.
+  const FileBytes fargo_like{0, 'P', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    std::string name;
+    FileBytes bytes;
+    std::uint8_t kind;
+    std::optional<FileFamily> family;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"prog.89p", Signed(SingleFile(0x12, {0, 1, 2}), "**TI89**"), fkSingle + 0x12, FileFamily::Ti89,
+       "Single (program)"},
+      {"game.89z", Signed(SingleFile(0x21, {0, 1, 2}), "**TI89**"), fkSingle + 0x21, FileFamily::Ti89,
+       "Single (assembly program)"},
+      {"misc.9xy", Signed(SingleFile(0x1C, {0, 1, 2}), "**TI92P*"), fkSingle + 0x1C, FileFamily::Ti92Plus,
+       "Single (other)"},
+      {"note.9xt", Signed(SingleFile(0x0B, {0, 1, 2}), "**TI92P*"), fkSingle + 0x0B, FileFamily::Ti92Plus,
+       "Single (text)"},
+      {"all.v2g", Signed(Ti92File({{"a", 0x0B}, {"b", 0x21}}, {1, 2}), "**TI92P*"), fkGroup, FileFamily::Voyage200,
+       "Groupfile"},
+      {"old.v2t", Signed(SingleFile(0x0B, {0, 1, 2}), "**V200**"), fkSingle + 0x0B, FileFamily::Voyage200,
+       "Single (text)"},
+      // The signature decides; only a shared one is narrowed by the extension.
+      {"odd.92t", Signed(SingleFile(0x0B, {0, 1, 2}), "**TI89**"), fkSingle + 0x0B, FileFamily::Ti89,
+       "Single (text)"},
+      {"fargo.89p", Signed(SingleFile(0x12, fargo_like), "**TI89**"), fkSingle + 0x12, FileFamily::Ti89,
+       "Single (program)"},
+      {"fargo.92p", SingleFile(0x12, fargo_like), fkFargo1Program, FileFamily::Ti92, "Fargo v1.x program"},
+      {"plain.txt", Text("**TI89** is not enough"), fkText, std::nullopt, "Textfile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto info = Read(c.name, c.bytes);
+    EXPECT_EQ(info.Kind, c.kind);
+    EXPECT_EQ(info.Family, c.family);
+    EXPECT_EQ(FileKindText(info.Kind, Names()), c.text);
   }
 }
 
@@ -265,6 +309,10 @@ TEST(FileKindText, CodesAndTypeRange) {
   const auto names = Names();
   EXPECT_EQ(FileKindText(100, names), "Single (expression)");
   EXPECT_EQ(FileKindText(130, names), "Single ()");
+  EXPECT_EQ(FileKindText(128, names), "Single (other)");
+  EXPECT_EQ(FileKindText(133, names), "Single (assembly program)");
+  EXPECT_EQ(FileKindText(137, names), "Single (certificate)");
+  EXPECT_EQ(FileKindText(138, names), "unknown");
   EXPECT_EQ(FileKindText(131, names), "unknown");
   EXPECT_EQ(FileKindText(255, names), "unknown");
   EXPECT_EQ(FileKindText(2, names), "unknown");
@@ -288,6 +336,11 @@ TEST_F(FileInfoTest, IncludedVariables) {
   EXPECT_EQ(ListIncludedVariables(eight, names), (V{{"abcdefgh\\var", "text", 0x0B}}));
   const auto empty = Write("z.92g", Ti92File({}, {}));
   EXPECT_TRUE(ListIncludedVariables(empty, names).empty());
+  const auto flash = Write("a.89g", test::Signed(Ti92File({{"a", 0x21, 3}, {"b", 0x1C, 1}, {"c", 0x26, 2}}, {1, 2}),
+                                                 "**TI89**"));
+  EXPECT_EQ(ListIncludedVariables(flash, names), (V{{"a", "assembly program", 0x21, 3},
+                                                    {"b", "other", 0x1C, 1},
+                                                    {"c", "unknown (0x26)", 0x26, 2}}));
 }
 
 TEST_F(FileInfoTest, IncludedVariablesOfATableBeyondTheFileThrow) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "files/classify_fixtures.h"
 #include "files/file_errors.h"
@@ -56,6 +57,20 @@ TEST_F(FileListTest, RowsShowLowerCaseNamesCommentsTypesAndSizes) {
   EXPECT_EQ(rows[1].SizeBytes, static_cast<std::int64_t>(0x42 + 32 + 2 * 1028));
   EXPECT_EQ(rows[1].Size, "2 kb");
   EXPECT_EQ(rows[2].Size, "95 b");
+}
+
+TEST_F(FileListTest, EveryFamilysFilesAreListed) {
+  Put("prog.89p", test::Signed(test::SingleFile(0x12, {0, 1, 2}, "ti89"), "**TI89**"));
+  Put("Note.9XT", test::Signed(test::SingleFile(0x0B, {0, 1, 0x20, 0, 0xE0}, "plus"), "**TI92P*"));
+  Put("all.v2g", test::Signed(test::Ti92File({{"a", 0x0B}, {"b", 0x12}}, {1, 2}, "voyage"), "**TI92P*"));
+  Put("game.v2z", test::Signed(test::SingleFile(0x21, {0, 1, 2}, "asm"), "**V200**"));
+  Put("mem.89b", test::Signed(test::SingleFile(0x1D, {0, 1, 2}), "**TI89**"));  // no such extension
+  const auto rows = List();
+  EXPECT_EQ(Column(rows, &FileListRow::FileName),
+            (std::vector<std::string>{"all.v2g", "game.v2z", "note.9xt", "prog.89p"}));
+  EXPECT_EQ(Column(rows, &FileListRow::Comment), (std::vector<std::string>{"voyage", "asm", "plus", "ti89"}));
+  EXPECT_EQ(Column(rows, &FileListRow::Type),
+            (std::vector<std::string>{"Groupfile", "Single (assembly program)", "Single (text)", "Single (program)"}));
 }
 
 TEST_F(FileListTest, FiltersHiddenAndOddEntries) {
@@ -192,7 +207,7 @@ TEST(FileListSettingsStore, DefaultsAndStoredValues) {
   const auto defaults = LoadFileListSettings(store);
   // Text files are shown by default, as the dialog's check box says.
   EXPECT_EQ(defaults.ShowExtensions, ShowExtensionsFor(defaults.ShowTi92Files, defaults.ShowTextFiles));
-  EXPECT_EQ(defaults.ShowExtensions, ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;.TXT;");
+  EXPECT_EQ(defaults.ShowExtensions, std::string(kFamilyShowExtensions) + ".TXT;");
   EXPECT_TRUE(defaults.ShowFargo1 && defaults.ShowFargo2 && defaults.ShowTi92Files && defaults.ShowTextFiles);
   EXPECT_EQ(LoadFolderHistory(store, "/own/"), (FolderHistory{"/own/", "", "", "", ""}));
 
@@ -212,9 +227,19 @@ TEST(FileListSettingsStore, DefaultsAndStoredValues) {
 }
 
 TEST(ShowExtensionsFor, CheckBoxes) {
-  EXPECT_EQ(ShowExtensionsFor(true, false), ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;");
-  EXPECT_EQ(ShowExtensionsFor(true, true),
-            ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;.TXT;");
+  // The TI-92's list as it always was, then every other family's extension and nothing else.
+  const std::string families = ShowExtensionsFor(true, false);
+  EXPECT_EQ(families.substr(0, 70), ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;");
+  std::string expected;
+  for (const FileFamily family : kFileFamilies) {
+    for (const FamilyFileType& type : FamilyFileTypes(family)) {
+      std::string upper = "." + type.extension + ";";
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      expected += upper;
+    }
+  }
+  EXPECT_EQ(families, expected);
+  EXPECT_EQ(ShowExtensionsFor(true, true), families + ".TXT;");
   EXPECT_EQ(ShowExtensionsFor(false, true), ".TXT;");
   EXPECT_EQ(ShowExtensionsFor(false, false), "");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/file_errors.h"
+#include "files/file_info.h"
 #include "files/temp_receive_files.h"
 #include "files/ti92_file_format.h"
 #include "link/tti92.h"
@@ -68,6 +69,7 @@ struct Variable {
   std::string name;
   std::uint8_t type;
   Bytes data;
+  std::uint8_t attribute = 0;
 };
 
 class SaveAs92gTest : public ::testing::Test {
@@ -76,7 +78,7 @@ class SaveAs92gTest : public ::testing::Test {
   void Receive(const std::vector<Variable>& variables) {
     TempReceiveWriter writer(temp_, true);
     for (const auto& variable : variables) {
-      TempIndexRecord record{variable.name, writer.DataPosition(), 0, 0, variable.type};
+      TempIndexRecord record{variable.name, writer.DataPosition(), 0, 0, variable.type, variable.attribute};
       const auto length = static_cast<std::uint16_t>(variable.data.size());
       writer.WriteData(static_cast<std::uint8_t>(length >> 8));
       writer.WriteData(static_cast<std::uint8_t>(length));
@@ -168,6 +170,44 @@ TEST_F(SaveAs92gTest, SingleVariableFileMatchesTheLayout) {
                                .Le16(0x02 + 0x61 + 0x62)
                                .bytes;
     EXPECT_EQ(SaveAndCheck(false, "note"), expected);
+  }
+}
+
+// Written in a family's signature under each of its extensions, read back by every reader.
+TEST_F(SaveAs92gTest, EveryFamilyExtensionRoundTrips) {
+  for (const FileFamily family : kFileFamilies) {
+    settings_.family = family;
+    const FileSignature signature = FamilySignature(family);
+    for (const FamilyFileType& file_type : FamilyFileTypes(family)) {
+      if (file_type.type == kBackupType) continue;  // a memory image, written raw
+      SCOPED_TRACE(file_type.extension);
+      const bool group = !file_type.type;
+      if (group) {
+        Receive({{"main\\a", 0x0B, {1}, 0}, {"main\\b", 0x12, {2}, 1}, {"prgs\\c", 0x21, {3}, 2}});
+      } else {
+        Receive({{"main\\v", *file_type.type, {0x61, 0x62}, 3}});
+      }
+      const fs::path target = Target("out." + file_type.extension);
+      ASSERT_TRUE(Save(target));
+      const Bytes bytes = ReadFile(target);
+      EXPECT_TRUE(std::equal(signature.begin(), signature.end(), bytes.begin()));
+      const Ti92FileLayout layout = ReadTi92File(bytes, false);
+      EXPECT_EQ(FamilyOfFile(layout.family, file_type.extension), family);
+      std::vector<std::pair<std::uint8_t, std::uint8_t>> types_and_attributes;
+      for (const auto& entry : layout.entries) types_and_attributes.emplace_back(entry.type, entry.attribute);
+      using Pairs = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+      // Folder entries carry none; a 2 is written as the archived 3.
+      const Pairs expected = group ? Pairs{{0x1F, 0}, {0x0B, 0}, {0x12, 1}, {0x1F, 0}, {0x21, 3}}
+                                   : Pairs{{*file_type.type, 3}};
+      EXPECT_EQ(types_and_attributes, expected);
+
+      VariableFileType info;
+      info.FileName = target;
+      ASSERT_TRUE(ReadFileInfo(info));
+      EXPECT_EQ(info.Family, family);
+      EXPECT_EQ(info.Kind, group ? fkGroup : fkSingle + *file_type.type);
+      fs::remove(target);
+    }
   }
 }
 
@@ -538,6 +578,34 @@ TEST_F(SaveDialogTest, ReceivedVariablesProposeTheirName) {
   }
   fs::remove(temp_.index);
   EXPECT_EQ(ReceivedSaveDialogSetup(temp_, link_.TypeNames), cases.back().expected);
+}
+
+TEST_F(SaveDialogTest, ReceivedVariablesProposeTheirFamilysExtension) {
+  struct Case {
+    FileFamily family;
+    std::vector<TempIndexRecord> records;
+    SaveDialogSetup expected;
+  };
+  const std::vector<Case> cases{
+      {FileFamily::Ti89,
+       {{"main\\abc", 0, 0, 0, 0x0B}},
+       {"Save variable(s) as..", "89t", "TI89 text files|*.89t|TI89 groupfiles|*.89g", "abc.89t", ""}},
+      {FileFamily::Ti92Plus,
+       {{"main\\game", 0, 0, 0, 0x21, 3}},
+       {"Save variable(s) as..", "9xz", "TI92Plus assembly program files|*.9xz|TI92Plus groupfiles|*.9xg", "game.9xz",
+        ""}},
+      {FileFamily::Voyage200,
+       {{"main\\clock", 0, 0, 0, 0x18}},
+       {"Save variable(s) as..", "v2g", "V200 groupfiles|*.v2g", "clock.v2g", ""}},
+      {FileFamily::Voyage200,
+       {{"main\\a", 0, 0, 0, 0x0B}, {"main\\b", 0, 0, 0, 0x0B}},
+       {"Save variable(s) as..", "v2g", "V200 groupfiles|*.v2g", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.filter);
+    Index(c.records);
+    EXPECT_EQ(ReceivedSaveDialogSetup(temp_, link_.TypeNames, c.family), c.expected);
+  }
 }
 
 TEST(SaveDialog, BackupJobOpensInTheCurrentFolder) {

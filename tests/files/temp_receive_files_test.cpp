@@ -23,10 +23,10 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 }
 
 TEST(TempIndexRecord, EncodesTheLittleEndianLayout) {
-  const TempIndexRecord record{"main\\abc", 0x01020304, -2, 0x7FFFFFFF, 0x0B};
+  const TempIndexRecord record{"main\\abc", 0x01020304, -2, 0x7FFFFFFF, 0x0B, 3};
   const Bytes expected{8,    'm',  'a',  'i',  'n',  '\\', 'a',  'b',  'c',  0,    0,    0,
                        0,    0,    0,    0,    0,    0,    0,    0,    0x04, 0x03, 0x02, 0x01,
-                       0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x0B, 0,    0,    0};
+                       0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x0B, 3,    0,    0};
   const auto encoded = EncodeTempIndexRecord(record);
   EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), expected);
   EXPECT_EQ(DecodeTempIndexRecord(encoded), record);
@@ -45,7 +45,7 @@ TEST(TempIndexRecord, NamesHoldAWholeFolderAndVariableName) {
   auto garbage = full;
   garbage[0] = 200;
   garbage[18] = garbage[19] = 0x99;
-  garbage[33] = 0x77;
+  garbage[34] = garbage[35] = 0x77;
   EXPECT_EQ(DecodeTempIndexRecord(garbage), (TempIndexRecord{whole, 1, 2, 3, 4}));
 }
 

@@ -88,6 +88,30 @@ TEST(ReadTi92File, ReadsGroupFile) {
   EXPECT_EQ(layout.blocks[2].computed_checksum, 9);
 }
 
+TEST(ReadTi92File, EverySignatureAndItsAttributes) {
+  const std::vector<std::pair<std::string, FileFamily>> signatures{{"**TI92**", FileFamily::Ti92},
+                                                                   {"**TI92P*", FileFamily::Ti92Plus},
+                                                                   {"**V200**", FileFamily::Voyage200},
+                                                                   {"**TI89**", FileFamily::Ti89}};
+  for (const auto& [signature, family] : signatures) {
+    SCOPED_TRACE(signature);
+    Bytes file = GroupFile();
+    std::copy(signature.begin(), signature.end(), file.begin());
+    file[0x3C + 16 * 1 + 13] = 3;  // a: archived
+    file[0x3C + 16 * 2 + 13] = 1;  // b: locked
+    file[0x3C + 16 * 4 + 13] = 2;  // c: archived, as older writers put it
+    EXPECT_TRUE(LooksLikeTi92File(file));
+    const Ti92FileLayout layout = ReadTi92File(file, false);
+    EXPECT_EQ(layout.family, family);
+    ASSERT_EQ(layout.entries.size(), 5u);
+    EXPECT_TRUE(IsArchivedAttribute(layout.entries[1].attribute));
+    EXPECT_TRUE(IsLockedAttribute(layout.entries[2].attribute));
+    EXPECT_TRUE(IsArchivedAttribute(layout.entries[4].attribute));
+    EXPECT_FALSE(IsArchivedAttribute(layout.entries[3].attribute) || IsLockedAttribute(layout.entries[3].attribute));
+    EXPECT_EQ(layout.blocks.size(), 3u);
+  }
+}
+
 TEST(ReadTi92File, ReportsWhatDoesNotMatchWithoutFailing) {
   Bytes file = GroupFile();
   file[0x3B] = 0x01;                 // only the byte at 0x3A counts

@@ -172,6 +172,16 @@ TEST_F(FileView, ReadsTheTextVariable) {
   EXPECT_EQ(view->Status(), "Viewing abc (12 bytes)");
 }
 
+TEST_F(FileView, ReadsEveryFamilysFiles) {
+  for (const std::string signature : {"**TI89**", "**TI92P*", "**V200**"}) {
+    Bytes bytes = Ti92File({{"abc", 0x0B, kTwoLineText}});
+    std::copy(signature.begin(), signature.end(), bytes.begin());
+    const auto view = ReadSingleFileVariable(Write("abc.89t", bytes));
+    ASSERT_TRUE(view) << signature;
+    EXPECT_EQ(view->lines, (std::vector<std::string>{" HI", " X"})) << signature;
+  }
+}
+
 TEST_F(FileView, ReadsThePictureVariableWithItsFolder) {
   const auto view =
       ReadSingleFileVariable(Write("g.92g", Ti92File({{"pics", 0x1F, {}}, {"tenbytwo", 0x10, kTenByTwoPicture}})));
@@ -221,7 +231,7 @@ TEST_F(FileView, DamagedFilesEndInTheFileErrors) {
       {"length beyond the file", with(0x56, {0xFF, 0xF0}), "Read beyond end of file"},
       {"entry count beyond the file", with(0x3A, {200}), "Read beyond end of file"},
       {"cut short", Bytes(good.begin(), good.end() - 5), "Read beyond end of file"},
-      {"no signature", with(0, {'*', '*', 'T', 'I', '8', '9'}), "Not a TI-92 file"},
+      {"no signature", with(0, {'*', '*', 'T', 'I', '8', '5'}), "Not a TI-92 file"},
       {"52 bytes", Bytes(good.begin(), good.begin() + 52), "Not a TI-92 file"},
   };
   for (const auto& [what, bytes, message] : cases) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +59,33 @@ TEST(DesktopExec, QuotesAndEscapesEveryArgument) {
 }
 
 
+TEST(RegisteredFileTypes, TheTi92sAsBeforeThenEveryFamilysExtension) {
+  const std::vector<RegisteredFileType> types = RegisteredFileTypes();
+  ASSERT_GE(types.size(), kTi92FileTypes.size());
+  for (std::size_t i = 0; i < kTi92FileTypes.size(); ++i) {
+    EXPECT_EQ(types[i], (RegisteredFileType{kTi92FileTypes[i].extension, kTi92FileTypes[i].mime_type, "TI92-file"}));
+  }
+  const std::vector<RegisteredFileType> samples{
+      {"89p", "application/x-ti89-program", "TI89-file"},
+      {"89z", "application/x-ti89-assembly", "TI89-file"},
+      {"9xt", "application/x-ti92plus-text", "TI92Plus-file"},
+      {"9xy", "application/x-ti92plus-other", "TI92Plus-file"},
+      {"v2g", "application/x-v200-group", "V200-file"},
+  };
+  for (const RegisteredFileType& sample : samples) {
+    EXPECT_NE(std::find(types.begin(), types.end(), sample), types.end()) << sample.extension;
+  }
+  // Each extension and each MIME type once; no backup type for the Flash models.
+  std::set<std::string> extensions;
+  std::set<std::string> mime_types;
+  for (const RegisteredFileType& type : types) {
+    EXPECT_TRUE(extensions.insert(type.extension).second) << type.extension;
+    EXPECT_TRUE(mime_types.insert(type.mime_type).second) << type.mime_type;
+  }
+  EXPECT_EQ(extensions.count("89b"), 0u);
+  EXPECT_EQ(types.size(), 14u + 3 * 15u);
+}
+
 class AssociationsTest : public ::testing::Test {
  protected:
   AssociationsTest()
@@ -102,15 +131,15 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
   WriteFileAssociations(paths_, program_);
 
   const std::string package = Content(paths_.data_home / "mime" / "packages" / "vantora.xml");
-  for (const Ti92FileType& type : kTi92FileTypes) {
-    const std::string declared = "<mime-type type=\"" + std::string(type.mime_type) + "\">";
+  for (const RegisteredFileType& type : RegisteredFileTypes()) {
+    const std::string declared = "<mime-type type=\"" + type.mime_type + "\">";
     const auto at = package.find(declared);
     ASSERT_NE(at, std::string::npos) << type.mime_type;
     const std::string block = package.substr(at, package.find("</mime-type>", at) - at);
     std::string upper = type.extension;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_NE(block.find("<comment>TI92-file</comment>"), std::string::npos) << block;
-    EXPECT_NE(block.find("pattern=\"*." + std::string(type.extension) + "\""), std::string::npos) << block;
+    EXPECT_NE(block.find("<comment>" + type.comment + "</comment>"), std::string::npos) << block;
+    EXPECT_NE(block.find("pattern=\"*." + type.extension + "\""), std::string::npos) << block;
     EXPECT_NE(block.find("pattern=\"*." + upper + "\""), std::string::npos) << block;
   }
 
@@ -122,7 +151,7 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
   EXPECT_TRUE(HasLine(entry, Exec("SEND"))) << entry;
   EXPECT_TRUE(HasLine(entry, "Name=Send to calculator"));
   std::string mime_types = "MimeType=";
-  for (const Ti92FileType& type : kTi92FileTypes) mime_types += std::string(type.mime_type) + ";";
+  for (const RegisteredFileType& type : RegisteredFileTypes()) mime_types += type.mime_type + ";";
   EXPECT_TRUE(HasLine(entry, mime_types)) << entry;
 
   const std::string send = Content(Applications() / "vantora-text-send.desktop");
@@ -138,8 +167,8 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
 
   const std::string mimeapps = Content(MimeApps());
   EXPECT_TRUE(HasLine(mimeapps, "[Default Applications]"));
-  for (const Ti92FileType& type : kTi92FileTypes) {
-    EXPECT_TRUE(HasLine(mimeapps, std::string(type.mime_type) + "=vantora.desktop;")) << type.mime_type;
+  for (const RegisteredFileType& type : RegisteredFileTypes()) {
+    EXPECT_TRUE(HasLine(mimeapps, type.mime_type + "=vantora.desktop;")) << type.mime_type;
   }
   // Opening a text file must not start a send.
   EXPECT_EQ(mimeapps.find("text/plain"), std::string::npos) << mimeapps;
@@ -228,6 +257,9 @@ TEST_F(AssociationsTest, MimeDatabaseUpdate) {
   const std::string globs = Content(paths_.data_home / "mime" / "globs2");
   EXPECT_NE(globs.find("application/x-ti92-program:*.92p"), std::string::npos) << globs;
   EXPECT_NE(globs.find("application/x-ti92-backup:*.92B"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-ti89-assembly:*.89z"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-ti92plus-text:*.9XT"), std::string::npos) << globs;
+  EXPECT_NE(globs.find("application/x-v200-group:*.v2g"), std::string::npos) << globs;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void ExpectSameWindow(const WindowSettings& a, const WindowSettings& b) {
 TEST_F(SettingsTest, FirstRunGivesEveryDefault) {
   const LoadedSettings loaded = LoadSettings(IniStore(File()), kScreen, kOwnFolder);
   const SettingsRecord& record = loaded.record;
-  EXPECT_EQ(record.ExtensionFilter, ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;.TXT;");
+  EXPECT_EQ(record.ExtensionFilter, std::string(kFamilyShowExtensions) + ".TXT;");
   EXPECT_TRUE(record.ShowFargo1Files);
   EXPECT_TRUE(record.ShowFargo2Files);
   EXPECT_TRUE(record.StoreFolders);

@@ -1,0 +1,163 @@
+#include "files/file_family.h"
+
+#include <algorithm>
+
+namespace vantora {
+namespace {
+
+enum class Models : std::uint8_t { All, Ti92Only, FlashOnly };
+
+struct TypeLetter {
+  char letter;
+  std::optional<std::uint8_t> type;
+  const char* word;
+  Models models;
+  bool single;  // a file of one variable of this type; a backup is a file of its own kind
+};
+
+// In the order the file page has always listed the TI-92's extensions.
+constexpr std::array<TypeLetter, 16> kTypeLetters{{
+    {'g', std::nullopt, "group", Models::All, false},
+    {'e', 0x00, "expression", Models::All, true},
+    {'l', 0x04, "list", Models::All, true},
+    {'m', 0x06, "matrix", Models::All, true},
+    {'c', 0x0A, "data", Models::All, true},
+    {'t', 0x0B, "text", Models::All, true},
+    {'s', 0x0C, "string", Models::All, true},
+    {'d', 0x0D, "gdb", Models::All, true},
+    {'a', 0x0E, "figure", Models::All, true},
+    {'i', 0x10, "picture", Models::All, true},
+    {'p', 0x12, "program", Models::All, true},
+    {'f', 0x13, "function", Models::All, true},
+    {'x', 0x14, "macro", Models::All, true},
+    // Flash models keep no memory image: their backup is a group file.
+    {'b', 0x1D, "backup", Models::Ti92Only, false},
+    {'y', 0x1C, "other", Models::FlashOnly, true},
+    {'z', 0x21, "assembly", Models::FlashOnly, true},
+}};
+
+bool Has(FileFamily family, const TypeLetter& letter) {
+  switch (letter.models) {
+    case Models::Ti92Only: return family == FileFamily::Ti92;
+    case Models::FlashOnly: return family != FileFamily::Ti92;
+    case Models::All: break;
+  }
+  return true;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+FileSignature Signature(const char (&text)[9]) {
+  FileSignature signature{};
+  std::copy_n(text, signature.size(), signature.begin());
+  return signature;
+}
+
+}  // namespace
+
+FileSignature FamilySignature(FileFamily family) {
+  switch (family) {
+    case FileFamily::Ti92Plus:
+    case FileFamily::Voyage200: return Signature("**TI92P*");
+    case FileFamily::Ti89: return Signature("**TI89**");
+    case FileFamily::Ti92: break;
+  }
+  return Signature("**TI92**");
+}
+
+std::string FamilyExtensionPrefix(FileFamily family) {
+  switch (family) {
+    case FileFamily::Ti92Plus: return "9x";
+    case FileFamily::Voyage200: return "v2";
+    case FileFamily::Ti89: return "89";
+    case FileFamily::Ti92: break;
+  }
+  return "92";
+}
+
+std::string FamilyName(FileFamily family) {
+  switch (family) {
+    case FileFamily::Ti92Plus: return "TI-92 Plus";
+    case FileFamily::Voyage200: return "Voyage 200";
+    case FileFamily::Ti89: return "TI-89";
+    case FileFamily::Ti92: break;
+  }
+  return "TI-92";
+}
+
+std::string FamilyTag(FileFamily family) {
+  switch (family) {
+    case FileFamily::Ti92Plus: return "TI92Plus";
+    case FileFamily::Voyage200: return "V200";
+    case FileFamily::Ti89: return "TI89";
+    case FileFamily::Ti92: break;
+  }
+  return "TI92";
+}
+
+std::optional<FileFamily> FamilyOfSignature(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < FileSignature{}.size()) return std::nullopt;
+  const auto begins_with = [bytes](const FileSignature& signature) {
+    return std::equal(signature.begin(), signature.end(), bytes.begin());
+  };
+  for (const FileFamily family : {FileFamily::Ti92, FileFamily::Ti92Plus, FileFamily::Ti89}) {
+    if (begins_with(FamilySignature(family))) return family;
+  }
+  if (begins_with(Signature("**V200**"))) return FileFamily::Voyage200;
+  return std::nullopt;
+}
+
+std::optional<FileFamily> FamilyOfExtension(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  if (extension.size() != 3) return std::nullopt;
+  const std::string prefix{LowerAscii(extension[0]), LowerAscii(extension[1])};
+  const char letter = LowerAscii(extension[2]);
+  for (const FileFamily family : kFileFamilies) {
+    if (prefix != FamilyExtensionPrefix(family)) continue;
+    for (const TypeLetter& known : kTypeLetters) {
+      if (known.letter == letter && Has(family, known)) return family;
+    }
+  }
+  return std::nullopt;
+}
+
+FileFamily FamilyOfFile(FileFamily signature_family, std::string_view extension) {
+  if (signature_family == FileFamily::Ti92Plus && FamilyOfExtension(extension) == FileFamily::Voyage200) {
+    return FileFamily::Voyage200;
+  }
+  return signature_family;
+}
+
+std::string GroupExtension(FileFamily family) { return FamilyExtensionPrefix(family) + "g"; }
+
+std::optional<std::string> SingleFileExtension(std::uint8_t type, FileFamily family) {
+  for (const TypeLetter& known : kTypeLetters) {
+    if (known.single && known.type == type && Has(family, known)) return FamilyExtensionPrefix(family) + known.letter;
+  }
+  return std::nullopt;
+}
+
+std::vector<FamilyFileType> FamilyFileTypes(FileFamily family) {
+  std::vector<FamilyFileType> types;
+  for (const TypeLetter& known : kTypeLetters) {
+    if (Has(family, known)) types.push_back({FamilyExtensionPrefix(family) + known.letter, known.type, known.word});
+  }
+  return types;
+}
+
+std::optional<std::string> FlashTypeName(std::uint8_t type) {
+  switch (type) {
+    case 0x18: return "clock";
+    case 0x1A:
+    case 0x1B: return "listing request";
+    case 0x1C: return "other";
+    case 0x21: return "assembly program";
+    case 0x22: return "ID list";
+    case 0x23: return "OS";
+    case 0x24: return "Flash application";
+    case 0x25: return "certificate";
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace vantora
