@@ -254,6 +254,8 @@ TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed
       {"[Settings]\nAutocollect Libraries=yes\nShow TI92-files=no\n",
        {"\"Show TI92-files\" is \"no\"; using 1.", "\"Autocollect Libraries\" is \"yes\"; using 1."}},
       {"[Last]\nMainForm State=5\n", {"\"MainForm State\" is \"5\"; using 0 (a normal window)."}},
+      {"[Settings]\nModel=ti-89\n", {"\"Model\" is \"ti-89\"; using auto (found by the ready check)."}},
+      {"[Settings]\nModel= ti89t \n", {}},
       // Sizes and places follow the screen and are corrected without a word.
       {"[Last]\nMainForm Width=20000\nMainForm Top=-5\n", {}},
   };
@@ -271,6 +273,9 @@ TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed
   EXPECT_EQ(trimmed.record.SerialDevice, "/dev/ttyUSB0");
   EXPECT_EQ(trimmed.record.Fargo1LibraryDir, "/home/a/libs/");
   EXPECT_EQ(trimmed.record.UsbCable, "1:5");
+  EXPECT_EQ(trimmed.record.Model, "auto");
+  EXPECT_EQ(Load("[Settings]\nModel= ti89t \n").record.Model, "ti89t");
+  EXPECT_EQ(Load("[Settings]\nModel=ti-89\n").record.Model, "auto");
 }
 
 TEST_F(SettingsTest, ValueNamesWrittenByHandInAnyCaseAreFoundAndOverwritten) {
@@ -317,7 +322,8 @@ TEST_F(SettingsTest, SaveWritesTheProgramsValuesAndNothingElse) {
                               "MainForm Top=76\n", "PictureForm Stayontop=1\n", "FileList Columnwidth 4=55\n"}) {
     EXPECT_NE(text.find(written), std::string::npos) << written;
   }
-  for (const char* never : {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device", "USB cable"}) {
+  for (const char* never :
+       {"Check Registry", "EasterEgg", "easteregg", "Website", "Serial device", "USB cable", "Model"}) {
     EXPECT_EQ(text.find(never), std::string::npos) << never;
   }
 }
