@@ -245,7 +245,8 @@ class VirtualTi92 {
   // - a requested variable's VAR carries one more byte after the name, the attribute. A
   //   backup or TI-92 directory request is refused with the ACK's status alone.
   // - a variable comes as RTS or VAR (whose trailing byte is taken); announced as type 0x26
-  //   or 0x27 it is kept locked or archived with the last byte of its data as its type.
+  //   or 0x27 it is kept locked or archived with the last byte of its data as its type (one
+  //   without data bytes is acknowledged throughout but not kept).
   //   SKIP carries five bytes, the reason at byte 2. A variable without a folder or with a
   //   type-0x1D header other than the one below is refused with reason 1.
   // - a restore starts with VAR of size 0 and type 0x1D: ACK, CTS; ACK, EOT -> ACK. At the
@@ -309,6 +310,7 @@ class VirtualTi92 {
   std::vector<Bytes> DirectoryEntries() const;
   // The entries of a Flash listing: the folders, or one folder's; nullopt when it has no such folder.
   std::optional<std::vector<Bytes>> ListingEntries(bool folders, const std::string& folder) const;
+  // Its own attribute, else locked when LockVariable named it. Called with mutex_ held.
   VarAttribute ListedAttribute(const SimVariable& variable) const;
   std::chrono::nanoseconds ByteTime(const Faults& faults) const;
   void Record(const Packet& packet);
