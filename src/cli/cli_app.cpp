@@ -94,7 +94,7 @@ Command FindCommand(const std::string& name) {
   static constexpr std::pair<const char*, Command> kCommands[] = {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
       {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys},
-      {"send", RunSend}};
+      {"send", RunSend}, {"restore", RunRestore}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -136,6 +136,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckKeysArgs(options.arguments);
     } else if (options.command == "send") {
       CheckSendArgs(options.arguments);
+    } else if (options.command == "restore") {
+      CheckRestoreArgs(options.arguments);
     } else {
       CheckCommandArgs(options.command, options.arguments);
     }

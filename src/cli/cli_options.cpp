@@ -51,14 +51,16 @@ std::string CliUsage() {
          "\n"
          "Commands:\n"
          "  ready              check that the calculator answers (exit 0 when it does)\n"
-         "  dir                list the variables: folder\\name, TAB, type, TAB, size\n"
+         "  dir [--long]       list the variables: folder\\name, TAB, type, TAB, size; with --long a\n"
+         "                     fourth column: archived, locked or -\n"
          "  get NAME... -o FILE [--type TYPE] [--comment TEXT] [--no-folders]\n"
          "                     receive variables (folder\\name) into a TI-92 file; several make a group file;\n"
          "                     with --type (a type as dir shows it, or its code) they are asked for at\n"
          "                     once, without listing the directory first\n"
          "  romver             print the calculator's ROM version\n"
          "  backup -o FILE [--comment TEXT]\n"
-         "                     receive a memory backup into a backup file (.92b)\n"
+         "                     receive a memory backup into a backup file (.92b); a Flash model's\n"
+         "                     backup is every variable, into a group file (.89g, .9xg, .v2g)\n"
          "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n" +
          std::string(KeysCommandUsage()) + SendCommandUsage() +
          "\n"

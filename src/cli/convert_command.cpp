@@ -15,6 +15,7 @@
 #include "cli/console_host.h"
 #include "cli/console_view.h"
 #include "cli/receive_commands.h"
+#include "files/file_family.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
 #include "files/text_conversion.h"
@@ -68,7 +69,10 @@ int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::stri
     ConsoleView view(report, false, parsed.comment);
     TransferContext context{link, view, host};
     PrivateTempFiles temp;
-    const FileSaveSettings settings{true, temp.Paths()};
+    // The target's extension says whose text file it becomes (".89t" a TI-89's); the TI-92's otherwise.
+    const FileFamily family =
+        FamilyOfExtension(std::filesystem::path(parsed.dest).extension().string()).value_or(FileFamily::Ti92);
+    const FileSaveSettings settings{true, temp.Paths(), family};
     NoConvertProgress progress;
     // As the convert page does: the comment is asked on the target just before converting.
     const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));

@@ -11,6 +11,8 @@
 
 #include "files/save_as_92g.h"
 #include "files/ti92_file_format.h"
+#include "link/tti92.h"
+#include "protocol/calc_model.h"
 #include "protocol/transfer.h"
 #include "settings/user_paths.h"
 
@@ -49,7 +51,7 @@ std::optional<fs::path> DataFolderPlace(const fs::path& output) {
 }
 
 // "main\abc" of type text: "main.abc.92t"; a name never leaves its folder or hides.
-std::string KeptFileName(const TempIndexRecord& record, std::set<std::string>& used) {
+std::string KeptFileName(const TempIndexRecord& record, FileFamily family, std::set<std::string>& used) {
   std::string base = record.name;
   for (char& c : base) {
     if (c == '\\') {
@@ -59,7 +61,7 @@ std::string KeptFileName(const TempIndexRecord& record, std::set<std::string>& u
     }
   }
   if (base.empty() || base.front() == '.') base.insert(base.begin(), '_');
-  const std::string extension = "." + SingleFileExtension(record.type).value_or("92g");
+  const std::string extension = "." + SingleFileExtension(record.type, family).value_or(GroupExtension(family));
   std::string name = base + extension;
   for (int n = 2; !used.insert(name).second; ++n) name = base + "-" + std::to_string(n) + extension;
   return name;
@@ -70,6 +72,7 @@ bool SaveEachVariable(TransferContext& context, const TempFilePaths& temp, const
   const std::vector<TempIndexRecord> records = ReadTempIndex(temp);
   const std::vector<std::uint8_t> data = ReadTempData(temp);
   const TempFilePaths one{scratch / "~keep-data", scratch / "~keep-index"};
+  const FileFamily family = ModelOf(context.link).file_family;
   std::set<std::string> used;
   for (const TempIndexRecord& record : records) {
     const bool fits = record.start >= 0 && record.size >= 0 &&
@@ -79,10 +82,12 @@ bool SaveEachVariable(TransferContext& context, const TempFilePaths& temp, const
       TempReceiveWriter writer(one, true);
       writer.WriteData(std::span(data).subspan(static_cast<std::size_t>(record.start),
                                                static_cast<std::size_t>(record.size)));
-      writer.AddRecord({record.name, 0, record.size, record.size, record.type});
+      writer.AddRecord({record.name, 0, record.size, record.size, record.type, record.attribute});
       writer.Close();
     }
-    if (!SaveAs92g(context, {true, one}, folder / KeptFileName(record, used), false, comment, false)) return false;
+    if (!SaveAs92g(context, {true, one, family}, folder / KeptFileName(record, family, used), false, comment, false)) {
+      return false;
+    }
   }
   return true;
 }
@@ -113,7 +118,8 @@ std::optional<fs::path> KeepInNewFolder(const fs::path& output, const std::funct
 std::optional<fs::path> KeepReceived(TransferContext& context, const TempFilePaths& temp, const fs::path& output,
                                      bool backup, const std::string& comment, const fs::path& scratch) {
   return KeepInNewFolder(output, [&](const fs::path& folder) {
-    if (backup) return SaveAs92g(context, {true, temp}, folder / output.filename(), true, comment, false);
+    const FileFamily family = ModelOf(context.link).file_family;
+    if (backup) return SaveAs92g(context, {true, temp, family}, folder / output.filename(), true, comment, false);
     return SaveEachVariable(context, temp, folder, comment, scratch);
   });
 }

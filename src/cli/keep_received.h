@@ -20,7 +20,7 @@ std::optional<std::filesystem::path> KeepInNewFolder(
     const std::filesystem::path& output, const std::function<bool(const std::filesystem::path& folder)>& write);
 
 // Saves what the temporary receive files hold into a KeepInNewFolder place: a backup under the
-// output's file name; variables one file each, named "folder.name.92x" (one file holds one
+// output's file name; variables one file each, named "folder.name.92x" (the model's extensions; one file holds one
 // variable, so neither the 255-entry limit nor a file too large for the disk stands in the way).
 // `scratch` is a folder for working files. Errors are shown through the context's host.
 std::optional<std::filesystem::path> KeepReceived(TransferContext& context, const TempFilePaths& temp,

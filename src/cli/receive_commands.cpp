@@ -18,11 +18,13 @@
 #include "cli/output_target.h"
 #include "cli/picture_file.h"
 #include "cli/private_temp_files.h"
+#include "files/file_family.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
 #include "link/tti92.h"
 #include "protocol/backup_receive.h"
 #include "protocol/directory_listing.h"
+#include "protocol/group_backup.h"
 #include "protocol/screen_picture.h"
 #include "protocol/screenshot_receive.h"
 #include "protocol/transfer.h"
@@ -41,6 +43,7 @@ struct CommandArgs {
   std::optional<std::string> comment;
   bool store_folders = true;
   std::optional<std::string> type;
+  bool long_listing = false;
 };
 
 // Parses NAME... -o FILE [--comment TEXT] [--no-folders]; `allowed` says which parts the command takes.
@@ -76,6 +79,7 @@ std::string CommentFor(ConsoleView& view, const std::string& file) {
   return AskComment(view, file, std::time(nullptr));
 }
 
+
 // A typo in the output path shows before anything is asked of the calculator, not after
 // minutes of receiving.
 bool OutputUsable(CliSession& session, const std::string& output, bool picture) {
@@ -104,6 +108,26 @@ int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTe
   return kFailed;
 }
 
+// Receives the rows into one file of the model's family.
+int ReceiveAndSave(CliSession& session, TransferContext& context, ConsoleView& view,
+                   const std::vector<VariableRow>& job, const std::string& output, bool store_folders) {
+  PrivateTempFiles temp;
+  const bool all = ReceiveAll(context, temp.Paths(), job).All();
+  // What did arrive is kept even when the calculator refused some of it; the finish report
+  // above has named what is missing, and the status says the file is not all that was asked.
+  const std::size_t arrived = ReadTempIndex(temp.Paths()).size();
+  if (arrived == 0) return kFailed;
+  const FileSaveSettings settings{store_folders, temp.Paths(), ModelOf(session.link).file_family};
+  const std::string comment = CommentFor(view, output);
+  if (!SaveAs92g(context, settings, output, false, comment, true)) {
+    return KeepAfterFailedSave(session, context, temp, output, false, comment);
+  }
+  if (all) return kOk;
+  session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
+              << EscapedFileName(output) << "\".\n";
+  return kFailed;
+}
+
 // The type code for --type: a type's name as dir shows it, or its code (11, 0x0B).
 std::optional<std::uint8_t> TypeCode(const std::string& text) {
   // The names are the link's own, as dir prints them.
@@ -127,6 +151,14 @@ CommandArgs ParseFor(const std::string& command, const std::vector<std::string>&
     if (parsed.type && !TypeCode(*parsed.type)) {
       throw CommandUsageError{"--type takes a type name as dir shows it (text, program ...) or a type code, not \"" +
                               *parsed.type + "\"."};
+    }
+    return parsed;
+  }
+  if (command == "dir") {
+    CommandArgs parsed;
+    for (const std::string& arg : args) {
+      if (arg != "--long") throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
+      parsed.long_listing = true;
     }
     return parsed;
   }
@@ -165,14 +197,23 @@ int RunReady(CliSession& session, const std::vector<std::string>& args) {
   return kOk;
 }
 
+namespace {
+const char* AttributeWord(std::uint8_t attribute) {
+  if (IsArchivedAttribute(attribute)) return "archived";
+  return IsLockedAttribute(attribute) ? "locked" : "-";
+}
+}  // namespace
+
 int RunDir(CliSession& session, const std::vector<std::string>& args) {
-  ParseFor("dir", args);
+  const CommandArgs parsed = ParseFor("dir", args);
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
   if (!FetchDirectoryList(context)) return kFailed;
   for (const VariableRow& row : view.Directory()) {
     // Names come from the calculator: escaped, they cannot move the cursor or break the rows.
-    session.out << EscapedVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size << '\n';
+    session.out << EscapedVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size;
+    if (parsed.long_listing) session.out << '\t' << AttributeWord(row.attribute);
+    session.out << '\n';
   }
   return kOk;
 }
@@ -201,21 +242,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
       job.push_back(*row);
     }
   }
-  PrivateTempFiles temp;
-  const bool all = ReceiveAll(context, temp.Paths(), job).All();
-  // What did arrive is kept even when the calculator refused some of it; the finish report
-  // above has named what is missing, and the status says the file is not all that was asked.
-  const std::size_t arrived = ReadTempIndex(temp.Paths()).size();
-  if (arrived == 0) return kFailed;
-  const FileSaveSettings settings{parsed.store_folders, temp.Paths()};
-  const std::string comment = CommentFor(view, parsed.output);
-  if (!SaveAs92g(context, settings, parsed.output, false, comment, true)) {
-    return KeepAfterFailedSave(session, context, temp, parsed.output, false, comment);
-  }
-  if (all) return kOk;
-  session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
-              << EscapedFileName(parsed.output) << "\".\n";
-  return kFailed;
+  return ReceiveAndSave(session, context, view, job, parsed.output, parsed.store_folders);
 }
 
 int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
@@ -226,9 +253,23 @@ int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
   return kOk;
 }
 
+int ReceiveGroupBackup(CliSession& session, const std::string& output, const std::optional<std::string>& comment) {
+  ConsoleView view(session.err, session.terminal, comment);
+  TransferContext context{session.link, view, session.host};
+  if (!FetchDirectoryList(context)) return kFailed;
+  const std::vector<VariableRow> job = GroupBackupRows(view.Directory());
+  if (job.empty()) {
+    session.err << kNothingToBackUp << " Nothing was saved.\n";
+    return kFailed;
+  }
+  return ReceiveAndSave(session, context, view, job, output, true);
+}
+
 int RunBackup(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("backup", args);
   if (!OutputUsable(session, parsed.output, false)) return kFailed;
+  FindModelIfPending(session);
+  if (ModelOf(session.link).flash) return ReceiveGroupBackup(session, parsed.output, parsed.comment);
   ConsoleView view(session.err, session.terminal, parsed.comment);
   TransferContext context{session.link, view, session.host};
   PrivateTempFiles temp;

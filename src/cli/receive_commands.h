@@ -39,6 +39,8 @@ int RunDir(CliSession& session, const std::vector<std::string>& args);
 int RunGet(CliSession& session, const std::vector<std::string>& args);
 int RunRomVer(CliSession& session, const std::vector<std::string>& args);
 int RunBackup(CliSession& session, const std::vector<std::string>& args);
+// A Flash model's backup: every variable it lists, into the group file `output`.
+int ReceiveGroupBackup(CliSession& session, const std::string& output, const std::optional<std::string>& comment);
 int RunScreenshot(CliSession& session, const std::vector<std::string>& args);
 
 }  // namespace vantora

@@ -28,6 +28,11 @@ class TerminalLibraryQuestion final : public LibraryQuestion {
 int RunSend(CliSession& session, const std::vector<std::string>& args);
 // Throws CommandUsageError when no file is named or --libs has no usable value.
 void CheckSendArgs(const std::vector<std::string>& args);
+// vantora-cli restore FILE [--yes] [--save-first OUT] [--force]: replaces the calculator's
+// memory with a backup, after the person confirms (on a terminal, or --yes). Exit 0 when the
+// whole backup went, 1 otherwise; without --yes and a terminal to ask on, a usage error.
+int RunRestore(CliSession& session, const std::vector<std::string>& args);
+void CheckRestoreArgs(const std::vector<std::string>& args);
 const char* SendCommandUsage();
 
 }  // namespace vantora

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/flash_type_names.h"
+
 namespace vantora {
 
 // The calculators whose files share the TI-92's layout, told apart by signature and extension.
@@ -56,9 +58,9 @@ struct FamilyFileType {
 // its backup file, the others with "other" and assembly programs).
 std::vector<FamilyFileType> FamilyFileTypes(FileFamily family);
 
-// Names of the type codes the Flash models added, for where a type table has none; nothing
-// for other codes.
-std::optional<std::string> FlashTypeName(std::uint8_t type);
+// Whether an assembly program of one family runs on the other's calculators: the TI-92 Plus
+// and the Voyage 200 run each other's, every other family only its own.
+bool RunsSamePrograms(FileFamily a, FileFamily b);
 
 // Entry table attributes: the Flash models archive with 3; a file with 2 is taken as archived too.
 inline constexpr std::uint8_t kAttributeNone = 0;

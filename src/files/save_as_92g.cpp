@@ -268,8 +268,13 @@ SaveDialogSetup ReceivedSaveDialogSetup(const TempFilePaths& temp, const std::ar
   return setup;
 }
 
-SaveDialogSetup BackupSaveDialogSetup(const fs::path& current_folder) {
-  return {"Save backup as..", "92b", "TI92-Backupfiles|*.92b", "*.92b", current_folder.string()};
+SaveDialogSetup BackupSaveDialogSetup(const fs::path& current_folder, FileFamily family) {
+  if (family == FileFamily::Ti92) {
+    return {"Save backup as..", "92b", "TI92-Backupfiles|*.92b", "*.92b", current_folder.string()};
+  }
+  const std::string group = GroupExtension(family);
+  return {"Save backup as..", group, FamilyTag(family) + " groupfiles|*." + group, "*." + group,
+          current_folder.string()};
 }
 
 }  // namespace vantora

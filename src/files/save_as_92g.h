@@ -51,7 +51,9 @@ struct SaveDialogSetup {
 // the index file, so it throws the file errors of ReadTempIndex.
 SaveDialogSetup ReceivedSaveDialogSetup(const TempFilePaths& temp, const std::array<std::string, 32>& type_names,
                                         FileFamily family = FileFamily::Ti92);
-// The backup job's save step, opening in the file page's current folder.
-SaveDialogSetup BackupSaveDialogSetup(const std::filesystem::path& current_folder);
+// The backup job's save step, opening in the file page's current folder: a TI-92's backup file,
+// or the group file that holds a Flash model's backup.
+SaveDialogSetup BackupSaveDialogSetup(const std::filesystem::path& current_folder,
+                                      FileFamily family = FileFamily::Ti92);
 
 }  // namespace vantora

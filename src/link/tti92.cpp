@@ -1,5 +1,7 @@
 #include "link/tti92.h"
 
+#include "link/flash_type_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -98,6 +100,11 @@ void TTI92::SetCalculator(std::int32_t model) {
 }
 
 std::string TTI92::TypeName(unsigned type_code) const {
+  if (type_code < TypeNames.size() && !TypeNames[type_code].empty()) return TypeNames[type_code];
+  // The Flash models' own types; the table stays the TI-92's.
+  if (type_code <= 0xFF) {
+    if (auto name = FlashTypeName(static_cast<std::uint8_t>(type_code))) return *name;
+  }
   if (type_code < TypeNames.size()) return TypeNames[type_code];
   char text[24];
   std::snprintf(text, sizeof text, "unknown (0x%02X)", type_code & 0xFFu);

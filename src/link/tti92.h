@@ -103,7 +103,8 @@ class TTI92 {
   // finds the calculator's model there, just before the first exchange. True when ready.
   std::function<bool()> FirstReadyCheck;
 
-  // Name for a type code; codes outside the table read as "unknown (0xNN)".
+  // Name for a type code: the table's, else a Flash model's type name; other codes outside the
+  // table read as "unknown (0xNN)".
   std::string TypeName(unsigned type_code) const;
 
  private:

@@ -29,9 +29,8 @@ std::string BlocksSent(int acknowledged) { return std::to_string(acknowledged) +
 // An acknowledgement with a status other than 0 declines the backup; it must not count as taken.
 void CheckAccepted(const TTI92& link, int acknowledged) {
   if (link.LastAckStatus() == 0) return;
-  char code[8];
-  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(link.LastAckStatus()));
-  throw ECalculatorError(std::string("The calculator refused the backup (it answered with status ") + code + "). " +
+  throw ECalculatorError("The calculator refused the backup (it answered with status " +
+                         AckStatusText(link.LastAckStatus()) + "). " +
                          BlocksSent(acknowledged));
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "files/file_family.h"
+
 namespace vantora {
 
 class TTI92;
@@ -31,8 +33,6 @@ struct CalcModel {
   std::string_view rom_version_request_name;
   // A backup goes both ways in blocks of at most this many bytes.
   std::size_t backup_block = 0;
-  // "folder\name": 8 + 1 + 8.
-  std::size_t longest_name = 0;
   // The length of a directory DATA packet's data: 4 bytes, then one entry. The Flash models
   // send a folder's entries in one DATA; this is then 4 + the size of one entry.
   std::size_t directory_entry_data = 0;
@@ -40,30 +40,29 @@ struct CalcModel {
   std::size_t screen_bytes = 0;
   int screen_width = 0;
   int screen_height = 0;
-  // The files of the model: their signature and the first two letters of their extensions.
-  std::string_view file_signature;
-  std::string_view extension_prefix;
+  // Whose files the model reads and writes: their signature and extensions.
+  FileFamily file_family = FileFamily::Ti92;
 };
 
 inline constexpr CalcModel kTi92Model{
-    ModelKind::Ti92, "TI-92", "ti92", 0x09, 0x89, 0, false, "main\\backup", "main\\version", 1024, 17, 4 + 14,
-    3840, 240, 128, "**TI92**", "92",
+    ModelKind::Ti92, "TI-92", "ti92", 0x09, 0x89, 0, false, "main\\backup", "main\\version", 1024, 4 + 14,
+    3840, 240, 128, FileFamily::Ti92,
 };
 inline constexpr CalcModel kTi92PlusModel{
-    ModelKind::Ti92Plus, "TI-92 Plus", "ti92p", 0x08, 0x88, 1, true, "", "", 1024, 17, 4 + 14,
-    3840, 240, 128, "**TI92P*", "9x",
+    ModelKind::Ti92Plus, "TI-92 Plus", "ti92p", 0x08, 0x88, 1, true, "", "", 1024, 4 + 14,
+    3840, 240, 128, FileFamily::Ti92Plus,
 };
 inline constexpr CalcModel kVoyage200Model{
-    ModelKind::Voyage200, "Voyage 200", "v200", 0x08, 0x88, 8, true, "", "", 1024, 17, 4 + 22,
-    3840, 240, 128, "**TI92P*", "v2",
+    ModelKind::Voyage200, "Voyage 200", "v200", 0x08, 0x88, 8, true, "", "", 1024, 4 + 22,
+    3840, 240, 128, FileFamily::Voyage200,
 };
 inline constexpr CalcModel kTi89Model{
-    ModelKind::Ti89, "TI-89", "ti89", 0x08, 0x98, 3, true, "", "", 1024, 17, 4 + 14,
-    3840, 160, 100, "**TI89**", "89",
+    ModelKind::Ti89, "TI-89", "ti89", 0x08, 0x98, 3, true, "", "", 1024, 4 + 14,
+    3840, 160, 100, FileFamily::Ti89,
 };
 inline constexpr CalcModel kTi89TitaniumModel{
-    ModelKind::Ti89Titanium, "TI-89 Titanium", "ti89t", 0x08, 0x98, 9, true, "", "", 1024, 17, 4 + 14,
-    3840, 160, 100, "**TI89**", "89",
+    ModelKind::Ti89Titanium, "TI-89 Titanium", "ti89t", 0x08, 0x98, 9, true, "", "", 1024, 4 + 14,
+    3840, 160, 100, FileFamily::Ti89,
 };
 
 inline constexpr std::array<const CalcModel*, 5> kModels{&kTi92Model, &kTi92PlusModel, &kVoyage200Model,

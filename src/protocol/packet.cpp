@@ -12,6 +12,12 @@ std::string TypeCodeText(std::uint8_t type) {
   return text;
 }
 
+std::string AckStatusText(std::uint16_t status) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(status));
+  return text;
+}
+
 std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < size; ++i) sum += data[i];

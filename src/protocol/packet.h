@@ -44,6 +44,11 @@ inline constexpr std::uint8_t kTypeFolder = 0x1F;
 // The Flash models' listing requests and their applications.
 inline constexpr std::uint8_t kTypeListing = 0x1A;
 inline constexpr std::uint8_t kTypeApplication = 0x24;
+inline constexpr std::uint8_t kTypeAssemblyProgram = 0x21;
+// How the Flash models are told that a variable they are sent is locked or archived; they take
+// its own type from the last byte of its data.
+inline constexpr std::uint8_t kTypeLockedAnnounce = 0x26;
+inline constexpr std::uint8_t kTypeArchivedAnnounce = 0x27;
 
 // Whether a header of this type announces a variable that can be kept in a variable file: not a
 // memory backup, a folder, a directory listing or a Flash item (OS, application, certificate,
@@ -62,6 +67,8 @@ constexpr bool IsVariableType(std::uint8_t type) {
 
 // A type code as people read it in messages: "0x1D".
 std::string TypeCodeText(std::uint8_t type);
+// An acknowledgement's status as messages give it: "0x0100".
+std::string AckStatusText(std::uint16_t status);
 
 // Sum of the data bytes, sent as its low 16 bits.
 std::uint16_t PacketChecksum(const std::uint8_t* data, std::size_t size);

@@ -82,10 +82,8 @@ void ThrowImpossibleLength(const std::string& what, std::size_t length) {
 }
 
 void ThrowUnexpected(const std::string& what, const Packet& packet) {
-  char code[8];
-  std::snprintf(code, sizeof code, "0x%02X", packet.command);
-  throw ECalculatorError(what + " did not come: the calculator sent another packet (" + code +
-                         "). Transfer aborted.");
+  throw ECalculatorError(what + " did not come: the calculator sent another packet (" +
+                         TypeCodeText(packet.command) + "). Transfer aborted.");
 }
 
 }  // namespace vantora

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -100,6 +101,50 @@ bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, 
   return true;
 }
 
+// An assembly program is machine code for its own calculators; elsewhere it would crash the
+// calculator when run.
+std::optional<std::string> ProgramRefusal(const fs::path& file, FileFamily family, const CalcModel& model) {
+  if (RunsSamePrograms(family, model.file_family)) return std::nullopt;
+  const TypeNameTable no_names{};
+  for (const IncludedVariable& variable : ListIncludedVariables(file, no_names)) {
+    if (variable.Type != kTypeAssemblyProgram) continue;
+    return "the assembly program " + variable.Name + " is made for the " + FamilyName(family) +
+           " and does not run on the " + std::string(model.name);
+  }
+  return std::nullopt;
+}
+
+// Why a classified file cannot go (`listed` as the person named it, the file itself in `info`);
+// the model is asked for only when it matters, since finding it may take the job's ready check.
+std::optional<std::string> RefusalFor(const fs::path& listed, const VariableFileType& info,
+                                      const std::function<const CalcModel&()>& model) {
+  if (info.Kind < fkFargo2Library) {
+    return info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file";
+  }
+  if (IsFargoProgram(info.Kind) || info.Kind == fkFargo1Library || info.Kind == fkFargo2Library) {
+    const CalcModel& calculator = model();
+    if (calculator.kind != ModelKind::Ti92) {
+      return "it is a Fargo " + std::string(IsFargoProgram(info.Kind) ? "program" : "library") +
+             ", which runs on a TI-92 only, and the calculator is a " + std::string(calculator.name);
+    }
+  }
+  if (info.Family) {
+    if (auto refusal = ProgramRefusal(info.FileName, *info.Family, model())) return refusal;
+  }
+  if (info.Kind == kBackupKind) {
+    // Only a file made and named as a backup may replace the calculator's whole memory.
+    if (!IsBackupFileName(listed)) {
+      return "it holds a memory backup but is not a backup file (.92b); rename it to send it as one";
+    }
+    const CalcModel& calculator = model();
+    if (calculator.flash) {
+      return "it is a TI-92's memory backup, and the calculator is a " + std::string(calculator.name) +
+             ", whose backups are group files (." + GroupExtension(calculator.file_family) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 class SendJob {
  public:
   SendJob(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question)
@@ -134,9 +179,11 @@ class SendJob {
     std::error_code ignored;
     fs::remove(converted, ignored);
     NoConvertProgress progress;
+    FileSaveSettings save = settings_.save;
+    save.family = CalculatorModel().file_family;
     // With folders stored the file names none, and the text goes to the calculator's current
     // folder; without, to main.
-    if (Txtto92g(context_, settings_.save, progress, file, converted, kTemporaryTextComment) !=
+    if (Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment) !=
         ConvertResult::Written) {
       throw NotSendable("it could not be converted (the reason is above)");
     }
@@ -251,19 +298,8 @@ class SendJob {
       info.FileName = file;
       ReadFileInfo(info);
     }
-    if (info.Kind < fkFargo2Library) {
-      throw NotSendable(info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file");
-    }
-    if (IsFargoProgram(info.Kind) || info.Kind == fkFargo1Library || info.Kind == fkFargo2Library) {
-      const CalcModel& model = CalculatorModel();
-      if (model.kind != ModelKind::Ti92) {
-        throw NotSendable("it is a Fargo " + std::string(IsFargoProgram(info.Kind) ? "program" : "library") +
-                          ", which runs on a TI-92 only, and the calculator is a " + std::string(model.name));
-      }
-    }
-    // Only a file made and named as a backup may replace the calculator's whole memory.
-    if (info.Kind == kBackupKind && !IsBackupFileName(listed)) {
-      throw NotSendable("it holds a memory backup but is not a backup file (.92b); rename it to send it as one");
+    if (auto refusal = RefusalFor(listed, info, [this]() -> const CalcModel& { return CalculatorModel(); })) {
+      throw NotSendable(*refusal);
     }
     // A damaged backup must not replace the calculator's memory: checked before anything goes out.
     if (info.Kind == kBackupKind) CheckRomVersion(file, ReadCheckedBackupFile(file));
@@ -331,6 +367,16 @@ SendJobResult SendFileList(TransferContext& context, const SendJobSettings& sett
   result.not_sent = std::move(job.not_sent_);
   result.libraries_sent = job.libraries_sent_;
   return result;
+}
+
+std::optional<std::string> SendRefusal(const fs::path& file, const CalcModel& model) {
+  VariableFileType info;
+  info.FileName = file;
+  ReadFileInfo(info);
+  if (info.Kind == fkText) return std::nullopt;
+  if (auto refusal = RefusalFor(file, info, [&]() -> const CalcModel& { return model; })) return refusal;
+  CheckSendableFile(file);
+  return std::nullopt;
 }
 
 SendJobResult SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,

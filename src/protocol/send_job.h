@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 namespace vantora {
 
+struct CalcModel;
 struct TransferContext;
 
 inline constexpr const char* kTemporaryTextFile = "~tmp.92t";
@@ -66,6 +68,11 @@ struct SendJobResult {
 // counted as sent, and the job goes on with the next.
 SendJobResult SendFileList(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,
                            const std::vector<std::filesystem::path>& files);
+
+// Why `file` cannot go to `model`, by the checks the send job makes before anything goes out;
+// nothing when it can. A damaged entry table raises EFileFormatError with the whole message,
+// an unreadable file the file errors.
+std::optional<std::string> SendRefusal(const std::filesystem::path& file, const CalcModel& model);
 
 // The file page's send: the selected captions in `folder`. Nothing selected: does nothing (an
 // empty result). Raises, for the caller to report, when one of them is not a file.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "link/exceptions.h"
+#include "link/flash_type_names.h"
 #include "link/host_services.h"
 #include "link/link_messages.h"
 #include "link/tti92.h"
@@ -27,14 +28,14 @@ std::int64_t SizeOfRow(const std::string& text) {
 }
 
 std::string TypeText(const TTI92& link, std::uint8_t type) {
-  const bool named = type < link.TypeNames.size() && !link.TypeNames[type].empty();
-  return "type " + TypeCodeText(type) + (named ? " (" + link.TypeNames[type] + ")" : "");
+  const std::string name = type < link.TypeNames.size() || FlashTypeName(type) ? link.TypeName(type) : "";
+  return "type " + TypeCodeText(type) + (name.empty() ? "" : " (" + name + ")");
 }
 
 }  // namespace
 
 bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool create, const std::string& name,
-                     std::uint8_t asked_type, ReceiveJobProgress& progress) {
+                     std::uint8_t asked_type, std::uint8_t attribute, ReceiveJobProgress& progress) {
   TTI92& link = context.link;
   TransferView& view = context.view;
   const CalcModel& model = ModelOf(link);
@@ -103,7 +104,7 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   view.SetProgressPosition(ProgressBar::Total, job_offset + length);
   progress.total_position = job_offset + length;
   const std::int32_t end = files.DataPosition();
-  files.AddRecord({record_name, start, end, static_cast<std::int32_t>(length + 2), type});
+  files.AddRecord({record_name, start, end, static_cast<std::int32_t>(length + 2), type, attribute});
   files.Close();
   return true;
 }
@@ -166,7 +167,7 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       ShowStatus(context, "Request accepted");
       view.SetLabel(TransferLabel::TransferState, "Transfer in progress.. (" + entry.name + ")");
       view.SelectJobLine(j);
-      if (ReceiveVariable(context, temp, false, entry.name, entry.type, progress)) {
+      if (ReceiveVariable(context, temp, false, entry.name, entry.type, entry.attribute, progress)) {
         result.arrived.push_back(entry.name);
         view.SetLabel(TransferLabel::TransferState,
                       "Transfer completed.. (#" + std::to_string(result.arrived.size()) + ")");

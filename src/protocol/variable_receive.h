@@ -20,10 +20,11 @@ struct ReceiveJobProgress {
 // Receives the variable whose request the calculator has just acknowledged into the
 // temporary files (create: empty them first). name, when not empty, is the name kept
 // for it; type is the type that was asked for, and a header of another type, or of anything
-// but a variable, ends it with an error before any of it is kept. True when the whole
-// variable arrived and its index record was written.
+// but a variable, ends it with an error before any of it is kept. attribute (locked, archived)
+// is the one the listing gave, kept for the file. True when the whole variable arrived and its
+// index record was written.
 bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool create, const std::string& name,
-                     std::uint8_t type, ReceiveJobProgress& progress);
+                     std::uint8_t type, std::uint8_t attribute, ReceiveJobProgress& progress);
 
 // What a receive job did; the caller decides what follows (the wizard moves on when All()).
 struct ReceiveJobResult {

@@ -33,6 +33,7 @@ struct SendEntry {
   std::size_t number = 0;  // from 1
   std::string name;
   std::uint8_t type = 0;
+  std::uint8_t attribute = 0;  // as in the entry table
   std::int64_t start = 0;  // the first data byte after the image's length word
   std::int64_t end = 0;    // where the entry's checksum lies
   std::int64_t size() const { return end - start + 2; }
@@ -80,6 +81,7 @@ SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
     entry.number = k + 1;
     entry.name = Ti92TextField(bytes, at + 4, kTi92NameSize);
     entry.type = bytes[at + 12];
+    entry.attribute = bytes[at + 13];
     entry.start = start;
     entry.end = static_cast<std::int64_t>(Ti92Le32(bytes, at + kTi92EntrySize)) - 2;
     if (!entry.IsFolder()) {
@@ -111,12 +113,19 @@ Bytes ReadSendFile(const std::filesystem::path& file_name) {
 
 constexpr std::uint16_t kLongestSkipData = 16;
 
+// The Flash models keep a variable locked or archived when it is announced so; the TI-92 has
+// neither and takes the type itself.
+std::uint8_t AnnouncedType(const CalcModel& model, const SendEntry& entry) {
+  if (!model.flash) return entry.type;
+  if (IsArchivedAttribute(entry.attribute)) return kTypeArchivedAnnounce;
+  if (IsLockedAttribute(entry.attribute)) return kTypeLockedAnnounce;
+  return entry.type;
+}
+
 bool Declined(TransferContext& context, const std::string& name, std::uint16_t status) {
-  char code[8];
-  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
   ShowStatus(context, "Variable refused by the calculator");
-  context.view.AddReportLine("The calculator refused the variable " + name + " (it answered with status " + code +
-                             ").");
+  context.view.AddReportLine("The calculator refused the variable " + name + " (it answered with status " +
+                             AckStatusText(status) + ").");
   return false;
 }
 
@@ -144,7 +153,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   ShowStatus(context, "Sending header");
   const std::string name = SentName(prefix, entry);
   const std::int64_t size = entry.size();
-  Bytes header = EncodeVariableHeader({static_cast<std::uint32_t>(size), entry.type, name});
+  Bytes header = EncodeVariableHeader({static_cast<std::uint32_t>(size), AnnouncedType(model, entry), name});
   // The Flash models take a variable announced with RTS, its header ending in a zero byte.
   if (model.flash) header.push_back(0x00);
   SendPacket(link, packets::WithData(model, model.flash ? cmd::RTS : cmd::VAR, header));
@@ -240,6 +249,10 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
 }
 
 }  // namespace
+
+void CheckSendableFile(const std::filesystem::path& file_name) {
+  ReadPlan(ReadSendFile(file_name), file_name.filename().string());
+}
 
 bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
              ReadyCheck ready) {

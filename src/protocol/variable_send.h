@@ -12,6 +12,10 @@ inline constexpr const char* kSendVariableRefused = "Did not get OK to send vari
 inline constexpr const char* kSendCtsMissing = "Did not get the REQUESTION ACK! Transfer aborted.";
 inline constexpr const char* kSendDataAckMissing = "Did not get the DATA ACK! Transfer aborted.";
 
+// Reads a variable or group file and checks its entry table as Send92g does before it sends
+// anything: EFileFormatError when it would be refused.
+void CheckSendableFile(const std::filesystem::path& file_name);
+
 // Sends every variable of a single-variable or group file, one after another, each into
 // its folder. Runs inside the send job's transfer mode; job_offset is where the job's
 // progress bar stood when this file began. A file whose entry table does not fit its

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/save_as_92g.h"
+#include "protocol/calc_model.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/backup_receive.h"
@@ -54,6 +55,19 @@ fs::path StandardPackFor(const fs::path& backup_file) {
 
 bool Wizard::FargoReceiveContent() {
   fargo_content_saved_ = false;
+  // The check finds the model when it is still to be found; a failed one is reported by the
+  // ROM version request that follows.
+  try {
+    link_.CheckReady();
+  } catch (const std::exception&) {
+  }
+  if (const CalcModel& model = ModelOf(link_); model.kind != ModelKind::Ti92) {
+    host_.MessageBox("Fargo runs on a TI-92 only, and the calculator is a " + std::string(model.name) +
+                         ". Nothing was changed on it.\rThe " + std::string(model.name) +
+                         " runs assembly programs without Fargo: send them as files.",
+                     MsgIcon::Information, MsgButtons::Ok);
+    return false;
+  }
   const std::string rom_version = GetRomVer(context_);
   const auto tag = vantora::FargoVersionTag(rom_version);
   if (!tag) {

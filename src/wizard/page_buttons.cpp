@@ -25,13 +25,13 @@ void Wizard::GrabClick() {
 }
 
 void Wizard::SaveReceivedClick() {
-  SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames);
+  SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames, SaveOptions().family);
   setup.initial_folder = SaveFolder().string();
   const auto file = view_.AskSaveFileName(setup);
   if (!file) return;
   RememberSaveFolder(*file);
   const std::string comment = AskComment(*forwarding_, *file, std::time(nullptr));
-  SaveAs92g(context_, SaveOptions(), *file, backup_radio_, comment, true);
+  SaveAs92g(context_, SaveOptions(), *file, ImageBackup(), comment, true);
   ClickNextButton();
 }
 

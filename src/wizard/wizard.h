@@ -18,6 +18,8 @@
 
 namespace vantora {
 
+struct CalcModel;
+
 // The status while auto-advance waits before it goes on; the longest the status line shows.
 inline constexpr const char* kAutoNextStatus = "Going for next page in one second.";
 
@@ -111,6 +113,8 @@ class Wizard {
   const WizardButtons& Buttons() const { return buttons_; }
   std::optional<TaskButton> TaskButtonDown() const { return task_button_down_; }
   bool BackupRadioChecked() const { return backup_radio_; }
+  // The received backup is a TI-92's memory image; a Flash model's is its variables.
+  bool ImageBackup() const;
   bool CommandLineMode() const { return command_line_.mode; }
   bool EndRequested() const { return end_requested_; }
   const std::vector<VariableRow>& DirectoryRows() const { return directory_rows_; }
@@ -156,6 +160,10 @@ class Wizard {
   void ReceiveMemoryBackup();
   void SaveBackupStep();
   void SendSelectedFiles();
+  // On a Flash model a lone group file may be a backup: true when the person chose to restore
+  // it, whatever came of that.
+  bool RestoredInstead(const std::filesystem::path& file);
+  bool SaveBeforeErasing(const CalcModel& model);
   void ConvertStep();
   void ConvertAndMoveOn(const std::string& comment);
   bool FargoReceiveContent();

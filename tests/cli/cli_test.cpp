@@ -15,6 +15,7 @@
 #include "sim/virtual_ti92.h"
 #include "support/sim_silverlink.h"
 #include "support/child_process.h"
+#include "cli/cli_against_vti92.h"
 
 namespace vantora {
 namespace {
@@ -226,20 +227,6 @@ TEST_F(CableChoiceTest, OnlyTheStoredValuesThatAreUsedAreNamed) {
 }
 
 // The installed programs, as a script would run them.
-class CliAgainstVti92 : public ::testing::Test {
- protected:
-  std::string link_path() const { return dir_.path() + "/ti92"; }
-  std::vector<std::string> Env() const { return {"XDG_CONFIG_HOME=" + dir_.path() + "/config"}; }
-  void StartVti92(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--link", link_path()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    vti92_ = std::make_unique<test::ChildProcess>(VTI92_PATH, args);
-    ASSERT_TRUE(vti92_->ReadLine(std::chrono::seconds(10)).has_value()) << vti92_->Err();
-  }
-  test::ScratchDir dir_;
-  std::unique_ptr<test::ChildProcess> vti92_;
-};
-
 TEST_F(CliAgainstVti92, ReadyCheckSucceeds) {
   StartVti92();
   const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "ready"}, Env());

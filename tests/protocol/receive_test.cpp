@@ -453,7 +453,7 @@ TEST_P(ReceiveAnswers, AHeaderOfAnotherTypeEndsTheVariableAndKeepsNothing) {
   };
   const std::vector<Case> cases{
       {0x1D, "type 0x1D (backup)"}, {0x1F, "type 0x1F (folder)"}, {0x19, "type 0x19"},
-      {0x24, "type 0x24"},          {0x0C, "type 0x0C (string)"},
+      {0x24, "type 0x24 (Flash application)"},          {0x0C, "type 0x0C (string)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type_text);

@@ -61,6 +61,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // Nobody answers a child's questions: whether the tests run from a terminal or not, a
+  // program that would ask sees no terminal and no input.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   std::vector<std::string> argv_strings{program};

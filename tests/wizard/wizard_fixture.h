@@ -16,11 +16,12 @@
 
 namespace vantora::test {
 
-// A wizard on a recording window, attached to a virtual TI-92 on the chosen cable, with its
-// folders in a scratch folder and a virtual clock.
+// A wizard on a recording window, attached to a virtual calculator (a TI-92 unless another
+// model is chosen) on the chosen cable, with its folders in a scratch folder and a virtual clock.
 class WizardFixture {
  public:
-  explicit WizardFixture(Cable cable = Cable::Serial) : cable_(cable, host) {
+  explicit WizardFixture(Cable cable = Cable::Serial, sim::CalcModel model = sim::CalcModel::Ti92)
+      : cable_(cable, host, model) {
     host.real_sleep = false;
     // The parallel handshake counts its budget on the clock in many small polls, so it needs the
     // real one; the serial link waits on its descriptor and runs on a virtual clock, which makes

@@ -1,0 +1,101 @@
+// vantora-cli with a Flash model of the family: the long listing, files in the model's family,
+// and the group backup with its restore.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cli/cli_against_vti92.h"
+#include "files/classify_fixtures.h"
+
+namespace vantora {
+namespace {
+
+std::string Head(const std::string& path, std::size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  return bytes.substr(0, size);
+}
+
+class CliFamily : public CliAgainstVti92 {
+ protected:
+  // A TI-89 holding main\notes archived, main\pw locked and main\free as it is; the data of
+  // each ends with its type, as the calculator takes the type of a variable sent archived.
+  void StartTi89() {
+    const test::FileBytes data{'h', 'i', 0x0B};
+    const std::string file = dir_.path() + "/held.89g";
+    const test::FileBytes bytes = test::Signed(
+        test::Ti92File({{"main", 0x1F}, {"notes", 0x0B, 3}, {"pw", 0x0B, 1}, {"free", 0x0B, 0}}, data), "**TI89**");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    StartVti92({"--model", "ti89", "--load", file});
+  }
+  test::RunResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", link_path(), "--model", "ti89"});
+    return test::RunProgram(VANTORA_CLI_PATH, args, Env());
+  }
+};
+
+TEST_F(CliFamily, TheLongListingNamesAttributes) {
+  StartTi89();
+  const auto plain = Cli({"dir"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, "main\\notes\ttext\t5\nmain\\pw\ttext\t5\nmain\\free\ttext\t5\n");
+  const auto long_listing = Cli({"dir", "--long"});
+  EXPECT_EQ(long_listing.status, 0) << long_listing.err;
+  EXPECT_EQ(long_listing.out, "main\\notes\ttext\t5\tarchived\nmain\\pw\ttext\t5\tlocked\nmain\\free\ttext\t5\t-\n");
+  EXPECT_EQ(Cli({"dir", "--wide"}).status, 2);
+}
+
+// What arrives from a TI-89 is a TI-89 file, the archived flag kept in its entry.
+TEST_F(CliFamily, AReceivedVariableIsTheModelsFile) {
+  StartTi89();
+  const std::string out = dir_.path() + "/notes.89t";
+  const auto get = Cli({"get", "main\\notes", "-o", out});
+  ASSERT_EQ(get.status, 0) << get.err;
+  const std::string bytes = Head(out, 0x4C);
+  ASSERT_EQ(bytes.size(), 0x4Cu);
+  EXPECT_EQ(bytes.substr(0, 8), "**TI89**");
+  EXPECT_EQ(bytes.substr(0x40, 5), std::string("notes", 5));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0x48]), 0x0B);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0x49]), 3);
+}
+
+// The backup is every variable in a group file; restoring it asks first, can save what the
+// calculator holds, erases it and puts the backup back as it was.
+TEST_F(CliFamily, ABackupIsRestoredAfterTheCalculatorIsErased) {
+  StartTi89();
+  const std::string backup = dir_.path() + "/all.89g";
+  const auto saved = Cli({"backup", "-o", backup});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(Head(backup, 8), "**TI89**");
+  const auto listed = Cli({"dir", "--long"});
+
+  const auto unasked = Cli({"restore", backup});
+  EXPECT_EQ(unasked.status, 2);
+  EXPECT_NE(unasked.err.find("Restoring erases everything on the calculator first: give --yes to go on"),
+            std::string::npos)
+      << unasked.err;
+
+  const std::string keep = dir_.path() + "/before.89g";
+  const auto restored = Cli({"restore", backup, "--yes", "--save-first", keep});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_NE(restored.err.find("The calculator's memory was erased."), std::string::npos) << restored.err;
+  EXPECT_EQ(Head(keep, 8), "**TI89**");
+  EXPECT_EQ(Cli({"dir", "--long"}).out, listed.out);
+}
+
+TEST_F(CliFamily, AnEmptyCalculatorGivesNoBackup) {
+  StartVti92({"--model", "ti89"});
+  const std::string backup = dir_.path() + "/none.89g";
+  const auto run = Cli({"backup", "-o", backup});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The calculator holds no variables, so there is nothing to back up. Nothing was saved."),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+}  // namespace
+}  // namespace vantora

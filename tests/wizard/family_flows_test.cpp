@@ -1,0 +1,102 @@
+// The window's jobs with a Flash model: its backup is a group file, and a group file sent alone
+// can restore it, the calculator erased first once the person says so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "protocol/calc_model.h"
+#include "wizard/wizard_fixture.h"
+
+namespace vantora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Head(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  return bytes.substr(0, 8);
+}
+
+class FlashWizard : public ::testing::Test, public test::WizardFixture {
+ protected:
+  FlashWizard() : WizardFixture(test::Cable::Serial, sim::CalcModel::Ti89) {
+    UseModel(link(), kTi89Model);
+    wizard->SetAutoNext(true);
+    calc().AddVariable({"main", "notes", 0x0B, {'h', 'i', 0x0B}});
+    calc().AddVariable({"games", "tetris", 0x21, {1, 2, 0x21}, sim::VarAttribute::Archived});
+  }
+  Wizard& w() { return *wizard; }
+  std::vector<std::string> Questions() const {
+    std::vector<std::string> questions;
+    for (const auto& message : host.messages) {
+      if (message.buttons == MsgButtons::YesNo) questions.push_back(message.text);
+    }
+    return questions;
+  }
+  // The backup task: the listing, every variable, the save as a TI-89 group file.
+  void BackUpInto(const fs::path& target) {
+    w().TaskButtonClick(TaskButton::Get);
+    w().BackupRadioClick(true);
+    view.save_answers.push_back(target);
+    view.comment_answers.push_back("all of it");
+    w().NextBtnClick(StepSender::NextButton);
+    ASSERT_EQ(w().VisiblePage(), WizardPage::Finished);
+    ASSERT_EQ(view.save_setups.size(), 1u);
+    EXPECT_EQ(view.save_setups[0].default_extension, "89g");
+    EXPECT_EQ(Head(target), "**TI89**");
+  }
+  void SendAlone(const fs::path& file) {
+    w().NextBtnClick(StepSender::NextButton);  // Restart
+    w().TaskButtonClick(TaskButton::Send);
+    const auto rows = w().FileRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].DiskName == file.filename().string()) view.file_selection = {i};
+    }
+    ASSERT_EQ(view.file_selection.size(), 1u);
+    w().NextBtnClick(StepSender::NextButton);
+  }
+};
+
+TEST_F(FlashWizard, ABackupRestoresTheCalculatorAfterItIsErased) {
+  const fs::path backup = files / "all.89g";
+  ASSERT_NO_FATAL_FAILURE(BackUpInto(backup));
+  const auto before = calc().Variables();
+  calc().AddVariable({"main", "later", 0x0B, {'x', 0x0B}});
+
+  host.answers = {MsgAnswer::Yes, MsgAnswer::Yes};  // restore; save what it holds first
+  const fs::path kept = files / "before.89g";
+  view.save_answers.push_back(kept);
+  view.comment_answers.push_back("");
+  ASSERT_NO_FATAL_FAILURE(SendAlone(backup));
+  EXPECT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(Head(kept), "**TI89**");
+  auto after = calc().Variables();
+  auto sorted = before;
+  const auto by_name = [](const auto& a, const auto& b) { return a.folder + a.name < b.folder + b.name; };
+  std::sort(after.begin(), after.end(), by_name);
+  std::sort(sorted.begin(), sorted.end(), by_name);
+  EXPECT_EQ(after, sorted);
+  EXPECT_EQ(w().VisiblePage(), WizardPage::Finished);
+}
+
+// No sends the group as it is; a cancelled save erases nothing.
+TEST_F(FlashWizard, AGroupFileIsSentAsItIsUnlessARestoreIsChosen) {
+  const fs::path backup = files / "all.89g";
+  ASSERT_NO_FATAL_FAILURE(BackUpInto(backup));
+  calc().AddVariable({"main", "later", 0x0B, {'x', 0x0B}});
+  host.answers = {MsgAnswer::No};
+  ASSERT_NO_FATAL_FAILURE(SendAlone(backup));
+  EXPECT_EQ(calc().Variables().size(), 3u) << "sent beside what the calculator holds";
+
+  host.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+  view.save_answers.push_back(std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(SendAlone(backup));
+  EXPECT_EQ(calc().Variables().size(), 3u) << "nothing erased";
+  EXPECT_NE(std::find(view.report.begin(), view.report.end(), "Nothing was erased or restored."), view.report.end());
+}
+
+}  // namespace
+}  // namespace vantora
