@@ -33,7 +33,9 @@ TerminalSettings ReadTerminalSettings(const IniStore& store) {
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
   settings.usb_cable = store.ReadString("Settings", "USB cable", "");
   settings.model = store.ReadString("Settings", "Model", kAutomaticModel);
-  if (settings.model != kAutomaticModel && ModelNamed(settings.model) == nullptr) {
+  if (settings.model.empty()) {
+    settings.model = kAutomaticModel;
+  } else if (settings.model != kAutomaticModel && ModelNamed(settings.model) == nullptr) {
     store.NoteProblem("Settings", "Model", "automatic");
     settings.model = kAutomaticModel;
   }

@@ -28,11 +28,17 @@ TEST(KestrelModelStatus, ShowsTheStoredSettingAndNamesAnUnusableOne) {
     bool problem;
   };
   const std::vector<Case> cases{
-      {nullptr, "Model: automatic", false},        {"auto", "Model: automatic", false},
-      {"ti92", "Model: TI-92", false},              {"ti92p", "Model: TI-92 Plus", false},
-      {"v200", "Model: Voyage 200", false},         {"ti89", "Model: TI-89", false},
-      {"ti89t", "Model: TI-89 Titanium", false},    {"ti83", "Model: automatic", true},
-      {"", "Model: automatic", true},
+      {nullptr, "Model: automatic", false},
+      {"auto", "Model: automatic", false},
+      {"ti92", "Model: TI-92", false},
+      {"ti92p", "Model: TI-92 Plus", false},
+      {"v200", "Model: Voyage 200", false},
+      {"ti89", "Model: TI-89", false},
+      {"ti89t", "Model: TI-89 Titanium", false},
+      {" ti89 ", "Model: TI-89", false},
+      {"", "Model: automatic", false},  // an empty value is its default, without a word
+      {"ti83", "Model: automatic", true},
+      {"TI89", "Model: automatic", true},
   };
   for (const Case& c : cases) {
     std::ofstream out(ini);
