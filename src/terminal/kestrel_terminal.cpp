@@ -27,6 +27,7 @@ KestrelTerminal::~KestrelTerminal() {
 void KestrelTerminal::Start(const TerminalSettings& settings) {
   SetUpTerminalLink(link_, serial_, settings);
   view_.SetStatusText(kCablePanel, CableStatusText(settings));
+  view_.SetStatusText(kModelPanel, ModelStatusText(settings));
 }
 
 void KestrelTerminal::Monitor() {

@@ -34,7 +34,7 @@ class KestrelTerminal {
   KestrelTerminal(const KestrelTerminal&) = delete;
   KestrelTerminal& operator=(const KestrelTerminal&) = delete;
 
-  // Sets up the link from the settings and shows the cable in the status bar.
+  // Sets up the link from the settings and shows the cable and the model setting in the status bar.
   void Start(const TerminalSettings& settings);
 
   TTI92& Link() { return link_; }

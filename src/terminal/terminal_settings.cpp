@@ -4,12 +4,22 @@
 
 #include "link/serial_port.h"
 #include "link/tti92.h"
+// The family's descriptions are constants in the header: nothing of Vantora's is linked in.
+#include "protocol/calc_model.h"
 #include "settings/ini_store.h"
 
 namespace vantora {
 
 namespace {
 constexpr std::uint16_t kTerminalTimeOut = 10000;
+constexpr const char* kAutomaticModel = "auto";
+
+const CalcModel* ModelNamed(const std::string& setting) {
+  for (const CalcModel* model : kModels) {
+    if (model->setting == setting) return model;
+  }
+  return nullptr;
+}
 }  // namespace
 
 TerminalSettings ReadTerminalSettings(const IniStore& store) {
@@ -22,6 +32,13 @@ TerminalSettings ReadTerminalSettings(const IniStore& store) {
                                     "the first port");
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
   settings.usb_cable = store.ReadString("Settings", "USB cable", "");
+  settings.model = store.ReadString("Settings", "Model", kAutomaticModel);
+  if (settings.model.empty()) {
+    settings.model = kAutomaticModel;
+  } else if (settings.model != kAutomaticModel && ModelNamed(settings.model) == nullptr) {
+    store.NoteProblem("Settings", "Model", "automatic");
+    settings.model = kAutomaticModel;
+  }
   settings.problems = store.ProblemTexts();
   return settings;
 }
@@ -48,6 +65,11 @@ std::string CableStatusText(const TerminalSettings& settings) {
     return settings.usb_cable.empty() ? "TI-Graphlink USB" : "TI-Graphlink USB - " + settings.usb_cable;
   }
   return "";
+}
+
+std::string ModelStatusText(const TerminalSettings& settings) {
+  const CalcModel* model = ModelNamed(settings.model);
+  return model == nullptr ? "Model: automatic" : "Model: " + std::string(model->name);
 }
 
 void SetUpTerminalLink(TTI92& link, TSerialPort& serial, const TerminalSettings& settings) {

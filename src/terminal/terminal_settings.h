@@ -20,6 +20,9 @@ struct TerminalSettings {
   std::string usb_cable;               // which USB cable; empty: the first one
   // Stored values that could not be used, one line each with what was used instead.
   std::vector<std::string> problems{};
+  // Vantora's Model setting: "auto" or one of the family ("ti89"). Kestrel only shows it: asking
+  // the calculator would put packets into the terminal session.
+  std::string model = "auto";
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);
@@ -31,6 +34,9 @@ std::size_t PortIndex(const TerminalSettings& settings);
 // "Black Graphlink - COM 1", the device path in place of "COM n" when a serial device is set,
 // "TI-Graphlink USB" (with " - " and the chosen cable when one is chosen), empty for no cable.
 std::string CableStatusText(const TerminalSettings& settings);
+
+// Text of the status bar's model panel: "Model: automatic", "Model: TI-89 Titanium".
+std::string ModelStatusText(const TerminalSettings& settings);
 
 // Start-up of the link as Kestrel does it: release the lines, attach the serial port,
 // choose cable and port, the 10-second byte budget, and open the port on the serial cable.

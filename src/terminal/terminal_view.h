@@ -7,6 +7,7 @@ namespace vantora {
 
 inline constexpr int kProgressPanel = 0;
 inline constexpr int kCablePanel = 1;
+inline constexpr int kModelPanel = 2;
 
 // What the terminal rules need of the window.
 class TerminalView {

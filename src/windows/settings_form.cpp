@@ -68,6 +68,10 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   usb_cable_->setPlaceholderText(QStringLiteral("the first one found"));
   usb_cable_->setToolTip(QStringLiteral("Which USB cable, when several are plugged in: bus:device as lsusb "
                                         "shows them (like 1:5), or the cable's serial number"));
+  model_ = new QComboBox(this);
+  model_->setObjectName(QStringLiteral("ModelBox"));
+  for (const std::string& item : ModelItems()) model_->addItem(QString::fromStdString(item));
+  model_->setToolTip(QStringLiteral("The calculator on the cable; Automatic finds it at the first ready check"));
   connect(cable_, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
   connect(port_, &QComboBox::activated, this, &TSettingsForm::ComboBox2Select);
 
@@ -106,6 +110,10 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   auto* usb_row = new QHBoxLayout;
   usb_row->addWidget(Label("USB cable:", usb_cable_, this));
   usb_row->addWidget(usb_cable_, 1);
+  auto* model_row = new QHBoxLayout;
+  model_row->addWidget(Label("&Model:", model_, this));
+  model_row->addWidget(model_);
+  model_row->addStretch(1);
 
   auto* folders = new QGridLayout;
   folders->addWidget(Label("Fargo v1.x libraries:", lib1_, this), 0, 0, 1, 2);
@@ -125,6 +133,7 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   layout->addLayout(cable_row);
   layout->addLayout(device_row);
   layout->addLayout(usb_row);
+  layout->addLayout(model_row);
   layout->addLayout(folders);
   layout->addWidget(autocollect_);
   layout->addWidget(store_folders_);
@@ -150,6 +159,7 @@ SettingsDialogFields TSettingsForm::Fields() const {
   fields.Storefolders = store_folders_->isChecked();
   fields.SerialDevice = device_->currentText().trimmed().toStdString();
   fields.UsbCable = usb_cable_->text().trimmed().toStdString();
+  fields.Model = ModelSettingAt(model_->currentIndex());
   return fields;
 }
 
@@ -166,6 +176,7 @@ void TSettingsForm::Load(const SettingsDialogFields& fields) {
   for (const std::string& device : ListSerialDevices(dev_folder_)) device_->addItem(PathText(device));
   device_->setCurrentText(PathText(fields.SerialDevice));
   usb_cable_->setText(QString::fromStdString(fields.UsbCable));
+  model_->setCurrentIndex(ModelIndex(fields.Model));
   autocollect_->setChecked(fields.Autocollect);
   store_folders_->setChecked(fields.Storefolders);
 }

@@ -17,7 +17,8 @@ class HostServices;
 class TPathform;
 
 // The settings dialog, "Settings": the cable ("ComboBox1") and its port ("ComboBox2"), the
-// serial device ("SerialDevice", editable, offering the devices present), the two library
+// serial device ("SerialDevice", editable, offering the devices present), the USB cable
+// ("UsbCable"), the calculator model ("ModelBox", automatic or one of the family), the two library
 // folders ("Lib1", "Lib2") with their "&Browse.." buttons ("Browse1", "Browse2"), the check
 // boxes "Autocollect" and "Storefolders", "OK" ("OKBtn") and "Cancel" ("CancelBtn").
 class TSettingsForm : public QDialog {
@@ -56,6 +57,7 @@ class TSettingsForm : public QDialog {
   QComboBox* port_ = nullptr;
   QComboBox* device_ = nullptr;
   QLineEdit* usb_cable_ = nullptr;
+  QComboBox* model_ = nullptr;
   QLineEdit* lib1_ = nullptr;
   QLineEdit* lib2_ = nullptr;
   QCheckBox* autocollect_ = nullptr;

@@ -53,7 +53,14 @@ LoadedSettings LoadFrom(const StartupEnvironment& environment, HostServices& hos
 }  // namespace
 
 MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvironment environment)
-    : host_(host), view_(view), environment_(std::move(environment)), link_(host) {
+    : host_(host),
+      view_(view),
+      environment_(std::move(environment)),
+      lamp_relay_([this] {
+        if (wizard_) wizard_->CalculatorAnswered(CalculatorText());
+      }),
+      link_(host) {
+  link_.CalcReadyIndicator = &lamp_relay_;
   loaded_ = LoadFrom(environment_, host_);
   params_ = ReadCommandLine(environment_.arguments, host_);
   StartupFileChecks(params_, host_, view_, environment_.own_folder, loaded_.window.History[0],
@@ -98,24 +105,44 @@ void MainWindowCore::SetUpLink() {
   // The demo's calculator hangs on a serial device whatever cable the store names.
   link_.Cabletype = demo_device_ ? CableType::Serial : record.Cable;
   link_.PortAdress = LptAddresses.at(record.PortIndex);
-  if (const CalcModel* model = ModelBySetting(record.Model)) {
+  SetUpModel();
+}
+
+void MainWindowCore::SetUpModel() {
+  found_.reset();
+  if (const CalcModel* model = ModelBySetting(loaded_.record.Model)) {
     link_.FirstReadyCheck = nullptr;
     UseModel(link_, *model);
   } else {
     ArmModelDetection();
   }
+  view_.ShowCalculatorModel(CalculatorText());
 }
 
 void MainWindowCore::ArmModelDetection() {
   link_.FirstReadyCheck = [this] {
-    const std::optional<FoundModel> found = FindModel(link_, ModelOf(link_));
+    std::optional<FoundModel> found;
+    try {
+      found = FindModel(link_, ModelOf(link_));
+    } catch (...) {
+      // A busy calculator is still to be found by the next check.
+      ArmModelDetection();
+      throw;
+    }
     if (!found) {
       ArmModelDetection();
       throw ELinkError(kNotReadyMessage);
     }
-    view_.SetStatusText("Calculator: " + found->Describe());
+    found_ = std::move(found);
+    view_.ShowCalculatorModel(CalculatorText());
+    view_.SetStatusText("Calculator: " + CalculatorText());
     return true;
   };
+}
+
+std::string MainWindowCore::CalculatorText() const {
+  if (const CalcModel* model = ModelBySetting(loaded_.record.Model)) return std::string(model->name);
+  return found_ ? found_->Describe() : std::string();
 }
 
 std::vector<std::string> MainWindowCore::KestrelArguments() const {
@@ -132,9 +159,13 @@ void MainWindowCore::ApplyDialogSettings() {
   options.fargo2_library_dir = record.Fargo2LibraryDir;
 
   if (!LinkSettingsChanged(link_settings_, record)) return;
-  if (demo_device_ && record.Cable == link_settings_.Cable) {
-    // Another port or device on the same cable is kept for later runs; the demo's calculator
-    // is what this run talks to.
+  SettingsRecord same_model = link_settings_;
+  same_model.Model = record.Model;
+  const bool cable_changed = LinkSettingsChanged(same_model, record);
+  if (!cable_changed || (demo_device_ && record.Cable == link_settings_.Cable)) {
+    // Another model needs no other cable: the open one stays. Another port or device on the
+    // same cable is kept for later runs; the demo's calculator is what this run talks to.
+    if (record.Model != link_settings_.Model) SetUpModel();
     link_settings_ = record;
     return;
   }

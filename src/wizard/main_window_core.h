@@ -5,10 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "link/indicator.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
+#include "protocol/model_detection.h"
 #include "wizard/command_line.h"
 #include "wizard/fargo_backup_update.h"
 #include "wizard/file_associations.h"
@@ -55,6 +58,13 @@ class MainWindowCore {
   // The window system closes the window: temporary files deleted, settings saved, port closed.
   void FormCloseQuery();
 
+  // The window's ready lamp; the link paints it through the core, which learns from it that a
+  // calculator answered.
+  void SetReadyLamp(Indicator* lamp) { lamp_relay_.lamp = lamp; }
+  // What the window shows beside the ready lamp: the model set, or the one a ready check found
+  // (with its OS version where known); empty while automatic and not found yet.
+  std::string CalculatorText() const;
+
   // The window's own values (geometry, panels, columns) are collected through this before a save.
   std::function<void(WindowSettings&)> collect_window_settings;
   // Writes the store now; a failure is shown and leaves the file as it was.
@@ -73,7 +83,8 @@ class MainWindowCore {
   // The settings dialog's library folders and its two options go to the wizard. A changed
   // cable, port, serial device or USB cable takes effect at once: the old cable is closed and
   // the new one opened as at start-up. The demo's virtual calculator stays on its device until
-  // another cable is chosen. Not called during a transfer (the dialog cannot open then).
+  // another cable is chosen. Another model is used at once on the open cable. Not called
+  // during a transfer (the dialog cannot open then).
   void ApplyDialogSettings();
 
  private:
@@ -84,9 +95,25 @@ class MainWindowCore {
   void SetUpLink();
   void SyncSettingsFromWizard();
   void ClosePortOnSerial();
-  // The next ready check finds the model and names it in the status line; one that finds none
-  // leaves the search armed for the next.
+  // The model of the settings: a set one is used as it stands, automatic is found anew.
+  void SetUpModel();
+  // The next ready check finds the model and names it beside the lamp and in the status line;
+  // one that finds none leaves the search armed for the next.
   void ArmModelDetection();
+
+  // Passes the link's colours on to the window's lamp; green means a calculator answered.
+  class LampRelay final : public Indicator {
+   public:
+    explicit LampRelay(std::function<void()> on_ready) : on_ready_(std::move(on_ready)) {}
+    void SetBrushColor(RgbColor color) override {
+      if (lamp != nullptr) lamp->SetBrushColor(color);
+      if (color == kReadyGreen) on_ready_();
+    }
+    Indicator* lamp = nullptr;
+
+   private:
+    std::function<void()> on_ready_;
+  };
 
   HostServices& host_;
   WizardView& view_;
@@ -94,11 +121,14 @@ class MainWindowCore {
   LoadedSettings loaded_;
   ParamCommandsType params_;
   TSerialPort serial_port_;
+  LampRelay lamp_relay_;
   TTI92 link_;
   // The settings the link was last set up with.
   SettingsRecord link_settings_;
   // The demo's device replaces the settings' cable until the user chooses another cable.
   bool demo_device_ = false;
+  // What the last detection found; reset whenever the model is set up anew.
+  std::optional<FoundModel> found_;
   std::unique_ptr<Wizard> wizard_;
   bool first_paint_pending_ = true;
 };

@@ -7,12 +7,16 @@
 #include <tuple>
 
 #include "link/serial_port.h"
+#include "protocol/calc_model.h"
 
 namespace vantora {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kAutomaticModel = "auto";
+constexpr const char* kAutomaticItem = "Automatic";
 
 constexpr std::array<std::string_view, 3> kSerialDevicePrefixes{"ttyS", "ttyUSB", "ttyACM"};
 
@@ -39,6 +43,26 @@ std::string EffectiveDevice(const std::string& setting, int port_index) {
 }
 
 }  // namespace
+
+std::vector<std::string> ModelItems() {
+  std::vector<std::string> items{kAutomaticItem};
+  for (const CalcModel* model : kModels) items.emplace_back(model->name);
+  return items;
+}
+
+int ModelIndex(const std::string& setting) {
+  if (setting == kAutomaticModel) return 0;
+  for (std::size_t i = 0; i < kModels.size(); ++i) {
+    if (kModels[i]->setting == setting) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+std::string ModelSettingAt(int index) {
+  if (index == 0) return kAutomaticModel;
+  if (index < 1 || index > static_cast<int>(kModels.size())) return {};
+  return std::string(kModels[static_cast<std::size_t>(index) - 1]->setting);
+}
 
 PortList PortListForCable(const PortList& current, CableType cable) {
   const int remembered = current.index;
@@ -86,6 +110,7 @@ SettingsDialogFields FieldsFromSettings(const SettingsRecord& record) {
   fields.Storefolders = record.StoreFolders;
   fields.SerialDevice = EffectiveDevice(record.SerialDevice, record.PortIndex);
   fields.UsbCable = record.UsbCable;
+  fields.Model = record.Model;
   return fields;
 }
 
@@ -116,6 +141,7 @@ void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fie
   record.AutocollectLibraries = fields.Autocollect;
   record.SerialDevice = SerialDeviceSetting(fields.SerialDevice, record.PortIndex);
   record.UsbCable = fields.UsbCable;
+  if (ModelIndex(fields.Model) >= 0) record.Model = fields.Model;
 }
 
 std::string BrowseFolderError(const std::string& field_text) {

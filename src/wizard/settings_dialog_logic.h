@@ -29,6 +29,7 @@ struct SettingsDialogFields {
   bool Storefolders = true;
   std::string SerialDevice;  // the device field's text
   std::string UsbCable;      // the USB cable field's text
+  std::string Model = "auto";  // the model list's choice, as the setting names it
 
   friend bool operator==(const SettingsDialogFields&, const SettingsDialogFields&) = default;
 };
@@ -39,6 +40,13 @@ struct PortList {
 
   friend bool operator==(const PortList&, const PortList&) = default;
 };
+
+// The model list: "Automatic", then every model of the family by its name.
+std::vector<std::string> ModelItems();
+// The model list's index for a setting ("auto" is 0); -1 for a setting that names no model.
+int ModelIndex(const std::string& setting);
+// The setting for a model list index; empty for an index outside the list.
+std::string ModelSettingAt(int index);
 
 // The port list after the cable list changed to `cable`: the four LPT or COM items with the
 // index it had; any other cable (the USB cable has no port) leaves the list as it is.
@@ -71,8 +79,8 @@ std::string SerialDeviceSetting(const std::string& field_text, int port_index);
 bool LinkSettingsChanged(const SettingsRecord& before, const SettingsRecord& after);
 
 // Takes the dialog's values into the record. The folder fields are taken as they are
-// (FinishFolderField has run on OK); no cable and a port index outside its list leave the
-// record's value.
+// (FinishFolderField has run on OK); no cable, a port index outside its list and a model
+// that is none of the family leave the record's value.
 void ApplySettingsDialog(SettingsRecord& record, const SettingsDialogFields& fields);
 
 // The message for a "&Browse.." whose field names a folder that is not there; empty when

@@ -155,6 +155,7 @@ void Wizard::FillStepList() {
   view_.SetStepList(titles);
   view_.SelectStep(0);
   view_.ClearReport();
+  calculator_named_ = false;
   view_.AddReportLine("The wizard has now completed the selected task.");
   view_.AddReportLine(" --- ");
   view_.AddReportLine("Statusreport:");
@@ -218,6 +219,13 @@ void Wizard::ReadyLampMouseUp() {
   } catch (const std::exception& error) {
     host_.MessageBox(error.what(), MsgIcon::Error, MsgButtons::Ok);
   }
+}
+
+void Wizard::CalculatorAnswered(const std::string& description) {
+  // A check of the lamp's own runs outside a transfer and is no job's.
+  if (!transfer_mode_ || calculator_named_ || description.empty()) return;
+  calculator_named_ = true;
+  view_.AddReportLine("Calculator: " + description);
 }
 
 void Wizard::ArmTask(TaskKind kind, const TaskSequenceArray& sequence) {

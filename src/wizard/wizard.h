@@ -81,6 +81,9 @@ class Wizard {
   void BackupRadioClick(bool backup_checked);
   void CancelBtnClick();
   void ReadyLampMouseUp();
+  // A calculator answered a ready check: a job that talks to it names it in the finish report,
+  // once a task.
+  void CalculatorAnswered(const std::string& description);
   // A double-click on ListView1, the file list or "A complete memory-backup".
   void ListDoubleClick() { ClickNextButton(); }
 
@@ -191,6 +194,7 @@ class Wizard {
   bool transfer_mode_ = false;
   bool end_requested_ = false;
   bool new_fargo_ = true;
+  bool calculator_named_ = false;
 
   std::vector<VariableRow> directory_rows_;
   std::vector<FileListRow> file_rows_;

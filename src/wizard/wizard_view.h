@@ -74,6 +74,9 @@ class WizardView : public TransferView, public SaveFileQuestion, public LibraryQ
   virtual void RequestProgramEnd() = 0;
   // The hidden credits list, when the store asks for it.
   virtual void ShowCreditsList() = 0;
+  // Beside the ready lamp: the calculator the link talks to ("TI-89 (OS 2.09)"); empty while
+  // it is still to be found.
+  virtual void ShowCalculatorModel(const std::string& text) = 0;
 };
 
 }  // namespace vantora

@@ -73,6 +73,7 @@ class SettingsFormTest : public QObject {
   void cancel_after_changes_keeps_every_setting_data();
   void cancel_after_changes_keeps_every_setting();
   void serial_device_field();
+  void model_choice_by_keyboard();
 
  private:
   // Opens the dialog, lets `act` work on it, and returns what Execute returned.
@@ -421,6 +422,37 @@ void SettingsFormTest::serial_device_field() {
     Click(form, "OKBtn");
   });
   QCOMPARE(record_.SerialDevice, std::string());
+}
+
+void SettingsFormTest::model_choice_by_keyboard() {
+  record_.Model = "ti89";
+  Run([&](TSettingsForm* form) {
+    auto* model = Child<QComboBox>(form, "ModelBox");
+    QCOMPARE(Items(model), (QStringList{"Automatic", "TI-92", "TI-92 Plus", "Voyage 200", "TI-89", "TI-89 Titanium"}));
+    QCOMPARE(model->currentText(), QStringLiteral("TI-89"));
+    // Its label's mnemonic reaches it.
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* lib1 = Child<QLineEdit>(form, "Lib1");
+    lib1->setFocus();
+    QTest::keyClick(lib1, Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(model->hasFocus());
+    QTest::keyClick(model, Qt::Key_Down);
+    QCOMPARE(model->currentText(), QStringLiteral("TI-89 Titanium"));
+    Click(form, "OKBtn");
+  });
+  QCOMPARE(record_.Model, std::string("ti89t"));
+
+  Run([&](TSettingsForm* form) {
+    PickWithKeys(Child<QComboBox>(form, "ModelBox"), 0);
+    Click(form, "CancelBtn");
+  });
+  QCOMPARE(record_.Model, std::string("ti89t"));
+  Run([&](TSettingsForm* form) {
+    PickWithKeys(Child<QComboBox>(form, "ModelBox"), 0);
+    Click(form, "OKBtn");
+  });
+  QCOMPARE(record_.Model, std::string("auto"));
 }
 
 }  // namespace vantora

@@ -48,6 +48,7 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   void OpenUrl(const std::string& address) override { urls.push_back(address); }
   void RequestProgramEnd() override { ++end_requests; }
   void ShowCreditsList() override { ++credits_shown; }
+  void ShowCalculatorModel(const std::string& text) override { calculator_models.push_back(text); }
 
   std::optional<std::filesystem::path> AskSaveFileName(const SaveDialogSetup& setup) override {
     save_setups.push_back(setup);
@@ -85,6 +86,7 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   std::vector<std::string> urls;
   int end_requests = 0;
   int credits_shown = 0;
+  std::vector<std::string> calculator_models;  // every text shown beside the ready lamp
   std::vector<SaveDialogSetup> save_setups;
   std::deque<std::optional<std::filesystem::path>> save_answers;
   std::vector<std::string> library_captions;

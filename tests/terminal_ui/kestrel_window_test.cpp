@@ -110,7 +110,8 @@ Widget* Control(TForm1& form, const char* name) {
 
 QString TerminalText(TForm1& form) { return Control<QPlainTextEdit>(form, "Terminal")->toPlainText(); }
 QString Status(TForm1& form, int panel) {
-  return Control<QLabel>(form, panel == 0 ? "StatusPanel0" : "StatusPanel1")->text();
+  static const char* const kPanels[] = {"StatusPanel0", "StatusPanel1", "StatusPanel2"};
+  return Control<QLabel>(form, kPanels[panel])->text();
 }
 
 // The message box on top: its text and icon, then it is confirmed with OK.
@@ -207,6 +208,7 @@ class KestrelWindowTest : public QObject {
     QVERIFY(terminal->font().fixedPitch());
     QCOMPARE(Status(form, 0), QString());
     QCOMPARE(Status(form, 1), QString::fromStdString("TI-Graphlink - " + pty.SlavePath() + " - 9600bps"));
+    QCOMPARE(Status(form, 2), QStringLiteral("Model: automatic"));
     const auto* dialog = Control<QFileDialog>(form, "SaveDialog1");
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Save output as..."));
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("All files (*)")});

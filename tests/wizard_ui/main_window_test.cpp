@@ -611,8 +611,12 @@ void MainWindowTest::ReadyLampShowsTheCheck() {
   Harness h;
   h.Open();
   auto* lamp = h.Find<TReadyLamp>("ReadyLamp");
+  auto* model = h.Find<QLabel>("CalcModel");
+  QVERIFY(!model->isVisible());  // automatic: nothing to name before a check
   QTest::mouseClick(lamp, Qt::LeftButton);
   QCOMPARE(lamp->Color(), QColor(0, 128, 0));
+  QVERIFY(model->isVisible());
+  QCOMPARE(model->text(), QStringLiteral("TI-92"));
   sim::Faults faults;
   faults.silent = true;
   h.calculator.SetFaults(faults);

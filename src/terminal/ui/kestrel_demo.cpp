@@ -9,6 +9,8 @@ TerminalSettings KestrelDemo::Settings() const {
   settings.cable = CableType::Serial;
   settings.port = 0;
   settings.serial_device = pty_.SlavePath();
+  // The demo's calculator is a TI-92.
+  settings.model = "ti92";
   return settings;
 }
 

@@ -157,9 +157,14 @@ void TForm1::BuildStatusBar() {
   StatusPanels[kCablePanel] = Named<QLabel>("StatusPanel1");
   StatusPanels[kCablePanel]->setMinimumWidth(50);
   StatusPanels[kCablePanel]->setAlignment(Qt::AlignCenter);
+  StatusPanels[kModelPanel] = Named<QLabel>("StatusPanel2");
+  StatusPanels[kModelPanel]->setAlignment(Qt::AlignCenter);
+  StatusPanels[kModelPanel]->setToolTip(
+      QStringLiteral("Vantora's Model setting; Kestrel sends nothing of its own to ask the calculator"));
   // The cable text (a device path can be long) keeps its whole width; the progress takes the rest.
   StatusBar1->addWidget(StatusPanels[kProgressPanel], 1);
   StatusBar1->addPermanentWidget(StatusPanels[kCablePanel]);
+  StatusBar1->addPermanentWidget(StatusPanels[kModelPanel]);
 }
 
 void TForm1::ConnectControls() {
@@ -216,7 +221,7 @@ void TForm1::AppendText(std::string_view text) {
 }
 
 void TForm1::SetStatusText(int panel, const std::string& text) {
-  QLabel* label = StatusPanels[panel == kCablePanel ? kCablePanel : kProgressPanel];
+  QLabel* label = StatusPanels[panel == kCablePanel || panel == kModelPanel ? panel : kProgressPanel];
   label->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   // Shown now: the speed test does not pump while it counts.
   label->repaint();

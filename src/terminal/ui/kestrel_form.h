@@ -79,7 +79,7 @@ class TForm1 : public QMainWindow, public TerminalView {
   QLabel* Label2 = nullptr;
   TerminalEdit* Terminal = nullptr;
   QStatusBar* StatusBar1 = nullptr;
-  QLabel* StatusPanels[2] = {nullptr, nullptr};
+  QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
   QFileDialog* SaveDialog1 = nullptr;
   KestrelTerminal terminal_;
   bool monitor_queued_ = false;

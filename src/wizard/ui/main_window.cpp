@@ -98,7 +98,7 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
 
   core_ = std::make_unique<MainWindowCore>(host_, *this, std::move(environment));
   core_->collect_window_settings = [this](WindowSettings& settings) { CollectWindowSettings(settings); };
-  core_->Link().CalcReadyIndicator = ready_lamp_;
+  core_->SetReadyLamp(ready_lamp_);
   ApplyStoredWindowSettings();
 
   // The windows that live for the run, in their start-up order. The start-up waits for the
@@ -131,7 +131,7 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
-  if (core_) core_->Link().CalcReadyIndicator = nullptr;
+  if (core_) core_->SetReadyLamp(nullptr);
 }
 
 void TForm1::ApplyStoredWindowSettings() {

@@ -96,6 +96,7 @@ class TForm1 : public QMainWindow, public WizardView {
   void OpenUrl(const std::string& address) override;
   void RequestProgramEnd() override;
   void ShowCreditsList() override;
+  void ShowCalculatorModel(const std::string& text) override;
   // TransferView
   void SetTransferMode(bool on) override;
   void SetStatusText(const std::string& text) override;
@@ -188,6 +189,7 @@ class TForm1 : public QMainWindow, public WizardView {
   QToolButton* help_flag_ = nullptr;
   QPushButton* settings_btn_ = nullptr;
   TReadyLamp* ready_lamp_ = nullptr;
+  QLabel* calc_model_label_ = nullptr;
   QLabel* status_label_ = nullptr;
   QPushButton* previous_btn_ = nullptr;
   QPushButton* next_btn_ = nullptr;

@@ -143,6 +143,10 @@ QWidget* TForm1::BuildBottomPanel() {
       "Green light - calculator is ready, red light - calculator did not respond on request. Click to update!"));
   connect(ready_lamp_, &TReadyLamp::released, this, [this] { Guarded([this] { TheWizard().ReadyLampMouseUp(); }); });
   layout->addWidget(ready_lamp_);
+  calc_model_label_ = Named(new QLabel, "CalcModel");
+  calc_model_label_->setToolTip(QStringLiteral("The calculator on the link cable"));
+  calc_model_label_->hide();
+  layout->addWidget(calc_model_label_);
   layout->addWidget(new QLabel(QStringLiteral("Current status:")));
   status_label_ = Named(new QLabel(QStringLiteral("(none)")), "Statuslbl");
   // Room for the longest status the wizard shows, whole.

@@ -278,6 +278,11 @@ void TForm1::ShowCreditsList() {
   credits_ = nullptr;
 }
 
+void TForm1::ShowCalculatorModel(const std::string& text) {
+  calc_model_label_->setText(Latin1(text));
+  calc_model_label_->setVisible(!text.empty());
+}
+
 void TForm1::SetTransferMode(bool on) {
   if (on && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!on && busy_) QApplication::restoreOverrideCursor();
