@@ -6,7 +6,9 @@
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/exceptions.h"
+#include "protocol/key_codes.h"
 #include "protocol/packet.h"
+#include "protocol/ti89_keyboard.h"
 
 namespace vantora {
 
@@ -34,28 +36,41 @@ class LoopMark {
 
 }  // namespace
 
+KeyFamily KeyFamilyOf(ModelKind model) {
+  return model == ModelKind::Ti89 || model == ModelKind::Ti89Titanium ? KeyFamily::Ti89 : KeyFamily::Ti92;
+}
+
+std::span<const std::span<const PadKey>> KeyRows(KeyFamily family) {
+  return family == KeyFamily::Ti89 ? Ti89KeyRows() : Ti92KeyRows();
+}
+
+const std::array<const char*, 15>& RemoteInstructions(KeyFamily family) {
+  return family == KeyFamily::Ti89 ? kTi89RemoteInstructions : kRemoteInstructions;
+}
+
 KeyMap BuildCharKeyMap() {
   KeyMap map{};
-  map[27] = 0x108;  // ESC
-  map[8] = 0x101;   // backspace
+  map[27] = key_code::kEsc;
+  map[8] = key_code::kBackspace;
   return map;
 }
 
-KeyMap BuildVirtualKeyMap() {
+KeyMap BuildVirtualKeyMap(KeyFamily family) {
   KeyMap map{};
-  map[Index(VirtualKey::Left)] = 0x151;
-  map[Index(VirtualKey::Up)] = 0x152;
-  map[Index(VirtualKey::Right)] = 0x154;
-  map[Index(VirtualKey::Down)] = 0x158;
+  map[Index(VirtualKey::Left)] = key_code::kLeft;
+  map[Index(VirtualKey::Up)] = key_code::kUp;
+  map[Index(VirtualKey::Right)] = key_code::kRight;
+  map[Index(VirtualKey::Down)] = key_code::kDown;
   for (std::size_t f = 0; f < 8; ++f) {
-    map[Index(VirtualKey::F1) + f] = static_cast<std::uint16_t>(0x10C + f);
+    map[Index(VirtualKey::F1) + f] = static_cast<std::uint16_t>(key_code::kF1 + f);
   }
-  map[Index(VirtualKey::Home)] = 0x109;      // APPS
-  map[Index(VirtualKey::End)] = 0x102;       // STO->
-  map[Index(VirtualKey::PageUp)] = 0x10A;    // MODE
-  map[Index(VirtualKey::PageDown)] = 0x107;  // CLEAR
-  map[Index(VirtualKey::Insert)] = 0x1101;
-  map[Index(VirtualKey::Delete)] = 0x2101;
+  // The TI-92 has no HOME key of its own, so Home stands in for APPS there.
+  map[Index(VirtualKey::Home)] = family == KeyFamily::Ti89 ? key_code::kTi89Home : key_code::kApps;
+  map[Index(VirtualKey::End)] = key_code::kSto;
+  map[Index(VirtualKey::PageUp)] = key_code::kMode;
+  map[Index(VirtualKey::PageDown)] = key_code::kClear;
+  map[Index(VirtualKey::Insert)] = key_code::kInsert;
+  map[Index(VirtualKey::Delete)] = key_code::kDelete;
   return map;
 }
 
@@ -81,6 +96,8 @@ bool TtiKeyLink::AbortRequested() const { return link_.AbortRequested; }
 RemoteKeypad::RemoteKeypad(KeyLink& link, HostServices& host, RemoteKeypadView& view)
     : link_(link), host_(host), view_(view), char_key_map_(BuildCharKeyMap()),
       virtual_key_map_(BuildVirtualKeyMap()) {}
+
+void RemoteKeypad::UseKeys(KeyFamily family) { virtual_key_map_ = BuildVirtualKeyMap(family); }
 
 void RemoteKeypad::Show() {
   queue_count_ = 0;

@@ -6,6 +6,9 @@
 #include <span>
 #include <string>
 
+#include "protocol/calc_model.h"
+#include "protocol/ti92_keyboard.h"
+
 namespace vantora {
 
 class HostServices;
@@ -28,6 +31,21 @@ inline constexpr std::array<const char*, 15> kRemoteInstructions{
     "TI92\t- PC",                 "-------\t------------",  "alpha\talpha",
     "arrows\tarrows",             "f1-f8\tf1-f8",           "APPS\tHOME",
     "STO->\tEND",                 "MODE\tPage Up",          "CLEAR\tPage Down"};
+// The same for the TI-89, whose HOME key takes the PC's Home.
+inline constexpr std::array<const char*, 15> kTi89RemoteInstructions{
+    "Any key you press will be ", "sent to the calculator.", "To close this window, press ",
+    "CTRL + Z",                   "Here is the list of all keys ", "that you can press:",
+    "TI89\t- PC",                 "-------\t------------",  "letters\tletters",
+    "arrows\tarrows",             "f1-f8\tf1-f8",           "HOME\tHOME",
+    "STO->\tEND",                 "MODE\tPage Up",          "CLEAR\tPage Down"};
+
+// The models of the family fall into two keyboards: the TI-92's (TI-92, TI-92 Plus,
+// Voyage 200) and the TI-89's (TI-89, TI-89 Titanium).
+enum class KeyFamily : std::uint8_t { Ti92, Ti89 };
+KeyFamily KeyFamilyOf(ModelKind model);
+// The family's clickable keyboard, top row first.
+std::span<const std::span<const PadKey>> KeyRows(KeyFamily family);
+const std::array<const char*, 15>& RemoteInstructions(KeyFamily family);
 
 // Keys as the keypad knows them, whatever the platform: the window maps its own key
 // identities onto these. The values are the indexes of `VirtualKeyMap`. A letter or
@@ -81,8 +99,8 @@ using KeyMap = std::array<std::uint16_t, 256>;
 // Typed characters that do not send their own code: Escape and Backspace.
 KeyMap BuildCharKeyMap();
 // Keys without a character that send something: arrows, F1..F8, the keys standing in for
-// APPS, STO->, MODE and CLEAR, Insert and Delete.
-KeyMap BuildVirtualKeyMap();
+// APPS (HOME on the TI-89), STO->, MODE and CLEAR, Insert and Delete.
+KeyMap BuildVirtualKeyMap(KeyFamily family = KeyFamily::Ti92);
 
 // The code a typed character sends.
 std::uint16_t CharacterCode(const KeyMap& char_key_map, std::uint8_t character);
@@ -135,8 +153,10 @@ class RemoteKeypad {
  public:
   static constexpr std::size_t kQueueSize = 15;
 
-  // Builds both maps; the queue starts empty.
+  // Builds both maps for the TI-92's keys; the queue starts empty.
   RemoteKeypad(KeyLink& link, HostServices& host, RemoteKeypadView& view);
+  // PC keys send this family's codes from now on.
+  void UseKeys(KeyFamily family);
   RemoteKeypad(const RemoteKeypad&) = delete;
   RemoteKeypad& operator=(const RemoteKeypad&) = delete;
 

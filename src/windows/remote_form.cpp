@@ -14,6 +14,7 @@
 
 #include "link/host_services.h"
 #include "link/tti92.h"
+#include "protocol/calc_model.h"
 
 namespace vantora {
 namespace {
@@ -108,7 +109,7 @@ std::optional<std::uint8_t> TypedCharacter(const QKeyEvent& event) {
 TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      link_(link), keypad_(link_, host, *this) {
+      calc_link_(link), link_(link), keypad_(link_, host, *this) {
   setObjectName(QStringLiteral("Remote"));
   setWindowTitle(QString::fromLatin1(kRemoteTitle));
   setFocusPolicy(Qt::StrongFocus);
@@ -119,7 +120,7 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   bold.setBold(true);
   heading->setFont(bold);
 
-  auto* memo = new QPlainTextEdit(this);
+  auto* memo = memo_ = new QPlainTextEdit(this);
   memo->setObjectName(QStringLiteral("Memo1"));
   memo->setReadOnly(true);
   // The window, not the text, takes the keys.
@@ -131,20 +132,17 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   small.setPointSizeF(small.pointSizeF() * 0.85);
   memo->setFont(small);
   memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
-  QStringList lines;
-  for (const char* line : kRemoteInstructions) lines.append(QString::fromLatin1(line));
-  memo->setPlainText(lines.join(QLatin1Char('\n')));
 
   status_ = new QLabel(QString::fromLatin1(kRemoteIdleStatus), this);
   status_->setObjectName(QStringLiteral("statuslabel"));
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = layout_ = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
   layout->addWidget(heading);
   layout->addWidget(memo, 1);
-  AddKeyboard(layout);
   layout->addWidget(status_);
+  ShowModelKeys();
   // As large as the keys need, and no larger: nothing is cut at any scale.
   memo->setMinimumHeight(kRemoteMemoHeight);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -169,6 +167,10 @@ bool TRemote::event(QEvent* event) {
       if (const auto character = TypedCharacter(*key)) keypad_.KeyPress(*character);
       return true;
     }
+    case QEvent::WindowActivate:
+      // Coming back from the main window, where a ready check may have found another model.
+      ShowModelKeys();
+      return QWidget::event(event);
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(event);
       // A held key repeats its press; the one real release sends it once.
@@ -185,17 +187,43 @@ bool TRemote::event(QEvent* event) {
 }
 
 void TRemote::showEvent(QShowEvent* event) {
+  ShowModelKeys();
   keypad_.Show();
   QWidget::showEvent(event);
   setFocus();
 }
 
-void TRemote::AddKeyboard(QVBoxLayout* layout) {
-  for (const std::span<const Ti92Key> row : Ti92KeyRows()) {
+void TRemote::ShowModelKeys() {
+  const KeyFamily family = KeyFamilyOf(ModelOf(calc_link_).kind);
+  if (keyboard_ != nullptr && family == family_) return;
+  family_ = family;
+  keypad_.UseKeys(family);
+  QStringList lines;
+  for (const char* line : RemoteInstructions(family)) lines.append(QString::fromLatin1(line));
+  memo_->setPlainText(lines.join(QLatin1Char('\n')));
+  if (keyboard_ != nullptr) {
+    // Not deleted at once: a click on one of its buttons may still be on the stack.
+    keyboard_->hide();
+    keyboard_->setParent(nullptr);
+    keyboard_->deleteLater();
+  }
+  keyboard_ = BuildKeyboard(family);
+  layout_->insertWidget(layout_->indexOf(status_), keyboard_);
+  adjustSize();
+}
+
+QWidget* TRemote::BuildKeyboard(KeyFamily family) {
+  auto* keyboard = new QWidget(this);
+  keyboard->setObjectName(QStringLiteral("Keyboard"));
+  auto* rows = new QVBoxLayout(keyboard);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(2);
+  second_ = diamond_ = shift_ = alpha_ = nullptr;
+  for (const std::span<const PadKey> row : KeyRows(family)) {
     auto* line = new QHBoxLayout;
     line->setSpacing(2);
-    for (const Ti92Key& key : row) {
-      auto* button = new QPushButton(QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size())), this);
+    for (const PadKey& key : row) {
+      auto* button = new QPushButton(QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size())), keyboard);
       button->setObjectName(QStringLiteral("TiKey ") + button->text());
       // Clicks send keys; the typed keys keep going to the window.
       button->setFocusPolicy(Qt::NoFocus);
@@ -203,24 +231,30 @@ void TRemote::AddKeyboard(QVBoxLayout* layout) {
       button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
       if (key.modifier) {
         button->setCheckable(true);
-        QPushButton*& slot = *key.modifier == Ti92Modifier::Second    ? second_
-                             : *key.modifier == Ti92Modifier::Diamond ? diamond_
-                                                                      : shift_;
-        slot = button;
+        switch (*key.modifier) {
+          case PadModifier::Second: second_ = button; break;
+          case PadModifier::Diamond: diamond_ = button; break;
+          case PadModifier::Shift: shift_ = button; break;
+          case PadModifier::Alpha: alpha_ = button; break;
+        }
       } else {
         connect(button, &QPushButton::clicked, this, [this, &key] { KeyButtonClicked(key); });
       }
       line->addWidget(button);
     }
-    layout->addLayout(line);
+    rows->addLayout(line);
   }
+  return keyboard;
 }
 
-void TRemote::KeyButtonClicked(const Ti92Key& key) {
-  const HeldModifiers held{second_->isChecked(), diamond_->isChecked(), shift_->isChecked()};
+void TRemote::KeyButtonClicked(const PadKey& key) {
+  const auto held = [](const QPushButton* modifier) { return modifier != nullptr && modifier->isChecked(); };
+  const HeldModifiers modifiers{held(second_), held(diamond_), held(shift_), held(alpha_)};
   // A modifier holds for one key, as on the calculator.
-  for (QPushButton* modifier : {second_, diamond_, shift_}) modifier->setChecked(false);
-  keypad_.KeyClicked(ClickedKeyCode(key, held));
+  for (QPushButton* modifier : {second_, diamond_, shift_, alpha_}) {
+    if (modifier != nullptr) modifier->setChecked(false);
+  }
+  keypad_.KeyClicked(ClickedKeyCode(key, modifiers));
 }
 
 void TRemote::SetStatusText(const std::string& text) { status_->setText(Text(text)); }

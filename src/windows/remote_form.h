@@ -8,6 +8,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -23,8 +24,9 @@ VirtualKey VirtualKeyFor(int qt_key);
 // arrows, Delete...) or with Alt held.
 std::optional<std::uint8_t> TypedCharacter(const QKeyEvent& event);
 
-// The remote keypad window "Remote": always on top, a heading, the instructions ("Memo1")
-// and "statuslabel". Every key pressed while it has the focus goes to the calculator.
+// The remote keypad window "Remote": always on top, a heading, the instructions ("Memo1"),
+// the keys of the link's model and "statuslabel". Every key pressed while it has the focus
+// goes to the calculator.
 class TRemote : public QWidget, private RemoteKeypadView {
   Q_OBJECT
 
@@ -42,16 +44,26 @@ class TRemote : public QWidget, private RemoteKeypadView {
   void SetStatusText(const std::string& text) override;
   void HideWindow() override;
   void KeyRefused(std::uint16_t code) override;
-  // The TI-92's keys as buttons, for keys that have no PC key; the window keeps the focus.
-  void AddKeyboard(QVBoxLayout* layout);
-  void KeyButtonClicked(const Ti92Key& key);
+  // The model may have been found or set since the keys were last shown: the instructions,
+  // the buttons and the PC keys follow it.
+  void ShowModelKeys();
+  // The family's keys as buttons, for keys that have no PC key; the window keeps the focus.
+  QWidget* BuildKeyboard(KeyFamily family);
+  void KeyButtonClicked(const PadKey& key);
 
+  TTI92& calc_link_;
   TtiKeyLink link_;
   RemoteKeypad keypad_;
+  KeyFamily family_ = KeyFamily::Ti92;
+  QPlainTextEdit* memo_ = nullptr;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* keyboard_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* second_ = nullptr;
   QPushButton* diamond_ = nullptr;
   QPushButton* shift_ = nullptr;
+  // Only on the TI-89's keyboard.
+  QPushButton* alpha_ = nullptr;
 };
 
 }  // namespace vantora

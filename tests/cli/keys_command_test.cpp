@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/receive_commands.h"
+#include "protocol/calc_model.h"
 #include "protocol/remote_keypad.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -27,14 +28,14 @@ TEST(KeysArgs, ReadCodesCharactersAndNames) {
       {"insert", 0x1101}, {"Delete", 0x2101},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseKeys({c.arg}), std::vector<std::uint16_t>{c.code}) << c.arg;
+    EXPECT_EQ(ParseKeys({c.arg}, kTi92Model), std::vector<std::uint16_t>{c.code}) << c.arg;
   }
-  EXPECT_EQ(ParseKeys({"a", "0x41", "13"}),
+  EXPECT_EQ(ParseKeys({"a", "0x41", "13"}, kTi92Model),
             (std::vector<std::uint16_t>{'a', 0x41, 13}));
 }
 
 TEST(KeysArgs, RefuseWhatIsNoKey) {
-  for (const char* arg : {"", "00", "0x0", "65536", "0x10000", "-1", "0x", "12ab", "0xG1", "f9", "enter", "lef",
+  for (const char* arg : {"", "00", "0x0", "65536", "0x10000", "-1", "0x", "12ab", "0xG1", "f9", "entr", "lef",
                           "1.5", "\xc3\xa9"}) {
     try {
       CheckKeysArgs({"a", arg});
