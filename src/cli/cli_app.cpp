@@ -22,6 +22,7 @@
 #include "protocol/calc_model.h"
 #include "protocol/model_detection.h"
 #include "settings/ini_store.h"
+#include "settings/last_model.h"
 #include "settings/user_paths.h"
 
 namespace vantora {
@@ -169,10 +170,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         UseModel(cable.Link(), *model);
       } else {
         // The command's first ready check finds the model, and the command speaks as it from then on.
+        // The model found last time is tried first: a wrong first guess costs a time-out.
         TTI92& link = cable.Link();
-        link.FirstReadyCheck = [&found, &link] {
-          found = FindModel(link, kTi92Model);
+        const CalcModel* last = ModelBySetting(ReadLastModel());
+        link.FirstReadyCheck = [&found, &link, last] {
+          found = FindModel(link, last != nullptr ? *last : kTi92Model);
           if (!found) throw ELinkError(kNotReadyMessage);
+          RememberLastModel(std::string(found->model->setting));
           return true;
         };
       }

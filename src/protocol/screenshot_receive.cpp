@@ -4,6 +4,7 @@
 
 #include "link/exceptions.h"
 #include "link/host_services.h"
+#include "link/link_messages.h"
 #include "link/tti92.h"
 #include "protocol/packet.h"
 #include "protocol/packet_reader.h"
@@ -23,6 +24,8 @@ ScreenshotResult ReceiveScreenshot(TransferContext& context, ScreenPicture& pict
     TransferModeScope busy(context);
     try {
       picture.FillWhite();
+      // The request carries the model's machine id: a model still to be found is found first.
+      if (link.FirstReadyCheck && !link.CheckReady()) throw ELinkError(kNotReadyMessage);
       ShowStatus(context, "Sending request");
       const CalcModel& model = ModelOf(link);
       picture.SetShownSize(model.screen_width, model.screen_height);

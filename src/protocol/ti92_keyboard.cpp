@@ -57,7 +57,12 @@ std::uint16_t ClickedKeyCode(const PadKey& key, HeldModifiers held) {
   }
   if (held.second && key.second != 0) return key.second;
   std::uint16_t code = key.code;
-  if (held.shift) code = IsLetter(code) ? static_cast<std::uint16_t>(code - 'a' + 'A') : code | key_code::kShift;
+  // With shift or diamond a letter is its upper case, as diamond Q is the TI-92's HOME, 8192 + 'Q'.
+  if (IsLetter(code) && (held.shift || held.diamond)) {
+    code = static_cast<std::uint16_t>(code - 'a' + 'A');
+  } else if (held.shift) {
+    code |= key_code::kShift;
+  }
   if (held.second) code |= key_code::kSecond;
   if (held.diamond) code |= key_code::kDiamond;
   if (held.alpha) code |= key_code::kTi89Alpha;

@@ -1,5 +1,6 @@
 #include "windows/remote_form.h"
 
+#include <exception>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -194,6 +195,14 @@ void TRemote::showEvent(QShowEvent* event) {
 }
 
 void TRemote::ShowModelKeys() {
+  // Keys go with the model's machine id: a model still to be found is found first. A calculator
+  // that does not answer shows when the first key is not acknowledged.
+  if (calc_link_.FirstReadyCheck) {
+    try {
+      calc_link_.CheckReady();
+    } catch (const std::exception&) {
+    }
+  }
   const KeyFamily family = KeyFamilyOf(ModelOf(calc_link_).kind);
   if (keyboard_ != nullptr && family == family_) return;
   family_ = family;

@@ -9,6 +9,7 @@
 #include "link/ppdev_port_io.h"
 #include "protocol/calc_model.h"
 #include "protocol/model_detection.h"
+#include "settings/last_model.h"
 #include "settings/ini_store.h"
 #include "wizard/fargo_backup_update.h"
 #include "wizard/settings_dialog_logic.h"
@@ -123,7 +124,9 @@ void MainWindowCore::ArmModelDetection() {
   link_.FirstReadyCheck = [this] {
     std::optional<FoundModel> found;
     try {
-      found = FindModel(link_, ModelOf(link_));
+      // The model of this run's last search, else the last run's, is tried first.
+      const CalcModel* last = found_ ? found_->model : ModelBySetting(ReadLastModel());
+      found = FindModel(link_, last != nullptr ? *last : ModelOf(link_));
     } catch (...) {
       // A busy calculator is still to be found by the next check.
       ArmModelDetection();
@@ -133,6 +136,7 @@ void MainWindowCore::ArmModelDetection() {
       ArmModelDetection();
       throw ELinkError(kNotReadyMessage);
     }
+    RememberLastModel(std::string(found->model->setting));
     found_ = std::move(found);
     view_.ShowCalculatorModel(CalculatorText());
     view_.SetStatusText("Calculator: " + CalculatorText());

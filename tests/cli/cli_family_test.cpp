@@ -86,6 +86,19 @@ TEST_F(CliFamily, ABackupIsRestoredAfterTheCalculatorIsErased) {
   EXPECT_EQ(Cli({"dir", "--long"}).out, listed.out);
 }
 
+// The model found is kept for the next run, which tries it first; what the file says when it
+// is damaged is no model.
+TEST_F(CliFamily, TheModelFoundIsRememberedForTheNextRun) {
+  StartVti92({"--model", "ti89"});
+  const std::string last = dir_.path() + "/config/vantora/last-model";
+  for (const char* kept : {"", "garbage that names no model"}) {
+    if (*kept != '\0') std::ofstream(last) << kept << '\n';
+    const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
+    EXPECT_EQ(ready.status, 0) << ready.err;
+    EXPECT_EQ(Head(last, 100), "ti89\n");
+  }
+}
+
 TEST_F(CliFamily, AnEmptyCalculatorGivesNoBackup) {
   StartVti92({"--model", "ti89"});
   const std::string backup = dir_.path() + "/none.89g";

@@ -77,8 +77,10 @@ grep -qxF "NoDisplay=true" "$prefix/share/applications/vantora.desktop" ||
   fail "vantora.desktop, which sends the file it opens, shows in the menu"
 grep -qxF "Exec=\"$prefix/bin/kestrel\"" "$prefix/share/applications/kestrel.desktop" ||
   fail "kestrel.desktop does not start the installed kestrel"
-grep -q "^MimeType=.*application/x-ti92-program;" "$prefix/share/applications/vantora.desktop" ||
-  fail "vantora.desktop does not take the TI-92 program type"
+for type in x-ti92-program x-ti92plus-group x-v200-text x-ti89-assembly; do
+  grep -q "^MimeType=.*application/$type;" "$prefix/share/applications/vantora.desktop" ||
+    fail "vantora.desktop does not take the type application/$type"
+done
 if command -v desktop-file-validate > /dev/null; then
   for entry in "$prefix"/share/applications/*.desktop; do
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
@@ -87,8 +89,13 @@ fi
 # The MIME package is one the database accepts, with every type in it.
 if command -v update-mime-database > /dev/null; then
   if update-mime-database "$prefix/share/mime" > /dev/null 2>&1; then
-    types=$(ls "$prefix/share/mime/application" | grep -c '^x-ti92-.*\.xml$')
-    [ "$types" = 14 ] || fail "the MIME database holds $types TI-92 types, not 14"
+    # Every family's extensions: the TI-92's 14, and 15 for each Flash family (no backup
+    # file, but "other" and assembly programs).
+    for family in ti92:14 ti92plus:15 v200:15 ti89:15; do
+      types=$(ls "$prefix/share/mime/application" | grep -c "^x-${family%%:*}-.*\.xml$")
+      [ "$types" = "${family##*:}" ] ||
+        fail "the MIME database holds $types ${family%%:*} types, not ${family##*:}"
+    done
   else
     fail "update-mime-database rejects the MIME package"
   fi

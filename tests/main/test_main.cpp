@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,44 @@ void AppendTo(const char* name, const std::string& value, char separator) {
   setenv(name, joined.c_str(), 1);
 }
 
+// The programs keep files in the per-user folders (settings, the last model found, received
+// data). A test that does not point them elsewhere writes into a scratch home of the run's
+// own, never into the home of whoever runs the tests.
+class ScratchHome {
+ public:
+  ScratchHome() {
+    // A run restarted under the preload takes over its first start's home.
+    if (const char* inherited = std::getenv(kScratchHome); inherited != nullptr) {
+      root_ = inherited;
+      return;
+    }
+    char pattern[] = "/tmp/vantora-test-home-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    root_ = pattern;
+    setenv(kScratchHome, pattern, 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+      setenv(name, (root_ / name).c_str(), 1);
+    }
+  }
+  ~ScratchHome() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+
+ private:
+  static constexpr const char* kScratchHome = "VANTORA_TESTS_SCRATCH_HOME";
+  std::filesystem::path root_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // GoogleTest takes its flags out of argv; a restart needs them.
   const std::vector<char*> arguments(argv, argv + argc + 1);
   testing::InitGoogleTest(&argc, argv);
+  const ScratchHome home;
   // A listing (the test discovery) names every test, the USB ones too.
   if (!GTEST_FLAG_GET(list_tests) && !vantora::test::UmockdevPreloaded() && std::getenv(kRestarted) == nullptr) {
     std::string filter = GTEST_FLAG_GET(filter);

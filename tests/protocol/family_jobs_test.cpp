@@ -14,6 +14,8 @@
 #include "protocol/group_backup.h"
 #include "protocol/model_detection.h"
 #include "protocol/packet.h"
+#include "protocol/screen_picture.h"
+#include "protocol/screenshot_receive.h"
 #include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
@@ -182,6 +184,16 @@ TEST_F(FamilyJobs, AttributesGoWithTheVariables) {
       {"arch", sim::VarAttribute::Archived}, {"free", sim::VarAttribute::None}, {"lock", sim::VarAttribute::Locked}};
   EXPECT_EQ(got, expected);
   for (const auto& variable : calc().Variables()) EXPECT_EQ(variable.type, 0x0B) << variable.name;
+}
+
+// A screenshot asks with the model's machine id, so a model still to be found is found first.
+TEST_F(FamilyJobs, AScreenshotFindsAPendingModelFirst) {
+  UseModel(cable_.link(), kTi92Model);
+  cable_.link().FirstReadyCheck = [this] { return FindModel(cable_.link(), kTi92Model).has_value(); };
+  ScreenPicture picture;
+  EXPECT_EQ(ReceiveScreenshot(context_, picture), ScreenshotResult::Whole) << ErrorBox();
+  EXPECT_EQ(&ModelOf(cable_.link()), &kTi89Model);
+  EXPECT_EQ(picture.ShownWidth(), 160);
 }
 
 struct Refusal {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "files/classify_fixtures.h"
 #include "files/temp_receive_files.h"
 #include "protocol/directory_listing.h"
 #include "protocol/packet.h"
@@ -161,30 +162,9 @@ TEST_P(FamilyModel, TheDirectoryListsVariablesWithTheirAttributes) {
 TEST_P(FamilyModel, AVariableFileGoesToEveryModel) {
   ASSERT_NO_FATAL_FAILURE(Find());
   const std::string file = dir_.path() + "/abc.92t";
-  {
-    // One text variable in folder main.
-    std::vector<std::uint8_t> bytes(0x52, 0);
-    const std::string head = "**TI92**";
-    std::copy(head.begin(), head.end(), bytes.begin());
-    bytes[8] = 1;
-    bytes[10] = 'm', bytes[11] = 'a', bytes[12] = 'i', bytes[13] = 'n';
-    bytes[0x3A] = 1;
-    bytes[0x3C] = 0x52;
-    bytes[0x40] = 'a', bytes[0x41] = 'b', bytes[0x42] = 'c';
-    bytes[0x48] = 0x0B;
-    const std::vector<std::uint8_t> image{0, 3, 'h', 'i', 0};
-    const std::size_t end = 0x52 + 4 + image.size() + 2;
-    bytes[0x4C] = static_cast<std::uint8_t>(end);
-    bytes[0x50] = 0xA5, bytes[0x51] = 0x5A;
-    bytes.insert(bytes.end(), 4, 0);
-    bytes.insert(bytes.end(), image.begin(), image.end());
-    std::uint16_t sum = 0;
-    for (const std::uint8_t b : image) sum = static_cast<std::uint16_t>(sum + b);
-    bytes.push_back(static_cast<std::uint8_t>(sum & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(sum >> 8));
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  const test::FileBytes bytes = test::Ti92File({{"abc", 0x0B}}, {'h', 'i', 0});
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   EXPECT_TRUE(Send92g(context_, file, 0)) << ErrorBox();
   ASSERT_TRUE(calc().WaitForVariable("main", "abc", test::kHangGuard));
   bool announced_as_rts = false;

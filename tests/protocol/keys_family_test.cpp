@@ -144,6 +144,7 @@ TEST(KeyFamilies, ClicksWithModifiersOnEachKeyboard) {
       {KeyFamily::Ti92, "A", shift, 'A'},
       {KeyFamily::Ti92, "APPS", none, 265},
       {KeyFamily::Ti92, "\u2190 BS", diamond, 8449},
+      {KeyFamily::Ti92, "Q", diamond, 8273},  // HOME
   };
   for (const Case& c : cases) {
     const PadKey* key = FindKey(KeyRows(c.family), c.label);
