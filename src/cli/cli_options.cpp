@@ -29,7 +29,8 @@ std::string CliUsage() {
   return "Usage: vantora-cli [--device PATH | --cable serial|black|parallel --port N | --cable usb [--usb-cable WHICH]]\n"
          "                   [--model MODEL] [--timeout MS] COMMAND ...\n"
          "\n"
-         "Talks to a TI-92 over the link cable. Without cable options the \"Cabletype\", \"Port\",\n"
+         "Talks to a calculator of the TI-92 family (TI-92, TI-92 Plus, Voyage 200, TI-89, TI-89\n"
+         "Titanium) over the link cable. Without cable options the \"Cabletype\", \"Port\",\n"
          "\"Serial device\" and \"USB cable\" values of the settings file are used; with neither, no\n"
          "port is opened and the exit status is 2.\n"
          "\n"
@@ -54,7 +55,8 @@ std::string CliUsage() {
          "  dir [--long]       list the variables: folder\\name, TAB, type, TAB, size; with --long a\n"
          "                     fourth column: archived, locked or -\n"
          "  get NAME... -o FILE [--type TYPE] [--comment TEXT] [--no-folders]\n"
-         "                     receive variables (folder\\name) into a TI-92 file; several make a group file;\n"
+         "                     receive variables (folder\\name) into a file of the calculator's family;\n"
+         "                     several make a group file;\n"
          "                     with --type (a type as dir shows it, or its code) they are asked for at\n"
          "                     once, without listing the directory first\n"
          "  romver             print the calculator's ROM version\n"
@@ -67,7 +69,8 @@ std::string CliUsage() {
          "Commands on files (no cable needed):\n" +
          FilesCommandsUsage() +
          "  convert SRC DEST [--comment TEXT]\n"
-         "                     convert the text file SRC into the TI-92 text file DEST\n" +
+         "                     convert the text file SRC into a calculator's text file DEST: .89t,\n"
+         "                     .9xt or .v2t make the model's own, anything else a TI-92 text file\n" +
          ViewCommandUsage() +
          "\n"
          "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error or no cable chosen.\n";

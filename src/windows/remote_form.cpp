@@ -188,13 +188,6 @@ bool TRemote::event(QEvent* event) {
 }
 
 void TRemote::showEvent(QShowEvent* event) {
-  ShowModelKeys();
-  keypad_.Show();
-  QWidget::showEvent(event);
-  setFocus();
-}
-
-void TRemote::ShowModelKeys() {
   // Keys go with the model's machine id: a model still to be found is found first. A calculator
   // that does not answer shows when the first key is not acknowledged.
   if (calc_link_.FirstReadyCheck) {
@@ -203,6 +196,13 @@ void TRemote::ShowModelKeys() {
     } catch (const std::exception&) {
     }
   }
+  ShowModelKeys();
+  keypad_.Show();
+  QWidget::showEvent(event);
+  setFocus();
+}
+
+void TRemote::ShowModelKeys() {
   const KeyFamily family = KeyFamilyOf(ModelOf(calc_link_).kind);
   if (keyboard_ != nullptr && family == family_) return;
   family_ = family;
