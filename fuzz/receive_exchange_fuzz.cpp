@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Asked for as a text, as the seeds' replies announce; other types take the refusing path.
         constexpr std::uint8_t kAskedType = 0x0B;
         ReceiveJobProgress progress;
-        return Text(ReceiveVariable(context, temp, true, (flags & 2) ? "main\\kept" : "", kAskedType, progress));
+        return Text(ReceiveVariable(context, temp, true, (flags & 2) ? "main\\kept" : "", kAskedType, 0, progress));
       }
       case 3:
         return "ROM " + GetRomVer(context);
