@@ -14,6 +14,7 @@
 #include "cli/link_setup.h"
 #include "cli/receive_commands.h"
 #include "cli/send_command.h"
+#include "cli/calculator_commands.h"
 #include "cli/view_command.h"
 #include "link/exceptions.h"
 #include "link/link_messages.h"
@@ -95,7 +96,8 @@ Command FindCommand(const std::string& name) {
   static constexpr std::pair<const char*, Command> kCommands[] = {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
       {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys},
-      {"send", RunSend}, {"restore", RunRestore}};
+      {"send", RunSend}, {"restore", RunRestore}, {"version", RunVersion}, {"idlist", RunIdList},
+      {"clock", RunClock}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -139,6 +141,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckSendArgs(options.arguments);
     } else if (options.command == "restore") {
       CheckRestoreArgs(options.arguments);
+    } else if (options.command == "version" || options.command == "idlist" || options.command == "clock") {
+      CheckCalculatorCommandArgs(options.command, options.arguments);
     } else {
       CheckCommandArgs(options.command, options.arguments);
     }

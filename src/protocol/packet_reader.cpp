@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::size_t kHeaderFixedPart = 6;  // size, type, name length
 
+// Reads `size` data bytes and the checksum after them into the packet.
+void ReadData(TTI92& link, Packet& packet, std::size_t size, const PacketProgress& progress) {
+  packet.data.reserve(size);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<std::uint8_t>(link.GetByte());
+    sum += byte;
+    packet.data.push_back(byte);
+    if (progress) progress(packet.data);
+  }
+  const auto sum_low = static_cast<std::uint8_t>(link.GetByte());
+  const auto sum_high = static_cast<std::uint8_t>(link.GetByte());
+  packet.checksum_ok = static_cast<std::uint16_t>(sum_low | sum_high << 8) == static_cast<std::uint16_t>(sum & 0xFFFF);
+}
+
 }  // namespace
 
 bool CarriesData(std::uint8_t command) {
@@ -33,17 +48,23 @@ Packet ReadPacketAfter(TTI92& link, std::uint8_t machine_id, std::uint8_t comman
   const auto high = static_cast<std::uint8_t>(link.GetByte());
   packet.length = static_cast<std::uint16_t>(low | high << 8);
   if (!CarriesData(command) || packet.length == 0) return packet;
-  packet.data.reserve(packet.length);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < packet.length; ++i) {
-    const auto byte = static_cast<std::uint8_t>(link.GetByte());
-    sum += byte;
-    packet.data.push_back(byte);
-    if (progress) progress(packet.data);
+  ReadData(link, packet, packet.length, progress);
+  return packet;
+}
+
+Packet ReadFlashBlock(TTI92& link, const std::string& what, const PacketProgress& progress) {
+  Packet packet;
+  packet.machine_id = static_cast<std::uint8_t>(link.GetByte());
+  packet.command = static_cast<std::uint8_t>(link.GetByte());
+  if (packet.command != cmd::DATA) {
+    Packet other = ReadPacketAfter(link, packet.machine_id, packet.command, progress);
+    ThrowUnexpected(what, other);
   }
-  const auto sum_low = static_cast<std::uint8_t>(link.GetByte());
-  const auto sum_high = static_cast<std::uint8_t>(link.GetByte());
-  packet.checksum_ok = static_cast<std::uint16_t>(sum_low | sum_high << 8) == static_cast<std::uint16_t>(sum & 0xFFFF);
+  const auto low = static_cast<std::uint8_t>(link.GetByte());
+  const auto high = static_cast<std::uint8_t>(link.GetByte());
+  packet.length = static_cast<std::uint16_t>(low | high << 8);
+  ReadData(link, packet, packet.length == 0 ? kFlashBlockSize : packet.length, progress);
+  if (!packet.checksum_ok) ThrowDamaged(what);
   return packet;
 }
 

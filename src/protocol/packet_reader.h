@@ -34,6 +34,13 @@ Packet ReadPacketAfter(TTI92& link, std::uint8_t machine_id, std::uint8_t comman
 // A packet whose checksum must match; `what` names it in the error ("The directory entry").
 Packet ReadWholePacket(TTI92& link, const std::string& what, const PacketProgress& progress = {});
 
+// The largest block of a Flash application or operating system; a DATA packet's length field of
+// 0 stands for it, since a block is never empty.
+inline constexpr std::size_t kFlashBlockSize = 65536;
+// Reads one such block, a DATA packet whose checksum must match; anything else raises as
+// ThrowUnexpected does, naming `what`.
+Packet ReadFlashBlock(TTI92& link, const std::string& what, const PacketProgress& progress = {});
+
 // The data of a VAR or REQ packet, read back; a length that does not hold size, type, name
 // length and exactly that name (and at most `trailing` bytes after it: a Flash model's flag) is damage.
 VariableHeader DecodeVariableHeader(const Packet& packet, const std::string& what, std::size_t trailing = 0);

@@ -1,0 +1,166 @@
+#include "cli/calculator_commands.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "cli/escaped_text.h"
+#include "cli/receive_commands.h"
+#include "link/tti92.h"
+#include "protocol/calc_model.h"
+#include "protocol/calculator_facts.h"
+#include "protocol/model_detection.h"
+
+namespace vantora {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+
+// "now", or "YYYY-MM-DD HH:MM:SS".
+std::optional<CalcClock> ParseClock(const std::string& text) {
+  CalcClock clock;
+  if (text == "now") {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    clock.year = local.tm_year + 1900;
+    clock.month = local.tm_mon + 1;
+    clock.day = local.tm_mday;
+    clock.hour = local.tm_hour;
+    clock.minute = local.tm_min;
+    clock.second = std::min(local.tm_sec, 59);
+    return clock;
+  }
+  std::istringstream in(text);
+  std::tm parsed{};
+  in >> std::get_time(&parsed, "%Y-%m-%d %H:%M:%S");
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+  clock.year = parsed.tm_year + 1900;
+  clock.month = parsed.tm_mon + 1;
+  clock.day = parsed.tm_mday;
+  clock.hour = parsed.tm_hour;
+  clock.minute = parsed.tm_min;
+  clock.second = parsed.tm_sec;
+  if (clock.year < 1997 || clock.year > 2132 || clock.second > 59) return std::nullopt;
+  return clock;
+}
+
+struct ClockArgs {
+  std::optional<CalcClock> set;
+};
+
+ClockArgs ParseClockArgs(const std::vector<std::string>& args) {
+  ClockArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--set") throw CommandUsageError{"Unexpected argument \"" + args[i] + "\"."};
+    if (i + 1 >= args.size()) throw CommandUsageError{"--set needs now or a time as YYYY-MM-DD HH:MM:SS."};
+    parsed.set = ParseClock(args[++i]);
+    if (!parsed.set) {
+      throw CommandUsageError{"--set takes now or a time as YYYY-MM-DD HH:MM:SS (1997 to 2132), not \"" + args[i] +
+                              "\"."};
+    }
+  }
+  return parsed;
+}
+
+// The model after the command's ready check; a TI-92 has none of the Flash models' facts.
+const CalcModel* ReadyFlashModel(CliSession& session, const char* what) {
+  if (!session.link.CheckReady()) {
+    session.err << "The calculator answered, but not with an acknowledgement.\n";
+    return nullptr;
+  }
+  const CalcModel& model = ModelOf(session.link);
+  if (!model.flash) {
+    session.err << "The " << model.name << " has no " << what << "; only the Flash models (TI-92 Plus, Voyage 200, "
+                << "TI-89, TI-89 Titanium) have one.\n";
+    return nullptr;
+  }
+  return &model;
+}
+
+}  // namespace
+
+void CheckCalculatorCommandArgs(const std::string& command, const std::vector<std::string>& args) {
+  if (command == "clock") {
+    ParseClockArgs(args);
+  } else if (!args.empty()) {
+    throw CommandUsageError{command + " takes no arguments."};
+  }
+}
+
+int RunVersion(CliSession& session, const std::vector<std::string>& args) {
+  CheckCalculatorCommandArgs("version", args);
+  if (!session.link.CheckReady()) {
+    session.err << "The calculator answered, but not with an acknowledgement.\n";
+    return kFailed;
+  }
+  const CalcModel& model = ModelOf(session.link);
+  session.out << "Model: " << model.name << '\n';
+  if (!model.flash) {
+    session.out << "(a TI-92 tells its ROM version: vantora-cli romver)\n";
+    return kOk;
+  }
+  const std::optional<VersionReply> version = AskVersion(session.link, model);
+  if (!version) {
+    session.err << "The calculator did not answer the version request (an OS before 2.08 does not).\n";
+    return kFailed;
+  }
+  session.out << "OS: " << EscapedName(version->os_version) << '\n'
+              << "Boot: " << EscapedName(version->boot_version) << '\n'
+              << "Hardware: " << static_cast<int>(version->hardware_id) << '\n'
+              << "Battery: " << (version->battery_low ? "low" : "ok") << '\n';
+  return kOk;
+}
+
+int RunIdList(CliSession& session, const std::vector<std::string>& args) {
+  CheckCalculatorCommandArgs("idlist", args);
+  const CalcModel* model = ReadyFlashModel(session, "ID list");
+  if (model == nullptr) return kFailed;
+  try {
+    session.out << EscapedName(ReceiveIdList(session.link, *model)) << '\n';
+    return kOk;
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << '\n';
+    return kFailed;
+  }
+}
+
+int RunClock(CliSession& session, const std::vector<std::string>& args) {
+  const ClockArgs parsed = ParseClockArgs(args);
+  const CalcModel* model = ReadyFlashModel(session, "clock");
+  if (model == nullptr) return kFailed;
+  try {
+    if (parsed.set) {
+      CalcClock clock = *parsed.set;
+      // The calculator's own display choices stay as they are.
+      const CalcClock held = ReceiveClock(session.link, *model);
+      clock.date_format = held.date_format;
+      clock.hours24 = held.hours24;
+      SendClock(session.link, *model, clock);
+      session.out << "The calculator's clock was set to " << ClockText(clock) << ".\n";
+    } else {
+      session.out << ClockText(ReceiveClock(session.link, *model)) << '\n';
+    }
+    return kOk;
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << '\n';
+    return kFailed;
+  }
+}
+
+const char* CalculatorCommandsUsage() {
+  return "  version            the model, OS and boot versions, hardware id and battery of a Flash\n"
+         "                     model (a TI-92: its model; romver gives its ROM version)\n"
+         "  idlist             print a Flash model's ID list\n"
+         "  clock [--set now|\"YYYY-MM-DD HH:MM:SS\"]\n"
+         "                     print a Flash model's clock (OS 2.08 and later), or set it to the\n"
+         "                     PC's time or the time given\n";
+}
+
+}  // namespace vantora

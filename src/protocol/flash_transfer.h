@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "protocol/packet.h"
+
+namespace vantora {
+
+struct CalcModel;
+class TTI92;
+
+// What goes to a Flash model in blocks: an application, an operating system, a certificate.
+struct FlashItem {
+  std::uint8_t type = 0;                // 0x23 OS, 0x24 application, 0x25 certificate
+  std::string name;                     // none for an operating system
+  std::uint8_t hardware_id = 0;         // an OS names it to the TI-89 Titanium and Voyage 200
+  std::span<const std::uint8_t> data;   // the part's data, not owned
+};
+
+inline constexpr std::uint8_t kTypeOperatingSystem = 0x23;
+inline constexpr std::uint8_t kTypeCertificate = 0x25;
+
+// Told how many bytes of the item have gone (or come) so far.
+using FlashProgress = std::function<void(std::size_t done)>;
+
+// The RTS that announces the item: size, type, name length, name, then 0x00; an operating system
+// goes without a name, and to the TI-89 Titanium and Voyage 200 in the form that ends with the
+// hardware id (00 08 00 <hardware id> after the type).
+Bytes FlashAnnouncement(const CalcModel& model, const FlashItem& item);
+
+// Sends the item: its announcement, then blocks of at most 65536 bytes, each taken with ACK
+// and CTS and followed by CNT, the last by EOT. Raises ECalculatorError saying how far it came
+// when the calculator refuses or stops answering. The link is ready (its check done).
+void SendFlashItem(TTI92& link, const CalcModel& model, const FlashItem& item, const FlashProgress& progress = {});
+
+// Asks for a Flash application by name and receives its data, block by block. Raises
+// ECalculatorError when the calculator does not have it or stops answering.
+Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::string& name,
+                              const FlashProgress& progress = {});
+
+}  // namespace vantora
