@@ -424,6 +424,9 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
       {{"--load", (scratch_ / "missing.92g").string()}, "cannot read"},
       {{"--archive", "main\\zz"}, "no such variable was loaded"},
       {{"--model", "ti89", "--os", "2.9"}, "an OS version is written as 2.09"},
+      {{"--model", "ti89", "--next-os", "3"}, "an OS version is written as 2.09"},
+      {{"--model", "ti89", "--clock", "2027-02-01 24:00:00"}, "not a time the calculator's clock can show"},
+      {{"--model", "ti89", "--app-file", (scratch_ / "notes.txt").string()}, "not a Flash file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -573,6 +576,7 @@ TEST_F(Vti92Tool, AnOptionTheModelHasNoUseForIsRefused) {
       {{"--model", "ti89t", "--endless-backup"}, "--endless-backup is for the TI-92"},
       {{"--boot-mode"}, "--boot-mode is for the Flash models"},
       {{"--clock", "2027-03-04 05:06:07"}, "--clock is for the Flash models"},
+      {{"--app-file", "a.89k"}, "--app-file is for the Flash models"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -586,10 +590,12 @@ TEST_F(Vti92Tool, AnOptionTheModelHasNoUseForIsRefused) {
   }
 }
 
-TEST_F(Vti92Tool, BootModeNextOsIdAndClockShowOnTheWire) {
+TEST_F(Vti92Tool, BootModeNextOsIdClockAndAppFileShowOnTheWire) {
   const fs::path link = scratch_ / "ti89t";
+  test::WriteFile(scratch_ / "tool.89k", test::BuildFlashPart("tool", 0x98, 0x24, {0x81, 0x42}));
   Vti92Process vti92({"--link", link.string(), "--model", "ti89t", "--boot-mode", "--next-os", "3.10", "--id",
-                      "0909-ABCD-0001", "--clock", "2027-03-04 05:06:07"});
+                      "0909-ABCD-0001", "--clock", "2027-03-04 05:06:07", "--app-file",
+                      (scratch_ / "tool.89k").string()});
   const std::optional<std::string> ready = vti92.ReadLine();
   ASSERT_TRUE(ready.has_value());
   EXPECT_NE(ready->find("TI-89 Titanium, OS 2.09, waiting for an OS"), std::string::npos) << *ready;
@@ -642,6 +648,8 @@ TEST_F(Vti92Tool, BootModeNextOsIdAndClockShowOnTheWire) {
   const Bytes id = request(0x22, "");
   ASSERT_GE(id.size(), 8u);
   EXPECT_EQ(std::string(id.begin() + 8, id.end()), "0909-ABCD-0001");
+  // The app of the file, in one block.
+  EXPECT_EQ(request(0x24, "tool"), (Bytes{0x81, 0x42}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--model MODEL] [--load FILE]... [--rom TEXT]\n"
     "             [--os VERSION] [--screen FILE] [--backup FILE] [--baud N] [--dump-dir DIR]\n"
     "             [--current-folder NAME] [--busy] [--memory-size N] [--lock FOLDER\\NAME]...\n"
-    "             [--archive FOLDER\\NAME]... [--app NAME]... [--low-battery]\n"
+    "             [--archive FOLDER\\NAME]... [--app NAME]... [--app-file FILE]... [--low-battery]\n"
     "             [--boot-mode] [--next-os VERSION] [--id TEXT] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
     "             [--bad-screen-checksum] [--announce-type N] [--endless-backup]\n"
     "       vti92 --help | --version\n"
@@ -70,6 +70,9 @@ constexpr const char* kUsage =
     "                 a loaded variable is archived; may be given more than once\n"
     "  --app NAME     Flash models: hold a Flash application of this name; may be given more\n"
     "                 than once\n"
+    "  --app-file FILE\n"
+    "                 Flash models: hold the applications of a Flash file for this model\n"
+    "                 (.89k, .9xk, .v2k), which it sends when asked; may be given more than once\n"
     "  --low-battery  Flash models: the version reply says the batteries are low\n"
     "  --boot-mode    Flash models: start waiting for an OS, as after a failed upgrade: nothing\n"
     "                 but an OS transfer is answered until a whole OS has come\n"
@@ -116,11 +119,13 @@ struct Options {
   std::optional<std::string> os;
   std::vector<std::string> archives;
   std::vector<std::string> apps;
+  std::vector<std::string> app_files;
   bool low_battery = false;
   bool boot_mode = false;
   std::optional<std::string> next_os;
   std::optional<std::string> id;
   std::optional<vantora::sim::CalcClock> clock;
+  std::string clock_text;
 };
 
 
@@ -252,6 +257,9 @@ std::optional<Options> Parse(int argc, char** argv) {
     } else if (take(arg, "--app")) {
       if (missing || !IsCalcName(*value)) return std::nullopt;
       options.apps.push_back(*value);
+    } else if (take(arg, "--app-file")) {
+      if (missing || value->empty()) return std::nullopt;
+      options.app_files.push_back(*value);
     } else if (arg == "--low-battery") {
       options.low_battery = true;
     } else if (arg == "--boot-mode") {
@@ -263,6 +271,7 @@ std::optional<Options> Parse(int argc, char** argv) {
     } else if (take(arg, "--clock")) {
       if (missing || options.clock) return std::nullopt;
       options.clock = ParseClock(*value);
+      options.clock_text = *value;
       if (!options.clock) return std::nullopt;
     } else if (take(arg, "--model")) {
       if (missing || options.have_model) return std::nullopt;
@@ -305,10 +314,22 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   for (const std::string& file : options.loads) calculator.LoadFile(file);
   if (options.os) calculator.SetOsVersion(*options.os);
   for (const std::string& app : options.apps) calculator.AddApplication(app);
+  for (const std::string& file : options.app_files) {
+    for (vantora::sim::SimApplication& app :
+         vantora::sim::ReadFlashApplications(file, vantora::sim::InfoOf(options.model).calc_id)) {
+      calculator.AddApplication(app.name, std::move(app.data));
+    }
+  }
   calculator.SetBatteryLow(options.low_battery);
   if (options.next_os) calculator.SetNextOsVersion(*options.next_os);
   if (options.id) calculator.SetIdList(*options.id);
-  if (options.clock) calculator.SetClock(*options.clock);
+  if (options.clock) {
+    try {
+      calculator.SetClock(*options.clock);
+    } catch (const vantora::sim::SimError& error) {
+      throw vantora::sim::SimError("--clock " + options.clock_text + ": " + error.what());
+    }
+  }
   calculator.SetBootMode(options.boot_mode);
   if (options.rom) {
     if (options.rom->size() > 255) throw vantora::sim::SimError("--rom: at most 255 characters");
@@ -351,6 +372,7 @@ const char* MisplacedOption(const Options& options) {
   }
   if (options.os) return "--os is for the Flash models (ti92p, v200, ti89, ti89t); the TI-92 has --rom";
   if (!options.apps.empty()) return "--app is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (!options.app_files.empty()) return "--app-file is for the Flash models (ti92p, v200, ti89, ti89t)";
   if (options.low_battery) return "--low-battery is for the Flash models (ti92p, v200, ti89, ti89t)";
   if (options.boot_mode) return "--boot-mode is for the Flash models (ti92p, v200, ti89, ti89t)";
   if (options.next_os) return "--next-os is for the Flash models (ti92p, v200, ti89, ti89t)";
