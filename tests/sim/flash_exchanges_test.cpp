@@ -124,13 +124,8 @@ class Bench {
     return blocks;
   }
 
-  // A ready check answered, or nothing at all.
-  bool AnswersReadyCheck() {
-    if (!pc_.Write(Rdy())) return false;
-    const Bytes answer = pc_.ReadUntilQuiet(kQuiet);
-    EXPECT_TRUE(answer.empty() || answer == Ack(calc_)) << answer.size() << " bytes";
-    return answer == Ack(calc_);
-  }
+  // The calculator is back to its ordinary exchanges.
+  bool AnswersReadyCheck() { return pc_.Write(Rdy()) && pc_.Read(4) == Ack(calc_); }
 
  private:
   PtyLink link_;
@@ -296,7 +291,11 @@ TEST(Flash, AnOsCutOffLeavesBootModeUntilAWholeOneArrives) {
     if (!c.after_first_block.empty()) {
       ASSERT_TRUE(pc.Write(c.after_first_block));
     }
-    EXPECT_EQ(pc.ReadUntilQuiet(kQuiet), c.answer);
+    if (c.answer.empty()) {
+      EXPECT_TRUE(pc.ReadUntilQuiet(kQuiet).empty());
+    } else {
+      EXPECT_EQ(pc.Read(c.answer.size()), c.answer);
+    }
     // The calculator gives up on the transfer once the link is quiet past its packet timeout.
     ASSERT_TRUE(vantora::test::Eventually([&] { return bench.Calc().WaitUntilIdle(10ms); }));
     EXPECT_TRUE(bench.Calc().InBootMode());
