@@ -28,7 +28,7 @@ constexpr std::uint8_t kBootMajor = 2;
 constexpr std::uint8_t kBootMinor = 0;
 // The most a block of a Flash transfer carries; its DATA's length field then reads 0.
 constexpr std::size_t kFlashBlock = 0x10000;
-// What an OS's data and nothing else starts with.
+// The first byte of an OS's data (an application's is 0x81).
 constexpr std::uint8_t kOsStart = 0x80;
 // The SKIP reason of an OS meant for another model.
 constexpr std::uint8_t kSkipWrongModel = 0x07;
@@ -875,7 +875,7 @@ void VirtualTi92::ReceiveFlash(Session& session, const Packet& packet) {
   }
   // The 9-byte form of an OS names the hardware it is for in its last byte.
   const bool wrong_model = os && packet.data.size() >= 9 && packet.data[8] != info_.hardware_id;
-  bool valid = size > 0 && (os || (!name.empty() && name.size() <= kNameLimit && name.find('\\') == std::string::npos));
+  const bool valid = size > 0 && (os || (!name.empty() && name.size() <= kNameLimit && name.find('\\') == std::string::npos));
   if (wrong_model || !valid) {
     if (Send(session, {OutPacket::Ack(), SkipPacket(wrong_model ? kSkipWrongModel : kSkipExit)})) {
       Expect(session, kAck);
