@@ -38,6 +38,31 @@ inline constexpr std::uint8_t kTypeFolder = 0x1F;
 // A Flash model's listing request (folders, or one folder's variables).
 inline constexpr std::uint8_t kTypeListing = 0x1A;
 inline constexpr std::uint8_t kTypeApplication = 0x24;
+inline constexpr std::uint8_t kTypeClock = 0x18;
+inline constexpr std::uint8_t kTypeIdList = 0x22;
+inline constexpr std::uint8_t kTypeOs = 0x23;
+
+// A Flash application as the calculator holds it: its name and the bytes sent for it.
+struct SimApplication {
+  std::string name;
+  Bytes data;
+
+  friend bool operator==(const SimApplication&, const SimApplication&) = default;
+};
+
+// A Flash model's clock, as its 16-byte clock variable carries it.
+struct CalcClock {
+  std::uint16_t year = 2000;
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  std::uint8_t hours = 0;
+  std::uint8_t minutes = 0;
+  std::uint8_t seconds = 0;
+  std::uint8_t date_format = 1;  // 1 to 8
+  std::uint8_t hour_format = 24;  // 12 or 24
+
+  friend bool operator==(const CalcClock&, const CalcClock&) = default;
+};
 // What a variable sent to a Flash model is announced as when it is locked or archived; its
 // own type is then the last byte of its data.
 inline constexpr std::uint8_t kTypeLockedAnnounce = 0x26;

@@ -35,17 +35,18 @@ std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
   bytes_.push_back(byte);
   if (bytes_.size() < 4) return std::nullopt;
   const std::uint8_t command = bytes_[1];
-  const std::uint16_t length = Word(bytes_, 2);
   const bool with_data = CarriesData(command);
+  std::size_t length = Word(bytes_, 2);
+  if (with_data && length == 0 && command == kData && zero_means_full_) length = 0x10000;
   if (with_data && bytes_.size() < 4u + length + 2u) return std::nullopt;
 
   Packet packet;
   packet.machine = bytes_[0];
   packet.command = command;
-  packet.length = length;
+  packet.length = static_cast<std::uint16_t>(length);
   if (with_data) {
     const auto data_begin = bytes_.begin() + 4;
-    packet.data.assign(data_begin, data_begin + length);
+    packet.data.assign(data_begin, data_begin + static_cast<std::ptrdiff_t>(length));
     packet.checksum_ok = Checksum(packet.data) == Word(bytes_, 4u + length);
   }
   packet.bytes = std::exchange(bytes_, {});

@@ -64,12 +64,16 @@ class PacketAssembler {
   // The packet this byte completes, if any.
   std::optional<Packet> Push(std::uint8_t byte);
   bool InProgress() const { return !bytes_.empty(); }
+  // While set, a DATA packet whose length field is 0 carries 65536 bytes, as a block of a
+  // Flash transfer does.
+  void SetZeroMeansFullBlock(bool on) { zero_means_full_ = on; }
   // Drops a packet in progress.
   void Reset() { bytes_.clear(); }
 
  private:
   std::vector<std::uint8_t> machine_ids_;
   Bytes bytes_;
+  bool zero_means_full_ = false;
 };
 
 // A packet the calculator sends.
@@ -94,7 +98,7 @@ struct OutPacket {
 };
 
 // The calculator's machine id, command, 16-bit little-endian length, then for VAR, DATA, REQ,
-// RTS and SKIP the data and its checksum. ack_command replaces the command of ACK packets.
+// RTS and SKIP the data and its checksum (65536 data bytes go out with the length 0). ack_command replaces the command of ACK packets.
 void AppendPacket(Bytes& out, std::uint8_t machine_id, const OutPacket& packet,
                   std::uint8_t ack_command = kAck);
 

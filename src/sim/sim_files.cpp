@@ -325,6 +325,34 @@ Bytes ReadBackupFile(const std::filesystem::path& file) {
   return Bytes(begin, begin + static_cast<std::ptrdiff_t>(backup->next_offset - backup->offset - 2));
 }
 
+std::vector<SimApplication> ReadFlashApplications(const std::filesystem::path& file, std::uint8_t device) {
+  constexpr std::size_t kHeader = 78;
+  const Bytes bytes = ReadWholeFile(file);
+  const std::string what = file.string();
+  const std::string signature = "**TIFL**";
+  std::vector<SimApplication> apps;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes.size() - at < kHeader || !std::equal(signature.begin(), signature.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
+      throw SimError(what + ": not a Flash file (a part without its **TIFL** header)");
+    }
+    const std::size_t length = static_cast<std::size_t>(bytes[at + 74]) | static_cast<std::size_t>(bytes[at + 75]) << 8 |
+                               static_cast<std::size_t>(bytes[at + 76]) << 16 |
+                               static_cast<std::size_t>(bytes[at + 77]) << 24;
+    if (length > bytes.size() - at - kHeader) throw SimError(what + ": a part is cut short");
+    if (bytes[at + 48] != device) throw SimError(what + ": the file is for another calculator");
+    if (bytes[at + 49] == kTypeApplication) {
+      const std::size_t name_length = std::min<std::size_t>(bytes[at + 16], 8);
+      const auto name = bytes.begin() + static_cast<std::ptrdiff_t>(at + 17);
+      const auto data = bytes.begin() + static_cast<std::ptrdiff_t>(at + kHeader);
+      apps.push_back({std::string(name, name + static_cast<std::ptrdiff_t>(name_length)),
+                      Bytes(data, data + static_cast<std::ptrdiff_t>(length))});
+    }
+    at += kHeader + length;
+  }
+  if (apps.empty()) throw SimError(what + " holds no Flash application");
+  return apps;
+}
+
 Screen DecodeScreen(const Bytes& content) {
   if (content.size() == kScreenBytes) {
     Screen screen{};

@@ -24,6 +24,11 @@ VariableFileContent ReadVariableFile(const std::filesystem::path& file);
 // The memory image held in a backup file: its raw data block without the checksum.
 Bytes ReadBackupFile(const std::filesystem::path& file);
 
+// The applications of a Flash file (.89k, .9xk, .v2k): every part of type 0x24 (a 78-byte
+// header signed **TIFL**, then its data), named as its header says. Parts of other types are
+// passed over; a file for another device (byte 48 of a header) or holding no application fails.
+std::vector<SimApplication> ReadFlashApplications(const std::filesystem::path& file, std::uint8_t device);
+
 // 3840 raw screen bytes, or a 240 x 128 picture as PBM (P1, P4) or uncompressed BMP with 1,
 // 24 or 32 bits per pixel. A pixel darker than half its full luminance becomes a set bit.
 Screen DecodeScreen(const Bytes& content);

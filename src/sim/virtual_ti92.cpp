@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "sim/sim_files.h"
@@ -11,7 +12,7 @@ namespace vantora::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Ten bit times (start, 8 data, stop) at 9600 baud.
 constexpr auto kByteTime9600 = std::chrono::nanoseconds(1'041'667);
@@ -25,6 +26,13 @@ constexpr std::size_t kLargestSendable = 0xFFFF - 6;
 // The boot code version a Flash model reports.
 constexpr std::uint8_t kBootMajor = 2;
 constexpr std::uint8_t kBootMinor = 0;
+// The most a block of a Flash transfer carries; its DATA's length field then reads 0.
+constexpr std::size_t kFlashBlock = 0x10000;
+// The first byte of an OS's data (an application's is 0x81).
+constexpr std::uint8_t kOsStart = 0x80;
+// The SKIP reason of an OS meant for another model.
+constexpr std::uint8_t kSkipWrongModel = 0x07;
+constexpr std::size_t kClockBytes = 16;
 
 Bytes DefaultMemoryImage() {
   Bytes image(kDefaultImageSize);
@@ -94,6 +102,48 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> ParseOsVersion(const std::s
   return std::pair{static_cast<std::uint8_t>(std::stoi(major)), static_cast<std::uint8_t>(std::stoi(minor))};
 }
 
+bool Os208OrLater(const CalcState& state) {
+  return std::pair{state.os_major, state.os_minor} >= std::pair<std::uint8_t, std::uint8_t>{2, 8};
+}
+
+bool ValidClock(const CalcClock& clock) {
+  return clock.month >= 1 && clock.month <= 12 && clock.day >= 1 && clock.day <= 31 && clock.hours < 24 &&
+         clock.minutes < 60 && clock.seconds < 60 && clock.date_format >= 1 && clock.date_format <= 8 &&
+         (clock.hour_format == 12 || clock.hour_format == 24);
+}
+
+Bytes ClockBytes(const CalcClock& clock) {
+  Bytes bytes(6, 0);
+  bytes.push_back(static_cast<std::uint8_t>(clock.year >> 8));
+  bytes.push_back(static_cast<std::uint8_t>(clock.year & 0xFF));
+  bytes.insert(bytes.end(), {clock.month, clock.day, clock.hours, clock.minutes, clock.seconds, clock.date_format,
+                             clock.hour_format, 0xFF});
+  return bytes;
+}
+
+std::optional<CalcClock> ClockFromBytes(const Bytes& bytes) {
+  if (bytes.size() != kClockBytes) return std::nullopt;
+  CalcClock clock;
+  clock.year = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
+  clock.month = bytes[8];
+  clock.day = bytes[9];
+  clock.hours = bytes[10];
+  clock.minutes = bytes[11];
+  clock.seconds = bytes[12];
+  clock.date_format = bytes[13];
+  clock.hour_format = bytes[14];
+  if (!ValidClock(clock)) return std::nullopt;
+  return clock;
+}
+
+// A made-up serial in the style of the real ones, its first digits the hardware id.
+std::string DefaultIdList(const ModelInfo& info) {
+  const char digits[] = "0123456789ABCDEF";
+  std::string text = "0";
+  text += digits[info.hardware_id & 0x0F];
+  return text + "A5-1C3E-7B20";
+}
+
 // A Flash model keeps every variable in a folder.
 void CheckVariable(const SimVariable& variable, bool flash) {
   if (flash && variable.folder.empty()) {
@@ -153,6 +203,7 @@ VirtualTi92::VirtualTi92(CalcModel model) : info_(InfoOf(model)) {
     handlers_[kRts] = &VirtualTi92::ReceiveVariable;
   }
   state_.memory_image = DefaultMemoryImage();
+  state_.id_list = DefaultIdList(info_);
 }
 
 void VirtualTi92::SetFaults(const Faults& faults) {
@@ -249,10 +300,71 @@ void VirtualTi92::SetBatteryLow(bool low) {
   state_.battery_low = low;
 }
 
-void VirtualTi92::AddApplication(const std::string& name) {
+void VirtualTi92::AddApplication(const std::string& name, Bytes data) {
   CheckFolder(name);
   std::lock_guard lock(mutex_);
-  state_.applications.push_back(name);
+  const auto held = std::find_if(state_.applications.begin(), state_.applications.end(),
+                                 [&](const SimApplication& app) { return app.name == name; });
+  if (held != state_.applications.end()) {
+    held->data = std::move(data);
+  } else {
+    state_.applications.push_back({name, std::move(data)});
+  }
+}
+
+std::vector<SimApplication> VirtualTi92::Applications() const {
+  std::lock_guard lock(mutex_);
+  return state_.applications;
+}
+
+void VirtualTi92::SetNextOsVersion(const std::string& text) {
+  const auto version = ParseOsVersion(text);
+  if (!version) throw SimError("an OS version is written as 2.09, not \"" + text + "\"");
+  std::lock_guard lock(mutex_);
+  state_.next_os = version;
+}
+
+Bytes VirtualTi92::OsData() const {
+  std::lock_guard lock(mutex_);
+  return state_.os_data;
+}
+
+void VirtualTi92::SetBootMode(bool on) {
+  std::lock_guard lock(mutex_);
+  state_.boot_mode = on;
+}
+
+bool VirtualTi92::InBootMode() const {
+  std::lock_guard lock(mutex_);
+  return state_.boot_mode;
+}
+
+void VirtualTi92::SetIdList(std::string text) {
+  // Its DATA packet carries 8 bytes ahead of the text.
+  if (text.size() + 8 > 0xFFFF) throw SimError("an ID list has at most 65527 characters");
+  std::lock_guard lock(mutex_);
+  state_.id_list = std::move(text);
+}
+
+std::string VirtualTi92::IdList() const {
+  std::lock_guard lock(mutex_);
+  return state_.id_list;
+}
+
+void VirtualTi92::SetClock(const CalcClock& clock) {
+  if (!ValidClock(clock)) throw SimError("not a time the calculator's clock can show");
+  std::lock_guard lock(mutex_);
+  state_.clock = clock;
+}
+
+CalcClock VirtualTi92::Clock() const {
+  std::lock_guard lock(mutex_);
+  return state_.clock;
+}
+
+bool VirtualTi92::ClockKnown() const {
+  std::lock_guard lock(mutex_);
+  return info_.flash && Os208OrLater(state_);
 }
 
 std::vector<std::uint16_t> VirtualTi92::ReceivedKeys() const {
@@ -423,6 +535,12 @@ void VirtualTi92::Request(Session& session, const Packet& packet) {
                          packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
   if (info_.flash && type == kTypeListing) {
     SendListing(session, Le32(packet.data, 0), name);
+  } else if (info_.flash && type == kTypeApplication) {
+    SendApplication(session, name);
+  } else if (info_.flash && type == kTypeIdList) {
+    SendIdList(session);
+  } else if (info_.flash && type == kTypeClock && name == "Clock") {
+    SendClock(session);
   } else if (info_.flash && (type == kTypeDirectory || type == kTypeBackup)) {
     // No memory image and no listing in one go on these models.
     Send(session, {OutPacket::Ack(kAckRefused)});
@@ -457,9 +575,9 @@ std::optional<std::vector<Bytes>> VirtualTi92::ListingEntries(bool folders, cons
     for (const std::string& name : held) {
       entries.push_back(FlashEntry(name, kTypeFolder, VarAttribute::None, count_in(name), size));
     }
-    if (std::pair{state_.os_major, state_.os_minor} < std::pair<std::uint8_t, std::uint8_t>{2, 8}) {
-      for (const std::string& name : state_.applications) {
-        entries.push_back(FlashEntry(name, kTypeApplication, VarAttribute::None, 0, size));
+    if (!Os208OrLater(state_)) {
+      for (const SimApplication& app : state_.applications) {
+        entries.push_back(FlashEntry(app.name, kTypeApplication, VarAttribute::None, app.data.size(), size));
       }
     }
     return entries;
@@ -500,7 +618,7 @@ void VirtualTi92::Version(Session& session, const Packet& /*packet*/) {
   {
     std::lock_guard lock(mutex_);
     // Too old an OS does not know the request.
-    if (std::pair{state_.os_major, state_.os_minor} < std::pair<std::uint8_t, std::uint8_t>{2, 8}) return;
+    if (!Os208OrLater(state_)) return;
     reply[0] = state_.os_major;
     reply[1] = state_.os_minor;
     reply[4] = state_.battery_low ? 1 : 0;
@@ -667,6 +785,11 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     Send(session, {OutPacket::Control(kErr)});
     return;
   }
+  if (info_.flash && packet.command == kRts && packet.data.size() >= 5 &&
+      (packet.data[4] == kTypeOs || packet.data[4] == kTypeApplication)) {
+    ReceiveFlash(session, packet);
+    return;
+  }
   // Size and type, then name length and name; a backup's header has no name.
   if (packet.data.size() >= 5 && packet.data[4] == kTypeBackup) {
     if (!info_.flash) {
@@ -683,6 +806,10 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
   const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
   const std::string full_name(packet.data.begin() + 6,
                               packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+  if (info_.flash && packet.data[4] == kTypeClock && full_name == "Clock") {
+    ReceiveClock(session);
+    return;
+  }
   const std::size_t backslash = full_name.find('\\');
   SimVariable variable;
   variable.folder = backslash == std::string::npos ? CurrentFolder() : full_name.substr(0, backslash);
@@ -734,6 +861,142 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     }
     MemoryChanged();
   }
+  if (!Expect(session, kEot)) return;
+  Send(session, {OutPacket::Ack()});
+}
+
+void VirtualTi92::ReceiveFlash(Session& session, const Packet& packet) {
+  const std::size_t size = Le32(packet.data, 0);
+  const bool os = packet.data[4] == kTypeOs;
+  std::string name;
+  if (packet.data.size() >= 6) {
+    const std::size_t length = std::min<std::size_t>(packet.data[5], packet.data.size() - 6);
+    name.assign(packet.data.begin() + 6, packet.data.begin() + 6 + static_cast<std::ptrdiff_t>(length));
+  }
+  // The 9-byte form of an OS names the hardware it is for in its last byte.
+  const bool wrong_model = os && packet.data.size() >= 9 && packet.data[8] != info_.hardware_id;
+  const bool valid = size > 0 && (os || (!name.empty() && name.size() <= kNameLimit && name.find('\\') == std::string::npos));
+  if (wrong_model || !valid) {
+    if (Send(session, {OutPacket::Ack(), SkipPacket(wrong_model ? kSkipWrongModel : kSkipExit)})) {
+      Expect(session, kAck);
+    }
+    return;
+  }
+  // The old OS is erased before the first block comes.
+  if (os) SetBootMode(true);
+  Bytes data;
+  for (;;) {
+    if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
+    if (!Expect(session, kAck)) return;
+    session.assembler.SetZeroMeansFullBlock(true);
+    const std::optional<Packet> block = ExpectChecked(session, kData);
+    session.assembler.SetZeroMeansFullBlock(false);
+    if (!block) return;
+    const bool bad_start = os && data.empty() && (block->data.empty() || block->data[0] != kOsStart);
+    data.insert(data.end(), block->data.begin(), block->data.end());
+    if (bad_start || data.size() > size) {
+      Send(session, {OutPacket::Ack(kAckRefused)});
+      return;
+    }
+    if (!Send(session, {OutPacket::Ack()})) return;
+    std::optional<Packet> next = ReadPacket(session, packet_timeout_.load());
+    if (!next) return;
+    if (next->command == kEot) break;
+    if (next->command != kCnt) {
+      session.out_of_turn = std::move(next);
+      return;
+    }
+  }
+  // A block went missing.
+  if (data.size() != size) {
+    Send(session, {OutPacket::Ack(kAckRefused)});
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (os) {
+      state_.os_data = std::move(data);
+      state_.boot_mode = false;
+      if (state_.next_os) std::tie(state_.os_major, state_.os_minor) = *state_.next_os;
+    }
+  }
+  if (!os) AddApplication(name, std::move(data));
+  Send(session, {OutPacket::Ack()});
+}
+
+void VirtualTi92::SendApplication(Session& session, const std::string& name) {
+  Bytes data;
+  {
+    std::lock_guard lock(mutex_);
+    for (const SimApplication& app : state_.applications) {
+      if (app.name == name) data = app.data;
+    }
+  }
+  // Without data there is no block to send: a block never has 0 bytes.
+  if (data.empty()) {
+    Send(session, {OutPacket::Ack(kAckRefused)});
+    return;
+  }
+  if (!Send(session, {OutPacket::Ack(), VarHeader(data.size(), kTypeApplication, name)})) return;
+  for (std::size_t at = 0; at < data.size();) {
+    if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+    const std::size_t block = std::min(kFlashBlock, data.size() - at);
+    const auto begin = data.begin() + static_cast<std::ptrdiff_t>(at);
+    at += block;
+    if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, Bytes(begin, begin + static_cast<std::ptrdiff_t>(block)))})) {
+      return;
+    }
+    if (!Expect(session, kAck)) return;
+    if (!Send(session, {OutPacket::Control(at < data.size() ? kCnt : kEot)})) return;
+  }
+  Expect(session, kAck);
+}
+
+void VirtualTi92::SendAsVariable(Session& session, std::uint8_t type, const std::string& name, Bytes data) {
+  if (!Send(session, {OutPacket::Ack(), VarHeader(data.size() - 4, type, name)})) return;
+  if (!Expect(session, kAck) || !Expect(session, kCts)) return;
+  if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
+  if (!Expect(session, kAck)) return;
+  if (!Send(session, {OutPacket::Control(kEot)})) return;
+  Expect(session, kAck);
+}
+
+void VirtualTi92::SendIdList(Session& session) {
+  const std::string text = IdList();
+  // Laid out as a variable's DATA, with 2 more bytes ahead of the text; the PC skips all 8.
+  Bytes data(4, 0);
+  const std::size_t length = text.size() + 2;
+  data.push_back(static_cast<std::uint8_t>(length >> 8));
+  data.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  data.insert(data.end(), {0, 0});
+  data.insert(data.end(), text.begin(), text.end());
+  SendAsVariable(session, kTypeIdList, "", std::move(data));
+}
+
+void VirtualTi92::SendClock(Session& session) {
+  if (!ClockKnown()) {
+    Send(session, {OutPacket::Ack(kAckRefused)});
+    return;
+  }
+  SendAsVariable(session, kTypeClock, "Clock", ClockBytes(Clock()));
+}
+
+void VirtualTi92::ReceiveClock(Session& session) {
+  if (!ClockKnown()) {
+    if (Send(session, {OutPacket::Ack(), SkipPacket(kSkipExit)})) Expect(session, kAck);
+    return;
+  }
+  if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
+  if (!Expect(session, kAck)) return;
+  const std::optional<Packet> data = ExpectChecked(session, kData);
+  if (!data) return;
+  const std::optional<CalcClock> clock = ClockFromBytes(data->data);
+  if (!clock) {
+    Send(session, {OutPacket::Ack(kAckRefused)});
+    return;
+  }
+  SetClock(*clock);
+  if (!Send(session, {OutPacket::Ack()})) return;
   if (!Expect(session, kEot)) return;
   Send(session, {OutPacket::Ack()});
 }
@@ -838,22 +1101,22 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
 
 std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::milliseconds quiet) {
   // Silence is counted in steps: time in which this thread did not run is no silence of the PC.
-  Clock::duration heard_nothing{};
+  SteadyClock::duration heard_nothing{};
   while (!session.stop.stop_requested()) {
     const auto packet_timeout = packet_timeout_.load();
     if (session.assembler.InProgress() && session.since_byte >= packet_timeout) {
       session.assembler.Reset();
     }
-    Clock::duration left = quiet - heard_nothing;
-    if (left <= Clock::duration::zero()) return std::nullopt;
-    if (session.assembler.InProgress()) left = std::min<Clock::duration>(left, packet_timeout - session.since_byte);
+    SteadyClock::duration left = quiet - heard_nothing;
+    if (left <= SteadyClock::duration::zero()) return std::nullopt;
+    if (session.assembler.InProgress()) left = std::min<SteadyClock::duration>(left, packet_timeout - session.since_byte);
     StepBudget step(left);
     const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(step.Step()),
                                std::chrono::milliseconds(1));
 
     const std::uint64_t broken_before = session.link.BrokenBytes();
     const std::optional<std::uint8_t> byte = session.link.ReceiveByte(wait);
-    const Clock::duration waited = step.Count();
+    const SteadyClock::duration waited = step.Count();
     // A byte lost in the middle spoils the packet it belonged to.
     if (session.link.BrokenBytes() != broken_before) session.assembler.Reset();
     if (!byte) {
@@ -862,7 +1125,7 @@ std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::mil
       continue;
     }
     received_bytes_.fetch_add(1);
-    session.since_byte = heard_nothing = Clock::duration::zero();
+    session.since_byte = heard_nothing = SteadyClock::duration::zero();
     if (std::optional<Packet> packet = session.assembler.Push(*byte)) {
       Record(*packet);
       // Meant for another model: read, and left unanswered.
@@ -882,6 +1145,9 @@ bool VirtualTi92::Expect(Session& session, std::uint8_t command) {
 }
 
 void VirtualTi92::Answer(Session& session, const Packet& packet) {
+  // Waiting for an OS, it knows nothing else.
+  const bool os_transfer = packet.command == kRts && packet.data.size() >= 5 && packet.data[4] == kTypeOs;
+  if (!os_transfer && InBootMode()) return;
   const Handler handler = handlers_[packet.command];
   if (handler == nullptr) {
     std::optional<Bytes> raw;
@@ -932,7 +1198,7 @@ void VirtualTi92::SendRaw(Session& session, const Bytes& bytes, const Faults& fa
     byte_time = ByteTime(faults);
   }
   if (faults.reply_delay_ms > 0 &&
-      !PauseUntil(Clock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
+      !PauseUntil(SteadyClock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
     return;
   }
   SendPaced(session.link, bytes, bytes.size(), byte_time, session.stop);
@@ -1010,7 +1276,7 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
     byte_time = ByteTime(faults);
   }
   if (faults.reply_delay_ms > 0 &&
-      !PauseUntil(Clock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
+      !PauseUntil(SteadyClock::now() + std::chrono::milliseconds(faults.reply_delay_ms), session.stop)) {
     return false;
   }
   if (faults.junk_reply_ms > 0) {
@@ -1022,7 +1288,7 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
     const auto split = out.begin() + static_cast<std::ptrdiff_t>(*pause_at);
     if (!SendPaced(session.link, Bytes(out.begin(), split), *pause_at, byte_time, session.stop)) return false;
     pausing_.store(true);
-    const bool paused = PauseUntil(Clock::now() + pause, session.stop);
+    const bool paused = PauseUntil(SteadyClock::now() + pause, session.stop);
     pausing_.store(false);
     if (!paused) return false;
     out.erase(out.begin(), split);
@@ -1037,7 +1303,7 @@ bool VirtualTi92::Send(Session& session, const std::vector<OutPacket>& reply) {
   if (!SendPaced(session.link, out, whole, byte_time, session.stop)) return false;
   if (whole == out.size()) return goes_on;
   if (faults.stop_after_bits >= 0) {
-    if (byte_time.count() > 0 && whole > 0 && !PauseUntil(Clock::now() + byte_time, session.stop)) {
+    if (byte_time.count() > 0 && whole > 0 && !PauseUntil(SteadyClock::now() + byte_time, session.stop)) {
       return false;
     }
     session.link.SendBits(out[whole], faults.stop_after_bits);
@@ -1064,11 +1330,11 @@ void VirtualTi92::SendUnsolicited(CalcLink& link, std::stop_token stop) {
 
 bool VirtualTi92::SendPaced(CalcLink& link, const Bytes& bytes, std::size_t count,
                             std::chrono::nanoseconds byte_time, std::stop_token stop) {
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   for (std::size_t i = 0; i < count; ++i) {
     // Against the start time, so the rate holds even when one sleep runs long.
     if (byte_time.count() > 0 && i > 0) {
-      const auto due = start + std::chrono::duration_cast<Clock::duration>(
+      const auto due = start + std::chrono::duration_cast<SteadyClock::duration>(
                                    byte_time * static_cast<std::int64_t>(i));
       if (!PauseUntil(due, stop)) return false;
     }
@@ -1080,11 +1346,11 @@ bool VirtualTi92::SendPaced(CalcLink& link, const Bytes& bytes, std::size_t coun
 
 void VirtualTi92::SendJunk(CalcLink& link, std::chrono::milliseconds duration,
                            std::stop_token stop) {
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const auto end = start + duration;
   std::uint32_t noise = 0x2545F491u;
   for (std::int64_t i = 0;; ++i) {
-    const auto due = start + std::chrono::duration_cast<Clock::duration>(kByteTime9600 * i);
+    const auto due = start + std::chrono::duration_cast<SteadyClock::duration>(kByteTime9600 * i);
     if (due >= end || !PauseUntil(due, stop)) return;
     noise = noise * 1103515245u + 12345u;
     auto byte = static_cast<std::uint8_t>(noise >> 16);
@@ -1093,8 +1359,8 @@ void VirtualTi92::SendJunk(CalcLink& link, std::chrono::milliseconds duration,
   }
 }
 
-bool VirtualTi92::PauseUntil(Clock::time_point until, std::stop_token stop) {
-  if (Clock::now() >= until) return !stop.stop_requested();
+bool VirtualTi92::PauseUntil(SteadyClock::time_point until, std::stop_token stop) {
+  if (SteadyClock::now() >= until) return !stop.stop_requested();
   std::unique_lock lock(mutex_);
   pause_.wait_until(lock, stop, until, [] { return false; });
   return !stop.stop_requested();

@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/calc_link.h"
@@ -84,8 +85,16 @@ struct CalcState {
   std::uint8_t os_major = 2;
   std::uint8_t os_minor = 9;
   bool battery_low = false;
-  // Names of the Flash applications it holds.
-  std::vector<std::string> applications;
+  // The Flash applications it holds, in order of arrival.
+  std::vector<SimApplication> applications;
+  // The version a whole OS sent in gives it; none: the version stays as it was.
+  std::optional<std::pair<std::uint8_t, std::uint8_t>> next_os;
+  // The last OS received whole.
+  Bytes os_data;
+  // Waiting for an OS: only an OS transfer is answered.
+  bool boot_mode = false;
+  std::string id_list;
+  CalcClock clock{};
   Screen screen{};
   Bytes memory_image;
 };
@@ -191,8 +200,24 @@ class VirtualTi92 {
   std::string OsVersion() const;
   // The version reply's battery byte says low.
   void SetBatteryLow(bool low);
-  // A Flash application of 1 to 8 characters; it shows only in the listings of an old OS.
-  void AddApplication(const std::string& name);
+  // A Flash application of 1 to 8 characters, replaced when one of that name is held; it
+  // shows only in the listings of an old OS. One without data is listed but not sent.
+  void AddApplication(const std::string& name, Bytes data = {});
+  std::vector<SimApplication> Applications() const;
+
+  // The OS data does not carry its version (the Flash file's header does, and that is not sent),
+  // so the version a whole OS gives is set here; without it the version stays as it was.
+  void SetNextOsVersion(const std::string& text);
+  // The last OS received whole; empty before one came.
+  Bytes OsData() const;
+  // A calculator waiting for an OS answers nothing but an OS transfer; a whole OS ends it.
+  void SetBootMode(bool on);
+  bool InBootMode() const;
+  // The text of the ID list (after the 8 bytes the PC skips); each model has its own default.
+  void SetIdList(std::string text);
+  std::string IdList() const;
+  void SetClock(const CalcClock& clock);
+  CalcClock Clock() const;
 
   void SetRomVersion(std::string text);
   std::string RomVersion() const;
@@ -252,12 +277,30 @@ class VirtualTi92 {
   // - a restore starts with VAR of size 0 and type 0x1D: ACK, CTS; ACK, EOT -> ACK. At the
   //   EOT every variable and folder is erased, folder main made again and made current.
   //   Steps: 0 ACK, 1 CTS, 2 ACK of the EOT.
+  // - a Flash application (RTS of type 0x24 and its name) or an OS (RTS of type 0x23, an empty
+  //   name, or the 9-byte form whose last byte is the hardware id) comes in blocks of at most
+  //   65536 bytes (a DATA length of 0 means 65536): ACK, CTS; ACK, DATA -> ACK; then CNT ->
+  //   ACK, CTS for the next block, or EOT -> ACK after the last. The app is kept (replacing one
+  //   of its name) once the EOT comes after every announced byte. An OS whose hardware id is
+  //   not the model's gets SKIP with reason 7 and changes nothing. From the RTS's ACK on the
+  //   old OS is gone: until a whole OS (starting with 0x80) is acknowledged at its EOT, the
+  //   calculator is in boot mode. A first block not starting with 0x80, a block going past the
+  //   announced size, or an EOT short of it gets an ACK of status 1 in place of its ACK.
+  // - a Flash application request (REQ of type 0x24 and its name): ACK, VAR (size, type, name);
+  //   per block ACK, CTS -> ACK, DATA (the bytes alone, at most 65536); ACK -> CNT, or EOT
+  //   after the last; the PC's ACK ends it. One it lacks, or holds without data, is refused.
+  // - ID list (REQ of type 0x22): as a variable whose DATA holds 4 zero bytes, the length,
+  //   2 zero bytes and the text.
+  // - clock (OS 2.08 on; REQ of type 0x18 named Clock): as a variable whose DATA is the 16
+  //   clock bytes; sent in as a variable of that type and name, it sets the clock (a DATA that
+  //   is no clock gets an ACK of status 1). An older OS refuses the request with the ACK's
+  //   status and the send with SKIP reason 1.
   //
   // Serves the link until stop is requested: read a packet, dispatch, reply.
   void Serve(CalcLink& link, std::stop_token stop);
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
 
   using ArmedFault = FaultPlan;
 
@@ -267,7 +310,7 @@ class VirtualTi92 {
     std::stop_token stop;
     PacketAssembler assembler;
     // Silence since the last byte, counted in the calculator's steps (StepBudget).
-    Clock::duration since_byte{};
+    SteadyClock::duration since_byte{};
     // A packet that came where the exchange expected another: it ended that exchange
     // and is served next.
     std::optional<Packet> out_of_turn;
@@ -290,6 +333,14 @@ class VirtualTi92 {
   void Version(Session& session, const Packet& packet);
   void SendListing(Session& session, std::size_t size_field, const std::string& name);
   void EraseMemory(Session& session);
+  void ReceiveFlash(Session& session, const Packet& packet);
+  void SendApplication(Session& session, const std::string& name);
+  void SendIdList(Session& session);
+  void SendClock(Session& session);
+  void ReceiveClock(Session& session);
+  // VAR, then the DATA carrying data, as a requested variable goes; the REQ's ACK first.
+  void SendAsVariable(Session& session, std::uint8_t type, const std::string& name, Bytes data);
+  bool ClockKnown() const;
   OutPacket SkipPacket(std::uint8_t reason) const;
 
   // Waits for the PC's next packet of this command, asking again with ERR while its checksum

@@ -180,6 +180,34 @@ TEST_F(LoadFile, TheFamilysFilesLoadWithTheirAttributes) {
             std::string::npos);
 }
 
+TEST_F(LoadFile, AFlashFileGivesItsApplicationsAndFailsClearlyOtherwise) {
+  const Bytes licence = test::BuildFlashPart("licence", 0x98, 0x3E, Bytes(30, 'L'));
+  const Bytes first = test::BuildFlashPart("first", 0x98, 0x24, {0x81, 1, 2});
+  const Bytes second = test::BuildFlashPart("longname", 0x98, 0x24, Bytes(70000, 0x81));
+  const std::vector<SimApplication> apps =
+      ReadFlashApplications(Write("apps.89k", test::Concat({licence, first, second})), 0x98);
+  EXPECT_EQ(apps, (std::vector<SimApplication>{{"first", {0x81, 1, 2}}, {"longname", Bytes(70000, 0x81)}}));
+
+  Bytes cut = first;
+  cut.pop_back();
+  struct Case {
+    Bytes bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {test::BuildTi92File("", {{"a", 0x0B, {1}}}), "not a Flash file"},
+      {test::Concat({first, Bytes(10, 0)}), "not a Flash file"},
+      {cut, "a part is cut short"},
+      {test::BuildFlashPart("first", 0x88, 0x24, {0x81}), "the file is for another calculator"},
+      {licence, "holds no Flash application"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path path = Write("bad.89k", c.bytes);
+    EXPECT_NE(ErrorOf([&] { ReadFlashApplications(path, 0x98); }).find(c.message), std::string::npos);
+  }
+}
+
 TEST(VirtualTi92State, AttributesAndFoldersOnAFlashModel) {
   VirtualTi92 calculator(CalcModel::Ti92Plus);
   // Every variable of a Flash model lives in a folder.

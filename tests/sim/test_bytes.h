@@ -137,6 +137,23 @@ inline Bytes BuildTi92File(const std::string& default_folder, const std::vector<
   return out;
 }
 
+// One part of a Flash file: the 78-byte **TIFL** header with the name, device, type and data
+// length, then the data.
+inline Bytes BuildFlashPart(const std::string& name, std::uint8_t device, std::uint8_t type, const Bytes& data) {
+  const std::string signature = "**TIFL**";
+  Bytes out(signature.begin(), signature.end());
+  out.resize(16, 0);
+  out.push_back(static_cast<std::uint8_t>(name.size()));
+  PutName(out, name);
+  out.resize(48, 0);
+  out.push_back(device);
+  out.push_back(type);
+  out.resize(74, 0);
+  PutLe32(out, data.size());
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

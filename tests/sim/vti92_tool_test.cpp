@@ -215,7 +215,11 @@ TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
       {"--link", link, "--lock", "\\x"}, {"--link", link, "--lock", "main\\ninechars"},
       {"--link", link, "--model", "ti83"}, {"--link", link, "--model=TI89"},
       {"--link", link, "--model", "ti89", "--model", "ti89"}, {"--link", link, "--os"},
-      {"--link", link, "--archive", "x"}, {"--link", link, "--app", "ninechars"}};
+      {"--link", link, "--archive", "x"}, {"--link", link, "--app", "ninechars"},
+      {"--link", link, "--model", "ti89", "--clock", "2027-03-04"},
+      {"--link", link, "--model", "ti89", "--clock", "2027-03-04T05:06:07"},
+      {"--link", link, "--model", "ti89", "--clock", "2027-3-4 5:06:07xx"},
+      {"--link", link, "--model", "ti89", "--next-os"}, {"--link", link, "--model", "ti89", "--id"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     Vti92Process vti92(args);
@@ -420,6 +424,9 @@ TEST_F(Vti92Tool, AFileThatCannotBeUsedFailsBeforeTheLinkIsMade) {
       {{"--load", (scratch_ / "missing.92g").string()}, "cannot read"},
       {{"--archive", "main\\zz"}, "no such variable was loaded"},
       {{"--model", "ti89", "--os", "2.9"}, "an OS version is written as 2.09"},
+      {{"--model", "ti89", "--next-os", "3"}, "an OS version is written as 2.09"},
+      {{"--model", "ti89", "--clock", "2027-02-01 24:00:00"}, "not a time the calculator's clock can show"},
+      {{"--model", "ti89", "--app-file", (scratch_ / "notes.txt").string()}, "not a Flash file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -567,6 +574,9 @@ TEST_F(Vti92Tool, AnOptionTheModelHasNoUseForIsRefused) {
       {{"--model", "ti89", "--rom", "2.01"}, "--rom is for the TI-92"},
       {{"--model", "ti92p", "--backup", "x.92b"}, "--backup is for the TI-92"},
       {{"--model", "ti89t", "--endless-backup"}, "--endless-backup is for the TI-92"},
+      {{"--boot-mode"}, "--boot-mode is for the Flash models"},
+      {{"--clock", "2027-03-04 05:06:07"}, "--clock is for the Flash models"},
+      {{"--app-file", "a.89k"}, "--app-file is for the Flash models"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -578,6 +588,68 @@ TEST_F(Vti92Tool, AnOptionTheModelHasNoUseForIsRefused) {
     EXPECT_EQ(vti92.RestOfOutput(), "");
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   }
+}
+
+TEST_F(Vti92Tool, BootModeNextOsIdClockAndAppFileShowOnTheWire) {
+  const fs::path link = scratch_ / "ti89t";
+  test::WriteFile(scratch_ / "tool.89k", test::BuildFlashPart("tool", 0x98, 0x24, {0x81, 0x42}));
+  Vti92Process vti92({"--link", link.string(), "--model", "ti89t", "--boot-mode", "--next-os", "3.10", "--id",
+                      "0909-ABCD-0001", "--clock", "2027-03-04 05:06:07", "--app-file",
+                      (scratch_ / "tool.89k").string()});
+  const std::optional<std::string> ready = vti92.ReadLine();
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_NE(ready->find("TI-89 Titanium, OS 2.09, waiting for an OS"), std::string::npos) << *ready;
+  test::PtyClient pc(link.string());
+  ASSERT_TRUE(pc.IsOpen());
+  const Bytes ack{0x98, 0x56, 0x00, 0x00};
+  const Bytes rdy{0x08, 0x68, 0x00, 0x00};
+  const Bytes pc_ack{0x08, 0x56, 0x00, 0x00};
+  const Bytes pc_cts{0x08, 0x09, 0x00, 0x00};
+
+  // Waiting for an OS: the ready check goes unanswered, the OS transfer starts directly.
+  ASSERT_TRUE(pc.Write(rdy));
+  EXPECT_TRUE(pc.ReadUntilQuiet(150ms).empty());
+  const Bytes os{0x80, 0x01, 0x02};
+  ASSERT_TRUE(pc.Write(test::DataPacket(0x08, 0xC9, test::Concat({test::VarHeaderData(3, 0x23, ""), {0x08, 0x00, 0x09}}))));
+  EXPECT_EQ(pc.Read(8), test::Concat({ack, {0x98, 0x09, 0x00, 0x00}}));
+  ASSERT_TRUE(pc.Write(test::Concat({pc_ack, test::DataPacket(0x08, 0x15, os)})));
+  EXPECT_EQ(pc.Read(4), ack);
+  ASSERT_TRUE(pc.Write({0x08, 0x92, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), ack);
+  ASSERT_TRUE(pc.Write(rdy));
+  EXPECT_EQ(pc.Read(4), ack);
+
+  // The version the OS gave.
+  ASSERT_TRUE(pc.Write({0x08, 0x2D, 0x00, 0x00}));
+  EXPECT_EQ(pc.Read(4), ack);
+  ASSERT_TRUE(pc.Write(pc_cts));
+  EXPECT_EQ(pc.Read(4), ack);
+  const Bytes version = pc.ReadCalcPacket();
+  ASSERT_GE(version.size(), 6u);
+  EXPECT_EQ(Bytes(version.begin() + 4, version.begin() + 6), (Bytes{3, 10}));
+  ASSERT_TRUE(pc.Write(pc_ack));
+
+  // The clock and the ID list, each as a variable.
+  const auto request = [&](std::uint8_t type, const std::string& name) {
+    Bytes data{0, 0, 0, 0, type, static_cast<std::uint8_t>(name.size())};
+    data.insert(data.end(), name.begin(), name.end());
+    EXPECT_TRUE(pc.Write(test::DataPacket(0x08, 0xA2, data)));
+    EXPECT_EQ(pc.Read(4), ack);
+    pc.ReadCalcPacket();
+    EXPECT_TRUE(pc.Write(test::Concat({pc_ack, pc_cts})));
+    EXPECT_EQ(pc.Read(4), ack);
+    const Bytes packet = pc.ReadCalcPacket();
+    EXPECT_TRUE(pc.Write(pc_ack));
+    EXPECT_EQ(pc.Read(4), (Bytes{0x98, 0x92, 0x00, 0x00}));
+    EXPECT_TRUE(pc.Write(pc_ack));
+    return packet.size() >= 6 ? Bytes(packet.begin() + 4, packet.end() - 2) : Bytes{};
+  };
+  EXPECT_EQ(request(0x18, "Clock"), (Bytes{0, 0, 0, 0, 0, 0, 0x07, 0xEB, 3, 4, 5, 6, 7, 1, 24, 0xFF}));
+  const Bytes id = request(0x22, "");
+  ASSERT_GE(id.size(), 8u);
+  EXPECT_EQ(std::string(id.begin() + 8, id.end()), "0909-ABCD-0001");
+  // The app of the file, in one block.
+  EXPECT_EQ(request(0x24, "tool"), (Bytes{0x81, 0x42}));
 }
 
 }  // namespace

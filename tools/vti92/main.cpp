@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "usage: vti92 --link PATH [--silent] [--model MODEL] [--load FILE]... [--rom TEXT]\n"
     "             [--os VERSION] [--screen FILE] [--backup FILE] [--baud N] [--dump-dir DIR]\n"
     "             [--current-folder NAME] [--busy] [--memory-size N] [--lock FOLDER\\NAME]...\n"
-    "             [--archive FOLDER\\NAME]... [--app NAME]... [--low-battery]\n"
+    "             [--archive FOLDER\\NAME]... [--app NAME]... [--app-file FILE]... [--low-battery]\n"
+    "             [--boot-mode] [--next-os VERSION] [--id TEXT] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
     "             [--bad-screen-checksum] [--announce-type N] [--endless-backup]\n"
     "       vti92 --help | --version\n"
     "\n"
@@ -69,7 +70,19 @@ constexpr const char* kUsage =
     "                 a loaded variable is archived; may be given more than once\n"
     "  --app NAME     Flash models: hold a Flash application of this name; may be given more\n"
     "                 than once\n"
+    "  --app-file FILE\n"
+    "                 Flash models: hold the applications of a Flash file for this model\n"
+    "                 (.89k, .9xk, .v2k), which it sends when asked; may be given more than once\n"
     "  --low-battery  Flash models: the version reply says the batteries are low\n"
+    "  --boot-mode    Flash models: start waiting for an OS, as after a failed upgrade: nothing\n"
+    "                 but an OS transfer is answered until a whole OS has come\n"
+    "  --next-os VERSION\n"
+    "                 Flash models: the OS version a whole OS sent in gives (the version is in\n"
+    "                 the file's header, which is not sent); without it the version stays\n"
+    "  --id TEXT      Flash models: the text of the ID list (default a made-up one per model)\n"
+    "  --clock \"YYYY-MM-DD HH:MM:SS\"\n"
+    "                 Flash models: what the clock shows (it does not run); the clock is read\n"
+    "                 and set over the link from OS 2.08 on\n"
     "  --bad-screen-checksum\n"
     "                 send screen dumps with a checksum that does not match, as some\n"
     "                 calculators do\n"
@@ -106,7 +119,13 @@ struct Options {
   std::optional<std::string> os;
   std::vector<std::string> archives;
   std::vector<std::string> apps;
+  std::vector<std::string> app_files;
   bool low_battery = false;
+  bool boot_mode = false;
+  std::optional<std::string> next_os;
+  std::optional<std::string> id;
+  std::optional<vantora::sim::CalcClock> clock;
+  std::string clock_text;
 };
 
 
@@ -120,6 +139,32 @@ bool IsFullName(std::string_view text) {
   const std::size_t backslash = text.find('\\');
   return backslash != std::string_view::npos && IsCalcName(text.substr(0, backslash)) &&
          IsCalcName(text.substr(backslash + 1));
+}
+
+// "YYYY-MM-DD HH:MM:SS"; the calculator checks the ranges.
+std::optional<vantora::sim::CalcClock> ParseClock(std::string_view text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t count, unsigned& out) {
+    const char* begin = text.data() + at;
+    const auto [end, error] = std::from_chars(begin, begin + count, out);
+    return error == std::errc() && end == begin + count;
+  };
+  unsigned year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+  if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hours) ||
+      !number(14, 2, minutes) || !number(17, 2, seconds)) {
+    return std::nullopt;
+  }
+  vantora::sim::CalcClock clock;
+  clock.year = static_cast<std::uint16_t>(year);
+  clock.month = static_cast<std::uint8_t>(month);
+  clock.day = static_cast<std::uint8_t>(day);
+  clock.hours = static_cast<std::uint8_t>(hours);
+  clock.minutes = static_cast<std::uint8_t>(minutes);
+  clock.seconds = static_cast<std::uint8_t>(seconds);
+  return clock;
 }
 
 // A whole number of bytes, at most 16 MiB.
@@ -212,8 +257,22 @@ std::optional<Options> Parse(int argc, char** argv) {
     } else if (take(arg, "--app")) {
       if (missing || !IsCalcName(*value)) return std::nullopt;
       options.apps.push_back(*value);
+    } else if (take(arg, "--app-file")) {
+      if (missing || value->empty()) return std::nullopt;
+      options.app_files.push_back(*value);
     } else if (arg == "--low-battery") {
       options.low_battery = true;
+    } else if (arg == "--boot-mode") {
+      options.boot_mode = true;
+    } else if (take(arg, "--next-os")) {
+      if (missing || !once(options.next_os)) return std::nullopt;
+    } else if (take(arg, "--id")) {
+      if (missing || !once(options.id)) return std::nullopt;
+    } else if (take(arg, "--clock")) {
+      if (missing || options.clock) return std::nullopt;
+      options.clock = ParseClock(*value);
+      options.clock_text = *value;
+      if (!options.clock) return std::nullopt;
     } else if (take(arg, "--model")) {
       if (missing || options.have_model) return std::nullopt;
       const std::optional<vantora::sim::CalcModel> model = vantora::sim::ModelFromOption(*value);
@@ -255,7 +314,23 @@ void Prepare(const Options& options, vantora::sim::VirtualTi92& calculator) {
   for (const std::string& file : options.loads) calculator.LoadFile(file);
   if (options.os) calculator.SetOsVersion(*options.os);
   for (const std::string& app : options.apps) calculator.AddApplication(app);
+  for (const std::string& file : options.app_files) {
+    for (vantora::sim::SimApplication& app :
+         vantora::sim::ReadFlashApplications(file, vantora::sim::InfoOf(options.model).calc_id)) {
+      calculator.AddApplication(app.name, std::move(app.data));
+    }
+  }
   calculator.SetBatteryLow(options.low_battery);
+  if (options.next_os) calculator.SetNextOsVersion(*options.next_os);
+  if (options.id) calculator.SetIdList(*options.id);
+  if (options.clock) {
+    try {
+      calculator.SetClock(*options.clock);
+    } catch (const vantora::sim::SimError& error) {
+      throw vantora::sim::SimError("--clock " + options.clock_text + ": " + error.what());
+    }
+  }
+  calculator.SetBootMode(options.boot_mode);
   if (options.rom) {
     if (options.rom->size() > 255) throw vantora::sim::SimError("--rom: at most 255 characters");
     calculator.SetRomVersion(*options.rom);
@@ -297,7 +372,12 @@ const char* MisplacedOption(const Options& options) {
   }
   if (options.os) return "--os is for the Flash models (ti92p, v200, ti89, ti89t); the TI-92 has --rom";
   if (!options.apps.empty()) return "--app is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (!options.app_files.empty()) return "--app-file is for the Flash models (ti92p, v200, ti89, ti89t)";
   if (options.low_battery) return "--low-battery is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (options.boot_mode) return "--boot-mode is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (options.next_os) return "--next-os is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (options.id) return "--id is for the Flash models (ti92p, v200, ti89, ti89t)";
+  if (options.clock) return "--clock is for the Flash models (ti92p, v200, ti89, ti89t)";
   return nullptr;
 }
 
@@ -356,7 +436,8 @@ int main(int argc, char** argv) {
     {
       vantora::sim::SimCalculator running(link, calculator);
       const vantora::sim::ModelInfo& model = vantora::sim::InfoOf(options->model);
-      const std::string version = model.flash ? "OS " + calculator.OsVersion() : "ROM " + calculator.RomVersion();
+      std::string version = model.flash ? "OS " + calculator.OsVersion() : "ROM " + calculator.RomVersion();
+      if (calculator.InBootMode()) version += ", waiting for an OS";
       std::printf("vti92: ready on %s (%s): %s, %s\n", options->link.c_str(), link.SlavePath().c_str(),
                   std::string(model.name).c_str(), version.c_str());
       std::fflush(stdout);
