@@ -99,6 +99,34 @@ TEST_F(CliFamily, TheModelFoundIsRememberedForTheNextRun) {
   }
 }
 
+TEST_F(CliFamily, VersionIdListAndClock) {
+  StartVti92({"--model", "ti89t", "--os", "3.10", "--id", "09A5-1C3E-7B20", "--clock", "2026-01-02 03:04:05",
+              "--low-battery"});
+  const auto cli = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", link_path(), "--model", "ti89t"});
+    return test::RunProgram(VANTORA_CLI_PATH, args, Env());
+  };
+  const auto version = cli({"version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "Model: TI-89 Titanium\nOS: 3.10\nBoot: 2.00\nHardware: 9\nBattery: low\n");
+  const auto ids = cli({"idlist"});
+  EXPECT_EQ(ids.status, 0) << ids.err;
+  EXPECT_EQ(ids.out, "09A5-1C3E-7B20\n");
+  EXPECT_EQ(cli({"clock"}).out, "2026-01-02 03:04:05\n");
+  const auto set = cli({"clock", "--set", "2027-06-30 23:59:58"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out, "The calculator's clock was set to 2027-06-30 23:59:58.\n");
+  EXPECT_EQ(cli({"clock"}).out, "2027-06-30 23:59:58\n");
+  EXPECT_EQ(cli({"clock", "--set", "tomorrow"}).status, 2);
+}
+
+TEST_F(CliFamily, ATi92HasNoClock) {
+  StartVti92();
+  const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti92", "clock"}, Env());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("The TI-92 has no clock; only the Flash models"), std::string::npos) << run.err;
+}
+
 TEST_F(CliFamily, AnEmptyCalculatorGivesNoBackup) {
   StartVti92({"--model", "ti89"});
   const std::string backup = dir_.path() + "/none.89g";
