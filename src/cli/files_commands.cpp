@@ -37,7 +37,7 @@ std::string FilesCommandsUsage() {
   return "  ls [FOLDER]        list FOLDER (default: the current folder of the file page) as the file page\n"
          "                     does, with its show-files settings: name, TAB, comment, TAB, type, TAB, size;\n"
          "                     \"(no files to show)\" with empty fields when nothing is listed\n"
-         "  info FILE...       describe TI-92, Fargo and text files, a block per file, blank line between:\n"
+         "  info FILE...       describe TI-92, Fargo, Flash and text files, a block each, blank line between:\n"
          "                       File: PATH\n"
          "                       Type: TEXT (KIND CODE)\n"
          "                       Comment: TEXT\n"
@@ -46,6 +46,8 @@ std::string FilesCommandsUsage() {
          "                       Entries: N\n"
          "                       Included variables: N      then a line per variable: TAB folder\\name TAB type\n"
          "                       Required libraries: N      then a line per library: TAB name\n"
+         "                       Parts: N                   (Flash files, for the included variables)\n"
+         "                                                  then a line per part: TAB name TAB kind\n"
          "                     Texts of ls and info write control bytes (tab and line breaks too,\n"
          "                     0x80-0x9F as well) and a backslash in a name as \\xNN; the backslash\n"
          "                     between folder and name stays as it is.\n";
@@ -97,12 +99,12 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
     if (info.Kind != fkUnrecognized && info.Kind != fkText) {
       try {
         const auto variables = ListIncludedVariables(info.FileName, type_names);
-        out << "Included variables: " << variables.size() << '\n';
+        out << (IsFlashKind(info.Kind) ? "Parts: " : "Included variables: ") << variables.size() << '\n';
         for (const auto& variable : variables) {
           out << '\t' << EscapedVariableName(variable.Name) << '\t' << EscapedName(variable.TypeName) << '\n';
         }
       } catch (const std::exception& error) {
-        out << "Included variables: unreadable\n";
+        out << (IsFlashKind(info.Kind) ? "Parts" : "Included variables") << ": unreadable\n";
         err << ErrorText(error) << '\n';
         status = kFailed;
       }

@@ -1,6 +1,7 @@
 #include "files/file_family.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vantora {
 namespace {
@@ -13,10 +14,11 @@ struct TypeLetter {
   const char* word;
   Models models;
   bool single;  // a file of one variable of this type; a backup is a file of its own kind
+  bool flash = false;  // a Flash file of parts, not the variable layout
 };
 
 // In the order the file page has always listed the TI-92's extensions.
-constexpr std::array<TypeLetter, 16> kTypeLetters{{
+constexpr std::array<TypeLetter, 19> kTypeLetters{{
     {'g', std::nullopt, "group", Models::All, false},
     {'e', 0x00, "expression", Models::All, true},
     {'l', 0x04, "list", Models::All, true},
@@ -34,6 +36,9 @@ constexpr std::array<TypeLetter, 16> kTypeLetters{{
     {'b', 0x1D, "backup", Models::Ti92Only, false},
     {'y', 0x1C, "other", Models::FlashOnly, true},
     {'z', 0x21, "assembly", Models::FlashOnly, true},
+    {'k', 0x24, "application", Models::FlashOnly, false, true},
+    {'u', 0x23, "os", Models::FlashOnly, false, true},
+    {'q', 0x25, "certificate", Models::FlashOnly, false, true},
 }};
 
 bool Has(FileFamily family, const TypeLetter& letter) {
@@ -140,9 +145,52 @@ std::optional<std::string> SingleFileExtension(std::uint8_t type, FileFamily fam
 std::vector<FamilyFileType> FamilyFileTypes(FileFamily family) {
   std::vector<FamilyFileType> types;
   for (const TypeLetter& known : kTypeLetters) {
-    if (Has(family, known)) types.push_back({FamilyExtensionPrefix(family) + known.letter, known.type, known.word});
+    if (Has(family, known)) {
+      types.push_back({FamilyExtensionPrefix(family) + known.letter, known.type, known.word, known.flash});
+    }
   }
   return types;
+}
+
+std::optional<std::string> FlashFileExtension(std::uint8_t type, FileFamily family) {
+  for (const TypeLetter& known : kTypeLetters) {
+    if (known.flash && known.type == type && Has(family, known)) return FamilyExtensionPrefix(family) + known.letter;
+  }
+  return std::nullopt;
+}
+
+std::string HardwareName(std::uint8_t hardware_id) {
+  switch (hardware_id) {
+    case kHardwareTi92Plus: return FamilyName(FileFamily::Ti92Plus);
+    case kHardwareTi89: return FamilyName(FileFamily::Ti89);
+    case kHardwareVoyage200: return FamilyName(FileFamily::Voyage200);
+    case kHardwareTi89Titanium: return FamilyName(FileFamily::Ti89) + " Titanium";
+    default: break;
+  }
+  return "calculator of hardware " + std::to_string(hardware_id);
+}
+
+std::string FlashDeviceName(std::uint8_t device) {
+  switch (device) {
+    case kFlashDeviceTi89: return HardwareName(kHardwareTi89) + " or " + HardwareName(kHardwareTi89Titanium);
+    case kFlashDeviceTi92Plus: return FamilyName(FileFamily::Ti92Plus) + " or " + FamilyName(FileFamily::Voyage200);
+    case kDeviceTi92: return FamilyName(FileFamily::Ti92);
+    default: break;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "device 0x%02X", static_cast<unsigned>(device));
+  return text;
+}
+
+std::optional<std::uint8_t> DeviceOfHardware(std::uint8_t hardware_id) {
+  switch (hardware_id) {
+    case kHardwareTi92Plus:
+    case kHardwareVoyage200: return kFlashDeviceTi92Plus;
+    case kHardwareTi89:
+    case kHardwareTi89Titanium: return kFlashDeviceTi89;
+    default: break;
+  }
+  return std::nullopt;
 }
 
 namespace {

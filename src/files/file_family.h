@@ -52,11 +52,36 @@ struct FamilyFileType {
   std::string extension;                // "89p"
   std::optional<std::uint8_t> type;     // none: the group file
   std::string word;                     // "program", "group": names the type on the desktop
+  bool flash = false;                   // a Flash file (application, OS, certificate)
 };
 
 // Every extension of the family: the group file first, then one per type (the TI-92 ends with
-// its backup file, the others with "other" and assembly programs).
+// its backup file, the others with "other", assembly programs and their three Flash files:
+// application, operating system, certificate).
 std::vector<FamilyFileType> FamilyFileTypes(FileFamily family);
+
+// "89k", "9xu", "v2q": the Flash file of an application (0x24), operating system (0x23) or
+// certificate (0x25); nothing for other types and for the TI-92, which has no Flash memory.
+// The TI-89 Titanium's files are the TI-89's.
+std::optional<std::string> FlashFileExtension(std::uint8_t type, FileFamily family);
+
+// The device byte of Flash files and of the calculators' replies, and the hardware ids that
+// tell the two models of a device apart.
+inline constexpr std::uint8_t kDeviceTi92 = 0x89;
+inline constexpr std::uint8_t kFlashDeviceTi92Plus = 0x88;  // TI-92 Plus and Voyage 200
+inline constexpr std::uint8_t kFlashDeviceTi89 = 0x98;      // TI-89 and TI-89 Titanium
+inline constexpr std::uint8_t kHardwareTi92Plus = 1;
+inline constexpr std::uint8_t kHardwareTi89 = 3;
+inline constexpr std::uint8_t kHardwareVoyage200 = 8;
+inline constexpr std::uint8_t kHardwareTi89Titanium = 9;
+
+// "TI-89 Titanium" for 9, ...; "calculator of hardware 5" for an id no model has.
+std::string HardwareName(std::uint8_t hardware_id);
+// "TI-89 or TI-89 Titanium" for 0x98, "TI-92 Plus or Voyage 200" for 0x88, "TI-92" for 0x89,
+// "device 0xNN" otherwise.
+std::string FlashDeviceName(std::uint8_t device);
+// The device whose calculators have this hardware id.
+std::optional<std::uint8_t> DeviceOfHardware(std::uint8_t hardware_id);
 
 // Whether an assembly program of one family runs on the other's calculators: the TI-92 Plus
 // and the Voyage 200 run each other's, every other family only its own.

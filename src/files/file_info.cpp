@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/file_errors.h"
+#include "files/flash_file.h"
 #include "files/posix_file.h"
 #include "files/ti92_file_format.h"
 
@@ -177,6 +178,39 @@ void ClassifySingle(FileBytes& file, const FargoFilter& filter, VariableFileType
   }
 }
 
+constexpr std::string_view kFlashSignature = "**TIFL**";
+
+bool IsFlashFile(FileBytes& file) { return file.Size() >= kFlashSignature.size() && file.Matches(0, kFlashSignature); }
+
+// The part a Flash file is named after: an operating system, else an application, else a certificate.
+const FlashHeader* MainPart(const std::vector<FlashHeader>& parts) {
+  for (const std::uint8_t type : {kFlashOs, kFlashApplication, kFlashCertificate}) {
+    for (const FlashHeader& part : parts) {
+      if (part.type == type) return &part;
+    }
+  }
+  return nullptr;
+}
+
+void ClassifyFlash(VariableFileType& info) {
+  const std::vector<FlashHeader> parts = ReadFlashHeaders(info.FileName);
+  info.EntryCount = static_cast<std::int32_t>(parts.size());
+  const FlashHeader* main = MainPart(parts);
+  if (main == nullptr) {
+    info.Comment = "(licence only)";
+    return;
+  }
+  info.Kind = main->type == kFlashOs ? fkFlashOs : main->type == kFlashApplication ? fkFlashApp : fkFlashCertificate;
+  if (main->device == kFlashDeviceTi89) {
+    info.Family = FileFamily::Ti89;
+  } else {
+    info.Family = main->hardware_id == kHardwareVoyage200 ? FileFamily::Voyage200
+                                                          : FamilyOfFile(FileFamily::Ti92Plus, info.Extension);
+  }
+  const std::string model = main->hardware_id != 0 ? HardwareName(main->hardware_id) : FlashDeviceName(main->device);
+  info.Comment = (main->name.empty() ? "" : main->name + " ") + main->RevisionText() + " (" + model + ")";
+}
+
 }  // namespace
 
 bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
@@ -193,6 +227,10 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
 
   FileBytes file(Info.FileName);
   Info.FileSize = static_cast<std::int64_t>(file.Size());
+  if (IsFlashFile(file)) {
+    ClassifyFlash(Info);
+    return result;
+  }
   std::optional<FileFamily> family;
   if (file.Size() >= kTi92MinimumFileSize) {
     const std::string start = file.Run(0, FileSignature{}.size());
@@ -238,6 +276,12 @@ std::string FileKindText(std::uint8_t kind, const TypeNameTable& type_names) {
       return "-";
     case fkText:
       return "Textfile";
+    case fkFlashApp:
+      return "Flash application";
+    case fkFlashOs:
+      return "Operating system";
+    case fkFlashCertificate:
+      return "Certificate";
     case fkFargo2Library:
       return "Fargo v2.x library";
     case fkFargo2Program:
@@ -273,6 +317,12 @@ std::vector<IncludedVariable> ListIncludedVariables(const std::filesystem::path&
   constexpr std::size_t kMaxShownName = 16;
   FileBytes file(FileName);
   std::vector<IncludedVariable> list;
+  if (IsFlashFile(file)) {
+    for (const FlashHeader& part : ReadFlashHeaders(FileName)) {
+      list.push_back({part.name.empty() ? "(no name)" : part.name, FlashTypeText(part.type), part.type, 0});
+    }
+    return list;
+  }
   const std::uint8_t count = file.At(kTi92EntryCountOffset);
   std::string prefix;
   if (count == 1) prefix = file.Name(kTi92DefaultFolderOffset) + "\\";

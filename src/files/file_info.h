@@ -19,6 +19,11 @@ using TypeNameTable = std::array<std::string, 32>;
 enum FileKind : std::uint8_t {
   fkUnrecognized = 0,
   fkText = 1,
+  // Flash files, named by the part they are for (an operating system before an application
+  // before a certificate); kept below the kinds the variable send takes.
+  fkFlashApp = 2,
+  fkFlashOs = 3,
+  fkFlashCertificate = 4,
   fkFargo2Library = 95,
   fkFargo2Program = 96,
   fkFargo1Library = 97,
@@ -49,6 +54,10 @@ struct VariableFileType {
   std::uint8_t LibraryCount = 0;
 };
 
+inline constexpr bool IsFlashKind(std::uint8_t kind) {
+  return kind == fkFlashApp || kind == fkFlashOs || kind == fkFlashCertificate;
+}
+
 // Which Fargo families the caller wants; a file of a family that is off is classified anyway
 // but ReadFileInfo returns false for it.
 struct FargoFilter {
@@ -59,6 +68,10 @@ struct FargoFilter {
 // Classifies Info.FileName and fills the rest of Info. Fargo programs and libraries are
 // TI-92 files only. A file that cannot be opened throws
 // EFOpenError; a TI-92 file too short for its comment and entry count throws EInOutError.
+// A Flash file ("**TIFL**") has its headers checked as ReadFlashHeaders does (EFileFormatError
+// with the reason when damaged); its comment is the main part's name, version and model, its
+// entry count the number of parts, its family the main part's device; one that holds only a
+// licence is fkUnrecognized.
 // A single-variable file whose Fargo tables lead outside the file keeps what was read and
 // gets "**" after its comment. Returns false only for a Fargo file whose family is off.
 bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter = {});
@@ -80,7 +93,8 @@ struct IncludedVariable {
 };
 
 // The variables of a TI-92 file, with folder entries turned into name prefixes and a single
-// file's default folder put in front of its one name. EFOpenError when the file cannot be
+// file's default folder put in front of its one name; the parts of a Flash file (name, and
+// the part's kind as type name). EFOpenError when the file cannot be
 // opened, EInOutError when the entry table reaches past the end of the file.
 std::vector<IncludedVariable> ListIncludedVariables(const std::filesystem::path& FileName,
                                                     const TypeNameTable& type_names);

@@ -16,16 +16,16 @@ class IniStore;
 // Every family's files: what the dialog's "TI92-files" box stands for.
 inline constexpr const char* kFamilyShowExtensions =
     ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;"
-    ".9XG;.9XE;.9XL;.9XM;.9XC;.9XT;.9XS;.9XD;.9XA;.9XI;.9XP;.9XF;.9XX;.9XY;.9XZ;"
-    ".V2G;.V2E;.V2L;.V2M;.V2C;.V2T;.V2S;.V2D;.V2A;.V2I;.V2P;.V2F;.V2X;.V2Y;.V2Z;"
-    ".89G;.89E;.89L;.89M;.89C;.89T;.89S;.89D;.89A;.89I;.89P;.89F;.89X;.89Y;.89Z;";
+    ".9XG;.9XE;.9XL;.9XM;.9XC;.9XT;.9XS;.9XD;.9XA;.9XI;.9XP;.9XF;.9XX;.9XY;.9XZ;.9XK;.9XU;.9XQ;"
+    ".V2G;.V2E;.V2L;.V2M;.V2C;.V2T;.V2S;.V2D;.V2A;.V2I;.V2P;.V2F;.V2X;.V2Y;.V2Z;.V2K;.V2U;.V2Q;"
+    ".89G;.89E;.89L;.89M;.89C;.89T;.89S;.89D;.89A;.89I;.89P;.89F;.89X;.89Y;.89Z;.89K;.89U;.89Q;";
 inline constexpr const char* kTextExtensions = ".TXT;";
 // Both kinds, as the dialog's two check boxes stand by default.
 inline constexpr const char* kDefaultShowExtensions =
     ".92G;.92E;.92L;.92M;.92C;.92T;.92S;.92D;.92A;.92I;.92P;.92F;.92X;.92B;"
-    ".9XG;.9XE;.9XL;.9XM;.9XC;.9XT;.9XS;.9XD;.9XA;.9XI;.9XP;.9XF;.9XX;.9XY;.9XZ;"
-    ".V2G;.V2E;.V2L;.V2M;.V2C;.V2T;.V2S;.V2D;.V2A;.V2I;.V2P;.V2F;.V2X;.V2Y;.V2Z;"
-    ".89G;.89E;.89L;.89M;.89C;.89T;.89S;.89D;.89A;.89I;.89P;.89F;.89X;.89Y;.89Z;"
+    ".9XG;.9XE;.9XL;.9XM;.9XC;.9XT;.9XS;.9XD;.9XA;.9XI;.9XP;.9XF;.9XX;.9XY;.9XZ;.9XK;.9XU;.9XQ;"
+    ".V2G;.V2E;.V2L;.V2M;.V2C;.V2T;.V2S;.V2D;.V2A;.V2I;.V2P;.V2F;.V2X;.V2Y;.V2Z;.V2K;.V2U;.V2Q;"
+    ".89G;.89E;.89L;.89M;.89C;.89T;.89S;.89D;.89A;.89I;.89P;.89F;.89X;.89Y;.89Z;.89K;.89U;.89Q;"
     ".TXT;";
 inline constexpr const char* kNoFilesRow = "(no files to show)";
 // The type column of a file that could not be read or is damaged; its comment says why.

@@ -63,6 +63,8 @@ InfoPanelData FileListClick(const std::filesystem::path& folder, const std::vect
     panel.CommentReadOnly = true;
   } else {
     panel.FullComment = info.Comment;
+    // A Flash file has no comment of its own: this one is made from its header.
+    panel.CommentReadOnly = IsFlashKind(info.Kind);
   }
 
   if (info.LibraryCount > 0 && (info.Kind == fkFargo1Program || info.Kind == fkFargo2Program)) {

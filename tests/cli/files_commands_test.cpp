@@ -8,6 +8,7 @@
 
 #include "cli/receive_commands.h"
 #include "files/classify_fixtures.h"
+#include "files/flash_file.h"
 #include "settings/ini_store.h"
 #include "settings/user_paths.h"
 #include "support/child_process.h"
@@ -166,6 +167,33 @@ TEST_F(FilesCommandsTest, LsAndInfoEscapeNamesFromDiskAndFromFiles) {
                                  "\tm\\x9B\\a\\x00b\ttext\n"s, "\tm\\x9B\\b\\x5Cc\ttext\n"s}) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
   }
+}
+
+// A Flash file lists its parts; a damaged one is an error naming the reason, and ls lists both.
+TEST_F(FilesCommandsTest, InfoAndLsOfFlashFiles) {
+  FlashPart licence{{"Lic", 1, 0, 0x98, kFlashLicence, 0, 0}, {1, 2, 3}};
+  FlashPart os{{"", 2, 9, 0x98, kFlashOs, 9, 0}, {0x80, 0, 0}};
+  WriteFlashFile(Files() / "new.89u", {licence, os});
+  auto cut = FlashFileBytes({os});
+  cut.pop_back();
+  Put("cut.89u", cut);
+  const auto run = Call(RunInfo, {(Files() / "new.89u").string(), (Files() / "cut.89u").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "File: " + (Files() / "new.89u").string() +
+                         "\n"
+                         "Type: Operating system (3)\n"
+                         "Comment: 2.09 (TI-89 Titanium)\n"
+                         "Size: 162\n"
+                         "Entries: 2\n"
+                         "Parts: 2\n"
+                         "\tLic\tlicence\n"
+                         "\t(no name)\toperating system\n");
+  EXPECT_EQ(run.err, "Flash file \"" + (Files() / "cut.89u").string() + "\": its part 1 says 3 bytes but the file ends after 2\n");
+
+  const auto ls = Call(RunLs, {Files().string()});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_NE(ls.out.find("new.89u\t2.09 (TI-89 Titanium)\tOperating system\t162 b\n"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("cut.89u\t"), std::string::npos) << ls.out;
 }
 
 TEST_F(FilesCommandsTest, InfoOfADamagedEntryTable) {

@@ -46,7 +46,8 @@ TEST(FileFamilies, ExtensionsNameTheirFamily) {
       {"89p", FileFamily::Ti89},      {".89Z", FileFamily::Ti89},     {"9Xt", FileFamily::Ti92Plus},
       {".9xy", FileFamily::Ti92Plus}, {"V2G", FileFamily::Voyage200}, {"92b", FileFamily::Ti92},
       {"89b", std::nullopt},  // no memory-image backups on Flash models
-      {"92z", std::nullopt},          {"92y", std::nullopt},          {"89q", std::nullopt},
+      {"92z", std::nullopt},          {"92y", std::nullopt},          {"89q", FileFamily::Ti89},
+      {".V2U", FileFamily::Voyage200}, {"9xk", FileFamily::Ti92Plus}, {"92k", std::nullopt},  // no Flash on a TI-92
       {"txt", std::nullopt},          {"89", std::nullopt},           {".89pp", std::nullopt},
       {"", std::nullopt},
   };
@@ -77,7 +78,10 @@ TEST(FileFamilies, SingleFileExtensionOfATypeInAFamily) {
   for (const FileFamily family : kFileFamilies) {
     for (const FamilyFileType& type : FamilyFileTypes(family)) {
       EXPECT_EQ(FamilyOfExtension(type.extension), family) << type.extension;
-      if (type.type && *type.type != 0x1D) {
+      if (type.flash) {
+        EXPECT_EQ(FlashFileExtension(*type.type, family), type.extension);
+        EXPECT_EQ(SingleFileExtension(*type.type, family), std::nullopt) << type.extension;
+      } else if (type.type && *type.type != 0x1D) {
         EXPECT_EQ(SingleFileExtension(*type.type, family), type.extension);
       }
     }

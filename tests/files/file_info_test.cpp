@@ -315,7 +315,10 @@ TEST(FileKindText, CodesAndTypeRange) {
   EXPECT_EQ(FileKindText(138, names), "unknown");
   EXPECT_EQ(FileKindText(131, names), "unknown");
   EXPECT_EQ(FileKindText(255, names), "unknown");
-  EXPECT_EQ(FileKindText(2, names), "unknown");
+  EXPECT_EQ(FileKindText(2, names), "Flash application");
+  EXPECT_EQ(FileKindText(3, names), "Operating system");
+  EXPECT_EQ(FileKindText(4, names), "Certificate");
+  EXPECT_EQ(FileKindText(5, names), "unknown");
   EXPECT_EQ(FileKindText(94, names), "unknown");
 }
 

@@ -180,6 +180,7 @@ TEST_F(SaveAs92gTest, EveryFamilyExtensionRoundTrips) {
     const FileSignature signature = FamilySignature(family);
     for (const FamilyFileType& file_type : FamilyFileTypes(family)) {
       if (file_type.type == kBackupType) continue;  // a memory image, written raw
+      if (file_type.flash) continue;              // parts, not variables
       SCOPED_TRACE(file_type.extension);
       const bool group = !file_type.type;
       if (group) {

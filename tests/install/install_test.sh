@@ -89,9 +89,9 @@ fi
 # The MIME package is one the database accepts, with every type in it.
 if command -v update-mime-database > /dev/null; then
   if update-mime-database "$prefix/share/mime" > /dev/null 2>&1; then
-    # Every family's extensions: the TI-92's 14, and 15 for each Flash family (no backup
-    # file, but "other" and assembly programs).
-    for family in ti92:14 ti92plus:15 v200:15 ti89:15; do
+    # Every family's extensions: the TI-92's 14, and 18 for each Flash family (no backup
+    # file, but "other", assembly programs, applications, operating systems and certificates).
+    for family in ti92:14 ti92plus:18 v200:18 ti89:18; do
       types=$(ls "$prefix/share/mime/application" | grep -c "^x-${family%%:*}-.*\.xml$")
       [ "$types" = "${family##*:}" ] ||
         fail "the MIME database holds $types ${family%%:*} types, not ${family##*:}"

@@ -71,6 +71,9 @@ TEST(RegisteredFileTypes, TheTi92sAsBeforeThenEveryFamilysExtension) {
       {"9xt", "application/x-ti92plus-text", "TI92Plus-file"},
       {"9xy", "application/x-ti92plus-other", "TI92Plus-file"},
       {"v2g", "application/x-v200-group", "V200-file"},
+      {"89k", "application/x-ti89-application", "TI89-file"},
+      {"v2u", "application/x-v200-os", "V200-file"},
+      {"9xq", "application/x-ti92plus-certificate", "TI92Plus-file"},
   };
   for (const RegisteredFileType& sample : samples) {
     EXPECT_NE(std::find(types.begin(), types.end(), sample), types.end()) << sample.extension;
@@ -83,7 +86,7 @@ TEST(RegisteredFileTypes, TheTi92sAsBeforeThenEveryFamilysExtension) {
     EXPECT_TRUE(mime_types.insert(type.mime_type).second) << type.mime_type;
   }
   EXPECT_EQ(extensions.count("89b"), 0u);
-  EXPECT_EQ(types.size(), 14u + 3 * 15u);
+  EXPECT_EQ(types.size(), 14u + 3 * 18u);
 }
 
 class AssociationsTest : public ::testing::Test {
