@@ -16,6 +16,7 @@
 #include "files/find_ignoring_case.h"
 #include "files/posix_file.h"
 #include "files/file_info.h"
+#include "files/flash_file.h"
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
@@ -25,6 +26,7 @@
 #include "protocol/backup_send.h"
 #include "protocol/packet.h"
 #include "protocol/exceptions.h"
+#include "protocol/flash_send.h"
 #include "protocol/transfer.h"
 #include "protocol/transfer_view.h"
 #include "protocol/variable_send.h"
@@ -95,6 +97,8 @@ bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, 
              ReadyCheck ready) {
   if (kind == kBackupKind) {
     if (!SendBackup(context, file, offset, ready)) throw EAbort("bTransfer aborted!");
+  } else if (IsFlashKind(kind)) {
+    SendFlashFile(context, file, offset, ready);
   } else if (kind >= fkFargo2Library) {
     return Send92g(context, file, offset, ready);
   }
@@ -118,6 +122,15 @@ std::optional<std::string> ProgramRefusal(const fs::path& file, FileFamily famil
 // the model is asked for only when it matters, since finding it may take the job's ready check.
 std::optional<std::string> RefusalFor(const fs::path& listed, const VariableFileType& info,
                                       const std::function<const CalcModel&()>& model) {
+  if (IsFlashKind(info.Kind)) {
+    // An operating system replaces the calculator's: it goes only through the upgrade, which
+    // checks it against the calculator and asks first.
+    if (info.Kind == fkFlashOs) {
+      return "it holds an operating system, which goes only through an OS upgrade (vantora-cli os FILE)";
+    }
+    const CalcModel& calculator = model();
+    return FlashFileRefusal(ReadFlashFile(info.FileName), FlashTarget{calculator.calc_id, std::nullopt});
+  }
   if (info.Kind < fkFargo2Library) {
     return info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file";
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "files/flash_file.h"
 #include "link/exceptions.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
@@ -11,7 +12,9 @@
 #include "protocol/exceptions.h"
 #include "protocol/flash_transfer.h"
 #include "protocol/os_upgrade.h"
+#include "protocol/send_job.h"
 #include "protocol/transfer.h"
+#include "support/child_process.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -109,6 +112,40 @@ TEST_F(FlashExchanges, TheIdListAndTheClockComeAndGo) {
   calc().SetOsVersion("2.05");
   EXPECT_THROW(ReceiveClock(link(), model()), ECalculatorError);
   EXPECT_THROW(SendClock(link(), model(), clock), ECalculatorError);
+}
+
+class NoLibraries final : public LibraryQuestion {
+ public:
+  int AskFargoLibraries(const std::string& /*caption*/) override { return 2; }
+};
+
+// The send job takes applications (to either model of their device) and leaves operating
+// systems to the upgrade.
+TEST_F(FlashExchanges, TheSendJobTakesApplicationsButNoOperatingSystem) {
+  test::ScratchDir dir;
+  const auto write = [&](const std::string& name, std::uint8_t device, std::uint8_t type, std::uint8_t hardware) {
+    const std::string path = dir.path() + "/" + name;
+    FlashPart part{{"chem", 2, 9, device, type, hardware, 0}, Data(70000, type == kFlashOs ? 0x80 : 0x81)};
+    WriteFlashFile(path, {part});
+    return path;
+  };
+  const std::string app = write("chem.89k", kFlashDeviceTi89, kFlashApplication, 0);
+  const std::string other = write("chem.9xk", kFlashDeviceTi92Plus, kFlashApplication, 0);
+  const std::string os = write("os.89u", kFlashDeviceTi89, kFlashOs, 3);
+  SendJobSettings settings;
+  settings.temp_folder = dir.path();
+  NoLibraries question;
+  const SendJobResult result = SendFileList(context_, settings, question, {app, other, os});
+  EXPECT_EQ(result.sent, std::vector<std::filesystem::path>{app});
+  const auto apps = calc().Applications();
+  ASSERT_EQ(apps.size(), 1u);
+  EXPECT_EQ(apps[0].data, Data(70000, 0x81));
+  EXPECT_TRUE(calc().OsData().empty());
+  EXPECT_NE(Report().find("Cannot send \"os.89u\": it holds an operating system, which goes only through an OS "
+                          "upgrade (vantora-cli os FILE). Nothing was sent."),
+            std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find("Cannot send \"chem.9xk\""), std::string::npos) << Report();
 }
 
 class TitaniumExchanges : public FlashExchanges {
