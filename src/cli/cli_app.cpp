@@ -15,6 +15,7 @@
 #include "cli/receive_commands.h"
 #include "cli/send_command.h"
 #include "cli/calculator_commands.h"
+#include "cli/os_command.h"
 #include "cli/view_command.h"
 #include "link/exceptions.h"
 #include "link/link_messages.h"
@@ -97,7 +98,7 @@ Command FindCommand(const std::string& name) {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
       {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys},
       {"send", RunSend}, {"restore", RunRestore}, {"version", RunVersion}, {"idlist", RunIdList},
-      {"clock", RunClock}};
+      {"clock", RunClock}, {"os", RunOs}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -141,6 +142,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckSendArgs(options.arguments);
     } else if (options.command == "restore") {
       CheckRestoreArgs(options.arguments);
+    } else if (options.command == "os") {
+      CheckOsArgs(options.arguments);
     } else if (options.command == "version" || options.command == "idlist" || options.command == "clock") {
       CheckCalculatorCommandArgs(options.command, options.arguments);
     } else {

@@ -5,6 +5,7 @@
 #include "cli/files_commands.h"
 #include "cli/calculator_commands.h"
 #include "cli/keys_command.h"
+#include "cli/os_command.h"
 #include "cli/send_command.h"
 #include "cli/view_command.h"
 #include "protocol/calc_model.h"
@@ -65,7 +66,7 @@ std::string CliUsage() {
          "                     receive a memory backup into a backup file (.92b); a Flash model's\n"
          "                     backup is every variable, into a group file (.89g, .9xg, .v2g)\n"
          "  screenshot -o FILE write the screen as a picture (.bmp or .png)\n" +
-         std::string(KeysCommandUsage()) + SendCommandUsage() + CalculatorCommandsUsage() +
+         std::string(KeysCommandUsage()) + SendCommandUsage() + OsCommandUsage() + CalculatorCommandsUsage() +
          "\n"
          "Commands on files (no cable needed):\n" +
          FilesCommandsUsage() +

@@ -2,12 +2,15 @@
 // and the group backup with its restore.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "cli/cli_against_vti92.h"
 #include "files/classify_fixtures.h"
+#include "files/file_family.h"
+#include "files/flash_file.h"
 
 namespace vantora {
 namespace {
@@ -125,6 +128,68 @@ TEST_F(CliFamily, ATi92HasNoClock) {
   const auto run = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti92", "clock"}, Env());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("The TI-92 has no clock; only the Flash models"), std::string::npos) << run.err;
+}
+
+// An OS file of the calculator's own hardware goes after the checks; another's, a damaged one
+// or low batteries send nothing; a calculator waiting for an OS takes one without a ready check.
+TEST_F(CliFamily, AnOperatingSystemIsCheckedThenSent) {
+  StartVti92({"--model", "ti89", "--next-os", "3.10", "--low-battery"});
+  const auto os_file = [&](const std::string& name, std::uint8_t hardware, std::size_t size) {
+    const std::string path = dir_.path() + "/" + name;
+    std::vector<std::uint8_t> data(size, 0x5A);
+    data[0] = kFlashOsDataStart;
+    WriteFlashFile(path, {FlashPart{{"", 3, 10, kFlashDeviceTi89, kFlashOs, hardware, 0}, data}});
+    return path;
+  };
+  const std::string own = os_file("own.89u", 3, 70000);
+  const std::string titanium = os_file("titanium.89u", 9, 1000);
+  const std::string cut = dir_.path() + "/cut.89u";
+  std::filesystem::copy_file(own, cut);
+  std::filesystem::resize_file(cut, 5000);
+  const auto cli = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", link_path(), "--model", "ti89"});
+    return test::RunProgram(VANTORA_CLI_PATH, args, Env(), std::chrono::seconds(60));
+  };
+  struct Refused {
+    std::vector<std::string> args;
+    int status;
+    std::string reason;
+  };
+  const std::vector<Refused> refusals{
+      {{"os", own}, 2, "An OS upgrade asks first: give --yes"},
+      {{"os", titanium, "--yes", "--force"}, 1, "the operating system is made for the TI-89 Titanium (hardware 9), "
+                                                  "and the calculator is a TI-89 (hardware 3). Nothing was sent."},
+      {{"os", cut, "--yes"}, 1, "Nothing was sent."},
+      {{"os", own, "--yes"}, 1, "The calculator's batteries are low"},
+  };
+  for (const Refused& r : refusals) {
+    const auto run = cli(r.args);
+    EXPECT_EQ(run.status, r.status) << run.err;
+    EXPECT_NE(run.err.find(r.reason), std::string::npos) << run.err;
+  }
+  const auto sent = cli({"os", own, "--yes", "--force"});
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_NE(sent.err.find("Upgrading the TI-89 from OS 2.09 to OS 3.10 (70000 bytes, about 73 seconds on this "
+                          "cable)."),
+            std::string::npos)
+      << sent.err;
+  EXPECT_NE(cli({"version"}).out.find("OS: 3.10\n"), std::string::npos);
+}
+
+TEST_F(CliFamily, ACalculatorWaitingForAnOsTakesOneWithoutAReadyCheck) {
+  StartVti92({"--model", "ti89t", "--boot-mode", "--next-os", "3.10"});
+  const std::string path = dir_.path() + "/os.89u";
+  std::vector<std::uint8_t> data(3000, 0x11);
+  data[0] = kFlashOsDataStart;
+  WriteFlashFile(path, {FlashPart{{"", 3, 10, kFlashDeviceTi89, kFlashOs, 9, 0}, data}});
+  const auto automatic = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "os", path, "--yes", "--boot-mode"}, Env());
+  EXPECT_EQ(automatic.status, 2) << automatic.err;
+  const auto run = test::RunProgram(
+      VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti89t", "os", path, "--yes", "--boot-mode"}, Env());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto version =
+      test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti89t", "version"}, Env());
+  EXPECT_NE(version.out.find("OS: 3.10\n"), std::string::npos) << version.out << version.err;
 }
 
 TEST_F(CliFamily, AnEmptyCalculatorGivesNoBackup) {
