@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "cli/escaped_text.h"
+#include "cli/output_target.h"
+#include "files/flash_file.h"
+#include "protocol/flash_transfer.h"
 #include "cli/receive_commands.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
@@ -84,11 +87,35 @@ const CalcModel* ReadyFlashModel(CliSession& session, const char* what) {
   return &model;
 }
 
+struct AppArgs {
+  std::string name;
+  std::string output;
+};
+
+AppArgs ParseAppArgs(const std::vector<std::string>& args) {
+  AppArgs parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" || args[i] == "--output") {
+      if (i + 1 >= args.size()) throw CommandUsageError{args[i] + " needs a value."};
+      parsed.output = args[++i];
+    } else if (args[i].starts_with("-") || !parsed.name.empty()) {
+      throw CommandUsageError{"Unexpected argument \"" + args[i] + "\"."};
+    } else {
+      parsed.name = args[i];
+    }
+  }
+  if (parsed.name.empty()) throw CommandUsageError{"Name the application to get."};
+  if (parsed.output.empty()) throw CommandUsageError{"Name the file to write with -o FILE."};
+  return parsed;
+}
+
 }  // namespace
 
 void CheckCalculatorCommandArgs(const std::string& command, const std::vector<std::string>& args) {
   if (command == "clock") {
     ParseClockArgs(args);
+  } else if (command == "getapp") {
+    ParseAppArgs(args);
   } else if (!args.empty()) {
     throw CommandUsageError{command + " takes no arguments."};
   }
@@ -154,8 +181,37 @@ int RunClock(CliSession& session, const std::vector<std::string>& args) {
   }
 }
 
+int RunGetApp(CliSession& session, const std::vector<std::string>& args) {
+  const AppArgs parsed = ParseAppArgs(args);
+  try {
+    CheckOutputTarget(parsed.output);
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << "\nNothing was received.\n";
+    return kFailed;
+  }
+  const CalcModel* model = ReadyFlashModel(session, "Flash applications");
+  if (model == nullptr) return kFailed;
+  try {
+    Bytes data = ReceiveFlashApplication(session.link, *model, parsed.name);
+    // The link gives no revision; the header says 0.00. Either model of the device takes it.
+    FlashHeader header;
+    header.name = parsed.name;
+    header.device = model->calc_id;
+    header.type = kFlashApplication;
+    WriteFlashFile(parsed.output, {FlashPart{header, std::move(data)}});
+    session.out << "The application " << EscapedName(parsed.name) << " was saved into \""
+                << EscapedFileName(parsed.output) << "\".\n";
+    return kOk;
+  } catch (const std::exception& error) {
+    session.err << TerminalText(error.what()) << '\n';
+    return kFailed;
+  }
+}
+
 const char* CalculatorCommandsUsage() {
-  return "  version            the model, OS and boot versions, hardware id and battery of a Flash\n"
+  return "  getapp NAME -o FILE\n"
+         "                     receive a Flash application into a Flash file (.89k, .9xk, .v2k)\n"
+         "  version            the model, OS and boot versions, hardware id and battery of a Flash\n"
          "                     model (a TI-92: its model; romver gives its ROM version)\n"
          "  idlist             print a Flash model's ID list\n"
          "  clock [--set now|\"YYYY-MM-DD HH:MM:SS\"]\n"

@@ -98,7 +98,7 @@ Command FindCommand(const std::string& name) {
       {"ready", RunReady}, {"dir", RunDir}, {"get", RunGet},
       {"romver", RunRomVer}, {"backup", RunBackup}, {"screenshot", RunScreenshot}, {"keys", RunKeys},
       {"send", RunSend}, {"restore", RunRestore}, {"version", RunVersion}, {"idlist", RunIdList},
-      {"clock", RunClock}, {"os", RunOs}};
+      {"clock", RunClock}, {"os", RunOs}, {"getapp", RunGetApp}};
   for (const auto& [command_name, command] : kCommands) {
     if (name == command_name) return command;
   }
@@ -144,7 +144,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckRestoreArgs(options.arguments);
     } else if (options.command == "os") {
       CheckOsArgs(options.arguments);
-    } else if (options.command == "version" || options.command == "idlist" || options.command == "clock") {
+    } else if (options.command == "version" || options.command == "idlist" || options.command == "clock" ||
+               options.command == "getapp") {
       CheckCalculatorCommandArgs(options.command, options.arguments);
     } else {
       CheckCommandArgs(options.command, options.arguments);

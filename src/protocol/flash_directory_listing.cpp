@@ -75,7 +75,8 @@ void ListFlashDirectory(TTI92& link, const CalcModel& model, const std::function
   const std::vector<FlashEntry> folders = ReadListing(link, model, packets::FolderListRequest(model), "The folder list");
   std::size_t listed = folders.size();
   for (const FlashEntry& folder : folders) {
-    // An older OS lists its Flash applications among the folders; they hold no variables.
+    // An older OS lists its Flash applications among the folders: a row of their own, no folder.
+    if (folder.type == kTypeApplication) add(folder);
     if (folder.type != kTypeFolder) continue;
     status("Requesting folder " + folder.name);
     const std::vector<FlashEntry> entries =

@@ -18,7 +18,9 @@ struct FlashEntry {
 };
 
 // Lists a Flash model's folders, then each folder's variables, handing every variable to `add`
-// with its "folder\name". The link is ready (its ready check done). Raises on any failure.
+// with its "folder\name", and every Flash application the folder list names (an OS before 2.08
+// lists them there) with its name alone. The link is ready (its ready check done). Raises on
+// any failure.
 void ListFlashDirectory(TTI92& link, const CalcModel& model, const std::function<void(const FlashEntry&)>& add,
                         const std::function<void(const std::string&)>& status);
 

@@ -192,6 +192,28 @@ TEST_F(CliFamily, ACalculatorWaitingForAnOsTakesOneWithoutAReadyCheck) {
   EXPECT_NE(version.out.find("OS: 3.10\n"), std::string::npos) << version.out << version.err;
 }
 
+// An application held is listed (an OS before 2.08 names it among the folders) and comes back
+// into a Flash file byte for byte.
+TEST_F(CliFamily, AnApplicationIsListedAndReceived) {
+  const std::string app = dir_.path() + "/chem.89k";
+  std::vector<std::uint8_t> data(70000, 0x33);
+  data[0] = kFlashApplicationDataStart;
+  WriteFlashFile(app, {FlashPart{{"chem", 1, 2, kFlashDeviceTi89, kFlashApplication, 0, 0}, data}});
+  StartVti92({"--model", "ti89", "--os", "2.05", "--app-file", app});
+  const auto listed = Cli({"dir"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("chem\tFlash application\t70000\n"), std::string::npos) << listed.out;
+  const std::string back = dir_.path() + "/back.89k";
+  const auto got = Cli({"getapp", "chem", "-o", back});
+  EXPECT_EQ(got.status, 0) << got.err;
+  const std::vector<FlashPart> parts = ReadFlashFile(back);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].header.name, "chem");
+  EXPECT_EQ(parts[0].header.device, kFlashDeviceTi89);
+  EXPECT_EQ(parts[0].data, data);
+  EXPECT_EQ(Cli({"getapp", "absent", "-o", dir_.path() + "/none.89k"}).status, 1);
+}
+
 TEST_F(CliFamily, AnEmptyCalculatorGivesNoBackup) {
   StartVti92({"--model", "ti89"});
   const std::string backup = dir_.path() + "/none.89g";

@@ -124,7 +124,7 @@ class FamilyModel : public FamilyBase, public ::testing::TestWithParam<std::size
 };
 
 // The listing names every variable with its folder, type, size and, on the Flash models, its
-// attribute; folders and the applications an older OS lists among them are no rows.
+// attribute; folders are no rows, the applications an older OS lists among them rows of their own.
 TEST_P(FamilyModel, TheDirectoryListsVariablesWithTheirAttributes) {
   calc().AddVariable({"main", "abc", 0x0B, Pattern(10, 1)});
   calc().AddVariable({"main", "prog", 0x12, Pattern(300, 2)});
@@ -155,7 +155,12 @@ TEST_P(FamilyModel, TheDirectoryListsVariablesWithTheirAttributes) {
   EXPECT_FALSE(old->exact);
   EXPECT_EQ(old->model->calc_id, member_.model->calc_id);
   ASSERT_TRUE(FetchDirectoryList(context_)) << ErrorBox();
-  EXPECT_EQ(view_.directory.size(), 3u);
+  ASSERT_EQ(view_.directory.size(), 4u);
+  const auto app = std::find_if(view_.directory.begin(), view_.directory.end(),
+                                [](const VariableRow& row) { return row.name == "calcapp"; });
+  ASSERT_NE(app, view_.directory.end());
+  EXPECT_EQ(app->type, kTypeApplication);
+  EXPECT_EQ(app->type_name, "Flash application");
 }
 
 // A TI-92 file goes to every model: announced with RTS on the Flash models.
