@@ -18,11 +18,12 @@ namespace vantora::bench {
 // (no serial driver in between).
 class BenchCable {
  public:
-  BenchCable(test::Cable cable, int baud, HostServices& host, LineModel model = LineModel::Ideal()) {
+  BenchCable(test::Cable cable, int baud, HostServices& host, LineModel model = LineModel::Ideal(),
+             sim::CalcModel played = sim::CalcModel::Ti92) {
     if (cable == test::Cable::Serial && baud > 0) {
-      paced_ = std::make_unique<UartCable>(host, baud, model);
+      paced_ = std::make_unique<UartCable>(host, baud, model, played);
     } else {
-      plain_ = std::make_unique<test::SimCable>(cable, host);
+      plain_ = std::make_unique<test::SimCable>(cable, host, played);
       plain_->calculator().SetBaud(baud);
     }
   }

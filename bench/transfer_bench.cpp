@@ -14,6 +14,8 @@
 #include "files/temp_receive_files.h"
 #include "protocol/backup_receive.h"
 #include "protocol/backup_send.h"
+#include "protocol/calc_model.h"
+#include "protocol/os_upgrade.h"
 #include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
@@ -26,7 +28,7 @@ namespace {
 
 using vantora::test::Cable;
 
-enum class Kind { ReceiveVariable, ReceiveBackup, SendVariable, SendBackup };
+enum class Kind { ReceiveVariable, ReceiveBackup, SendVariable, SendBackup, SendOperatingSystem };
 
 struct Run {
   Kind kind;
@@ -43,6 +45,7 @@ const char* KindText(Kind kind) {
     case Kind::ReceiveBackup: return "receive backup";
     case Kind::SendVariable: return "send variable";
     case Kind::SendBackup: return "send backup";
+    case Kind::SendOperatingSystem: return "send OS to a TI-89";
   }
   return "";
 }
@@ -62,14 +65,22 @@ std::string Failure(const vantora::test::ScriptedHost& host, const char* fallbac
 void BM_Transfer(benchmark::State& state, Run run) {
   vantora::test::ScriptedHost host;
   host.real_sleep = false;
-  vantora::bench::BenchCable line(run.cable, run.baud, host, run.model);
+  const bool os = run.kind == Kind::SendOperatingSystem;
+  vantora::bench::BenchCable line(run.cable, run.baud, host, run.model,
+                                  os ? vantora::sim::CalcModel::Ti89 : vantora::sim::CalcModel::Ti92);
+  if (os) vantora::UseModel(line.link(), vantora::kTi89Model);
   vantora::test::RecordingView view;
   vantora::TransferContext context{line.link(), view, host};
   vantora::test::ScratchDir dir;
   const auto temp = vantora::TempFilesIn(dir.path());
   const std::vector<vantora::VariableRow> job{{"main\\big", "text", std::to_string(run.bytes + 2), 0x0B}};
   std::string file;
+  vantora::sim::Bytes os_data;
   switch (run.kind) {
+    case Kind::SendOperatingSystem:
+      os_data = vantora::bench::Pattern(run.bytes);
+      os_data[0] = 0x80;
+      break;
     case Kind::ReceiveVariable:
       line.calculator().AddVariable({"main", "big", 0x0B, vantora::bench::Pattern(run.bytes)});
       break;
@@ -98,6 +109,11 @@ void BM_Transfer(benchmark::State& state, Run run) {
         case Kind::SendBackup:
           if (!vantora::SendBackup(context, file, 0)) failure = Failure(host, "the calculator did not take the backup");
           break;
+        case Kind::SendOperatingSystem:
+          if (!vantora::SendOperatingSystem(context, {0x23, "", 3, os_data}, false)) {
+            failure = Failure(host, "the calculator did not take the OS");
+          }
+          break;
       }
     } catch (const std::exception& error) {
       failure = error.what();
@@ -108,7 +124,10 @@ void BM_Transfer(benchmark::State& state, Run run) {
       break;
     }
   }
-  vantora::bench::Label(state, std::string(KindText(run.kind)) + ", " + Thousands(run.bytes) + " bytes",
+  // What the person is told to expect, beside what it took (the bytes over the throughput).
+  const auto shown = vantora::ExpectedSeconds(line.link().Cabletype, run.bytes);
+  const std::string expected = os && shown ? " (shown before: " + vantora::DurationText(*shown) + ")" : "";
+  vantora::bench::Label(state, std::string(KindText(run.kind)) + ", " + Thousands(run.bytes) + " bytes" + expected,
                         vantora::bench::CableText(run.cable), vantora::bench::LineText(run.cable, run.baud, run.model));
   vantora::bench::ReportBytes(state, static_cast<double>(run.bytes) * static_cast<double>(state.iterations()),
                               watch);
@@ -219,6 +238,11 @@ int main(int argc, char** argv) {
       const std::string name = BenchName(kind) + "/serial/9600/" + std::string(model.key);
       benchmark::RegisterBenchmark(name.c_str(), BM_Transfer, run)->Iterations(1)->Unit(benchmark::kSecond);
     }
+  }
+  // An operating system of 1 MB on the 9600-baud line: about eighteen minutes.
+  {
+    const Run run{Kind::SendOperatingSystem, Cable::Serial, 9600, std::size_t{1} << 20, 1};
+    benchmark::RegisterBenchmark("send_os/serial/9600", BM_Transfer, run)->Iterations(1)->Unit(benchmark::kSecond);
   }
   // Twenty small variables each way, with the program's waits on.
   for (const LineModel model : {LineModel::Ideal(), LineModel::Ticks4ms()}) {

@@ -271,13 +271,14 @@ class UartLine final : public sim::CalcLink {
   std::thread flusher_;  // hands the adapter's held bytes to the PC
 };
 
-// The virtual TI-92 behind a serial line of the given speed and model, its replies paced at
+// The virtual calculator (a TI-92 unless another model is played) behind a serial line of the given speed and model, its replies paced at
 // the same speed, and a link set up the way the programs set theirs up. The line is the process's
 // installed one while this lives.
 class UartCable {
  public:
-  UartCable(HostServices& host, int baud, LineModel model = LineModel::Ideal())
-      : line_(pty_, baud, model), link_(host) {
+  UartCable(HostServices& host, int baud, LineModel model = LineModel::Ideal(),
+            sim::CalcModel played = sim::CalcModel::Ti92)
+      : line_(pty_, baud, model), calculator_(played), link_(host) {
     calculator_.SetBaud(baud);
     server_.emplace(line_, calculator_);
     link_.TimeOut = 2000;
