@@ -122,6 +122,8 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   record.SerialDevice = store.ReadString(kSettings, "Serial device", "");
   record.UsbCable = store.ReadString(kSettings, "USB cable", "");
   record.Model = store.ReadString(kSettings, "Model", "auto");
+  // An empty value keeps the default silently, as every other setting's does.
+  if (record.Model.empty()) record.Model = "auto";
   if (record.Model != "auto" && ModelBySetting(record.Model) == nullptr) {
     store.NoteProblem(kSettings, "Model", "auto (found by the ready check)");
     record.Model = "auto";

@@ -256,6 +256,7 @@ TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed
       {"[Last]\nMainForm State=5\n", {"\"MainForm State\" is \"5\"; using 0 (a normal window)."}},
       {"[Settings]\nModel=ti-89\n", {"\"Model\" is \"ti-89\"; using auto (found by the ready check)."}},
       {"[Settings]\nModel= ti89t \n", {}},
+      {"[Settings]\nModel=\n", {}},
       // Sizes and places follow the screen and are corrected without a word.
       {"[Last]\nMainForm Width=20000\nMainForm Top=-5\n", {}},
   };
@@ -276,6 +277,7 @@ TEST_F(SettingsTest, TextValuesAreTrimmedAndUnusableValuesAreNamedWithWhatIsUsed
   EXPECT_EQ(trimmed.record.Model, "auto");
   EXPECT_EQ(Load("[Settings]\nModel= ti89t \n").record.Model, "ti89t");
   EXPECT_EQ(Load("[Settings]\nModel=ti-89\n").record.Model, "auto");
+  EXPECT_EQ(Load("[Settings]\nModel=\n").record.Model, "auto");
 }
 
 TEST_F(SettingsTest, ValueNamesWrittenByHandInAnyCaseAreFoundAndOverwritten) {
