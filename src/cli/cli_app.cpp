@@ -38,7 +38,8 @@ constexpr int kExitUsage = 2;
 // The model the options or the settings name; nothing for "auto".
 const CalcModel* ChosenModel(const CliOptions& options, const IniStore& settings, std::ostream& err) {
   const std::string setting = options.model ? *options.model : settings.ReadString("Settings", "Model", "auto");
-  if (setting == "auto") return nullptr;
+  // An empty value keeps the default silently, as every other setting's does.
+  if (setting == "auto" || setting.empty()) return nullptr;
   if (const CalcModel* model = ModelBySetting(setting)) return model;
   err << "\"Model\" in " << EscapedFileName(settings.File().string()) << " is \"" << EscapedName(setting)
       << "\"; using auto.\n";
