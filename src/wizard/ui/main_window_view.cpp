@@ -24,6 +24,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "wizard/directory_row_text.h"
 #include "files/info_panel.h"
 #include "windows/comment_form.h"
 #include "desktop/desktop_file_dialog.h"
@@ -48,7 +49,7 @@ std::string Lower(std::string text) {
 }
 
 QTreeWidgetItem* RowItem(const VariableRow& row) {
-  auto* item = new QTreeWidgetItem({Latin1(row.name), Latin1(row.type_name), Latin1(row.size)});
+  auto* item = new QTreeWidgetItem({Latin1(row.name), Latin1(TypeColumnText(row)), Latin1(row.size)});
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, row.type);
   return item;
