@@ -27,19 +27,8 @@ constexpr int kFailed = 1;
 
 // "now", or "YYYY-MM-DD HH:MM:SS".
 std::optional<CalcClock> ParseClock(const std::string& text) {
+  if (text == "now") return ClockAt(std::time(nullptr));
   CalcClock clock;
-  if (text == "now") {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    clock.year = local.tm_year + 1900;
-    clock.month = local.tm_mon + 1;
-    clock.day = local.tm_mday;
-    clock.hour = local.tm_hour;
-    clock.minute = local.tm_min;
-    clock.second = std::min(local.tm_sec, 59);
-    return clock;
-  }
   std::istringstream in(text);
   std::tm parsed{};
   in >> std::get_time(&parsed, "%Y-%m-%d %H:%M:%S");
@@ -164,12 +153,7 @@ int RunClock(CliSession& session, const std::vector<std::string>& args) {
   if (model == nullptr) return kFailed;
   try {
     if (parsed.set) {
-      CalcClock clock = *parsed.set;
-      // The calculator's own display choices stay as they are.
-      const CalcClock held = ReceiveClock(session.link, *model);
-      clock.date_format = held.date_format;
-      clock.hours24 = held.hours24;
-      SendClock(session.link, *model, clock);
+      const CalcClock clock = SetClockKeepingDisplay(session.link, *model, *parsed.set);
       session.out << "The calculator's clock was set to " << ClockText(clock) << ".\n";
     } else {
       session.out << ClockText(ReceiveClock(session.link, *model)) << '\n';
@@ -192,13 +176,7 @@ int RunGetApp(CliSession& session, const std::vector<std::string>& args) {
   const CalcModel* model = ReadyFlashModel(session, "Flash applications");
   if (model == nullptr) return kFailed;
   try {
-    Bytes data = ReceiveFlashApplication(session.link, *model, parsed.name);
-    // The link gives no revision; the header says 0.00. Either model of the device takes it.
-    FlashHeader header;
-    header.name = parsed.name;
-    header.device = model->calc_id;
-    header.type = kFlashApplication;
-    WriteFlashFile(parsed.output, {FlashPart{header, std::move(data)}});
+    WriteFlashFile(parsed.output, {ReceiveApplicationPart(session.link, *model, parsed.name)});
     session.out << "The application " << EscapedName(parsed.name) << " was saved into \""
                 << EscapedFileName(parsed.output) << "\".\n";
     return kOk;

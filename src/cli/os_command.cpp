@@ -1,22 +1,15 @@
 #include "cli/os_command.h"
 
-#include <unistd.h>
-
-#include <exception>
 #include <filesystem>
-#include <iostream>
-#include <optional>
-#include <ostream>
+#include <string>
 
 #include "cli/console_view.h"
 #include "cli/escaped_text.h"
+#include "cli/go_on_question.h"
 #include "cli/receive_commands.h"
-#include "files/file_family.h"
-#include "files/flash_file.h"
 #include "link/tti92.h"
-#include "protocol/calc_model.h"
-#include "protocol/model_detection.h"
 #include "protocol/os_upgrade.h"
+#include "protocol/os_upgrade_plan.h"
 #include "protocol/transfer.h"
 
 namespace vantora {
@@ -55,46 +48,21 @@ OsArgs ParseOsArgs(const std::vector<std::string>& args) {
   return parsed;
 }
 
-bool Confirmed(const OsArgs& parsed, const std::string& summary, std::ostream& prompt) {
-  prompt << summary << '\n';
-  if (parsed.yes) return true;
-  prompt << "Go on? [y/N] " << std::flush;
-  std::string line;
-  if (!std::getline(std::cin, line)) prompt << '\n';
-  return line == "y" || line == "yes";
-}
-
 }  // namespace
 
 void CheckOsArgs(const std::vector<std::string>& args) {
-  if (!ParseOsArgs(args).yes && ::isatty(STDIN_FILENO) == 0) {
-    throw CommandUsageError{"An OS upgrade asks first: give --yes to go on without a terminal to ask on."};
-  }
+  RequireAnswerOrTerminal(ParseOsArgs(args).yes,
+                          "An OS upgrade asks first: give --yes to go on without a terminal to ask on.");
 }
 
 int RunOs(CliSession& session, const std::vector<std::string>& args) {
   const OsArgs parsed = ParseOsArgs(args);
-  const std::string quoted = "\"" + EscapedFileName(parsed.file.string()) + "\"";
-  FlashPart os;
-  try {
-    bool found = false;
-    for (FlashPart& part : ReadFlashFile(parsed.file)) {
-      if (part.header.type != kFlashOs) continue;
-      os = std::move(part);
-      found = true;
-      break;
-    }
-    if (!found) {
-      session.err << "Cannot upgrade from " << quoted << ": it holds no operating system. Nothing was sent.\n";
-      return kFailed;
-    }
-  } catch (const std::exception& error) {
-    session.err << TerminalText(error.what()) << "\nNothing was sent.\n";
+  const std::string shown = EscapedFileName(parsed.file.string());
+  const OsFileRead read = ReadOperatingSystem(parsed.file, shown);
+  if (!read.os) {
+    session.err << TerminalText(read.refusal) << " Nothing was sent.\n";
     return kFailed;
   }
-
-  std::optional<std::uint8_t> hardware;
-  std::string current = "none: it waits for one";
   if (parsed.boot_mode) {
     // A calculator waiting for an OS answers no ready check, so its model cannot be found.
     if (session.found != nullptr) {
@@ -102,43 +70,26 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
                      "answers no ready check).\n";
       return kUsage;
     }
-    hardware = ModelOf(session.link).hardware_id;
-  } else {
-    if (!session.link.CheckReady()) {
-      session.err << "The calculator answered, but not with an acknowledgement.\n";
-      return kFailed;
-    }
-    const std::optional<VersionReply> version = AskVersion(session.link, ModelOf(session.link));
-    if (version) {
-      hardware = version->hardware_id;
-      current = version->os_version;
-      if (version->battery_low && !parsed.force) {
-        session.err << "The calculator's batteries are low: an upgrade that stops half way leaves it without an "
-                       "OS. Change them first (or give --force). Nothing was sent.\n";
-        return kFailed;
-      }
-    } else {
-      current = "unknown";
-    }
-  }
-  const CalcModel& model = ModelOf(session.link);
-  if (const auto refusal = FlashPartRefusal(os.header, FlashTarget{model.calc_id, hardware})) {
-    session.err << "Cannot upgrade from " << quoted << ": " << *refusal << ". Nothing was sent.\n";
+  } else if (!session.link.CheckReady()) {
+    session.err << "The calculator answered, but not with an acknowledgement.\n";
     return kFailed;
   }
-  const std::optional<double> seconds = ExpectedSeconds(session.link.Cabletype, os.data.size());
-  const std::string summary = "Upgrading the " + std::string(model.name) + " from OS " + EscapedName(current) +
-                              " to OS " + os.header.RevisionText() + " (" + std::to_string(os.data.size()) +
-                              " bytes, " + (seconds ? DurationText(*seconds) : "its time shows as it goes") +
-                              " on this cable). The calculator takes nothing else until it has the whole OS.";
-  if (!Confirmed(parsed, summary, session.err)) {
+  const OsUpgradeCheck check = PlanOsUpgrade(session.link, *read.os, parsed.boot_mode, parsed.force, shown);
+  if (check.refusal) {
+    const std::string reason = check.refusal->low_battery ? std::string(kLowBatteryReason) + " (or give --force)."
+                                                          : check.refusal->reason;
+    session.err << TerminalText(reason) << " Nothing was sent.\n";
+    return kFailed;
+  }
+  const OsUpgradePlan& plan = *check.plan;
+  session.err << plan.Summary(EscapedName(plan.current_os)) << '\n';
+  if (!parsed.yes && !AskGoOn(session.err)) {
     session.err << "Nothing was sent.\n";
     return kFailed;
   }
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
-  const FlashItem item{kFlashOs, "", os.header.hardware_id, os.data};
-  return SendOperatingSystem(context, item, parsed.boot_mode) ? kOk : kFailed;
+  return SendOperatingSystem(context, plan.Item(), parsed.boot_mode) ? kOk : kFailed;
 }
 
 const char* OsCommandUsage() {

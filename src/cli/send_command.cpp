@@ -1,7 +1,5 @@
 #include "cli/send_command.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <istream>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "cli/console_host.h"
 #include "cli/console_view.h"
 #include "cli/escaped_text.h"
+#include "cli/go_on_question.h"
 #include "cli/link_setup.h"
 #include "cli/private_temp_files.h"
 #include "cli/receive_commands.h"
@@ -156,10 +155,8 @@ bool RestoreConfirmed(const RestoreArgs& parsed, std::ostream& prompt) {
   prompt << "Restoring \"" << EscapedFileName(parsed.file.string())
          << "\" erases everything on the calculator first";
   if (!parsed.save_first) prompt << " (--save-first FILE keeps what it holds now)";
-  prompt << ". Go on? [y/N] " << std::flush;
-  std::string line;
-  if (!std::getline(std::cin, line)) prompt << '\n';
-  return line == "y" || line == "yes";
+  prompt << ". ";
+  return AskGoOn(prompt);
 }
 
 }  // namespace
@@ -182,11 +179,9 @@ int TerminalLibraryQuestion::AskFargoLibraries(const std::string& caption) {
 void CheckSendArgs(const std::vector<std::string>& args) { ParseSendArgs(args); }
 
 void CheckRestoreArgs(const std::vector<std::string>& args) {
-  // With nobody to ask, the answer must be given before the cable is touched.
-  if (!ParseRestoreArgs(args).yes && ::isatty(STDIN_FILENO) == 0) {
-    throw CommandUsageError{"Restoring erases everything on the calculator first: give --yes to go on (and "
-                            "--save-first FILE to keep what it holds now)."};
-  }
+  RequireAnswerOrTerminal(ParseRestoreArgs(args).yes,
+                          "Restoring erases everything on the calculator first: give --yes to go on (and "
+                          "--save-first FILE to keep what it holds now).");
 }
 
 int RunRestore(CliSession& session, const std::vector<std::string>& args) {

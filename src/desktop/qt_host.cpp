@@ -59,4 +59,30 @@ MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons b
   return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
+void QtHost::AskWithoutWaiting(const std::string& text, std::function<void(bool yes)> answered) {
+  DropQuestion();
+  if (answerer_) {
+    answered(answerer_(text, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Question, title_, MessageText(text), QMessageBox::Yes | QMessageBox::No,
+                              parent_.data());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setDefaultButton(QMessageBox::No);
+  QObject::connect(box, &QMessageBox::finished, box, [answered = std::move(answered)](int result) {
+    answered(result == QMessageBox::Yes);
+  });
+  open_question_ = box;
+  box->open();
+}
+
+void QtHost::DropQuestion() {
+  // Closed without an answer: `finished` is not to count as one.
+  if (open_question_) {
+    open_question_->disconnect();
+    open_question_->close();
+  }
+  open_question_.clear();
+}
+
 }  // namespace vantora

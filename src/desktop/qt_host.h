@@ -33,11 +33,18 @@ class QtHost : public HostServices {
   void ProcessMessages() override;
   MsgAnswer MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) override;
 
+  // A Yes/No question that does not hold up the caller: the event loop goes on and `answered`
+  // gets the answer when it comes (at once where an answerer is set). One at a time: a new one
+  // replaces one still open. DropQuestion closes it unanswered.
+  void AskWithoutWaiting(const std::string& text, std::function<void(bool yes)> answered);
+  void DropQuestion();
+
  private:
   QString title_;
   QElapsedTimer clock_;
   QPointer<QWidget> parent_;
   Answerer answerer_;
+  QPointer<QWidget> open_question_;
 };
 
 // The project's texts are single-byte; the calculator's charset is not UTF-8.

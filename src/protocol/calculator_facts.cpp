@@ -1,5 +1,6 @@
 #include "protocol/calculator_facts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/tti92.h"
@@ -80,6 +81,28 @@ std::string ClockText(const CalcClock& clock) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", clock.year, clock.month, clock.day, clock.hour,
                 clock.minute, clock.second);
   return text;
+}
+
+CalcClock ClockAt(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  CalcClock clock;
+  clock.year = local.tm_year + 1900;
+  clock.month = local.tm_mon + 1;
+  clock.day = local.tm_mday;
+  clock.hour = local.tm_hour;
+  clock.minute = local.tm_min;
+  // A leap second has no place on the calculator's clock.
+  clock.second = std::min(local.tm_sec, 59);
+  return clock;
+}
+
+CalcClock SetClockKeepingDisplay(TTI92& link, const CalcModel& model, CalcClock clock) {
+  const CalcClock held = ReceiveClock(link, model);
+  clock.date_format = held.date_format;
+  clock.hours24 = held.hours24;
+  SendClock(link, model, clock);
+  return clock;
 }
 
 CalcClock ReceiveClock(TTI92& link, const CalcModel& model) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,7 +43,13 @@ CalcClock DecodeClock(std::span<const std::uint8_t> data);
 // "2026-12-16 14:05:00".
 std::string ClockText(const CalcClock& clock);
 
+// The local time of this computer at `time`, as the calculator's clock holds it.
+CalcClock ClockAt(std::time_t time);
+
 CalcClock ReceiveClock(TTI92& link, const CalcModel& model);
 void SendClock(TTI92& link, const CalcModel& model, const CalcClock& clock);
+// Sets the date and time and keeps the calculator's own display choices (date format, 12/24
+// hours); what was set.
+CalcClock SetClockKeepingDisplay(TTI92& link, const CalcModel& model, CalcClock clock);
 
 }  // namespace vantora

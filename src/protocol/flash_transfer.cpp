@@ -128,4 +128,14 @@ Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::st
   return data;
 }
 
+FlashPart ReceiveApplicationPart(TTI92& link, const CalcModel& model, const std::string& name,
+                                 const FlashProgress& progress) {
+  FlashPart part;
+  part.data = ReceiveFlashApplication(link, model, name, progress);
+  part.header.name = name;
+  part.header.device = model.calc_id;
+  part.header.type = kFlashApplication;
+  return part;
+}
+
 }  // namespace vantora

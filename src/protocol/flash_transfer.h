@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "files/flash_file.h"
 #include "protocol/packet.h"
 
 namespace vantora {
@@ -40,5 +41,9 @@ void SendFlashItem(TTI92& link, const CalcModel& model, const FlashItem& item, c
 // ECalculatorError when the calculator does not have it or stops answering.
 Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::string& name,
                               const FlashProgress& progress = {});
+// The same, as the part of a Flash file: the link tells no revision, so its header says 0.00;
+// either model of the device takes it.
+FlashPart ReceiveApplicationPart(TTI92& link, const CalcModel& model, const std::string& name,
+                                 const FlashProgress& progress = {});
 
 }  // namespace vantora

@@ -12,6 +12,7 @@
 #include "protocol/calc_model.h"
 #include "protocol/directory_listing.h"
 #include "protocol/group_backup.h"
+#include "protocol/packet.h"
 #include "protocol/send_job.h"
 #include "protocol/variable_receive.h"
 #include "wizard/forwarding_view.h"
@@ -56,6 +57,13 @@ bool Wizard::EntryAction() {
     case tkConvertText:
       if (step == 1) ConvertStep();
       break;
+    case tkOsUpgrade:
+      if (step == 1) {
+        ListFilesClick();
+        view_.LayoutInfoPanel();
+      }
+      if (step == 2) UpgradeOperatingSystem();
+      break;
     case tkNone:
       break;
   }
@@ -69,12 +77,18 @@ void Wizard::UpdateDirectoryClick() { FetchDirectory(); }
 void Wizard::ReceiveSelected() {
   forwarding_->ClearJobList();
   std::vector<VariableRow> job;
+  std::vector<VariableRow> applications;
   for (std::size_t index : view_.SelectedDirectoryRows()) {
     if (index >= directory_rows_.size()) continue;
-    job.push_back(directory_rows_[index]);
-    forwarding_->AddJobLine(directory_rows_[index].name);
+    const VariableRow& row = directory_rows_[index];
+    (row.type == kTypeApplication ? applications : job).push_back(row);
+    forwarding_->AddJobLine(row.name);
   }
-  if (ReceiveAll(context_, options_.temp, job)) ClickNextButton();
+  // Applications are no variables: each goes into its own Flash file, saved as it arrives.
+  bool all = true;
+  if (!job.empty() || applications.empty()) all = ReceiveAll(context_, options_.temp, job).All();
+  if (!applications.empty()) all = ReceiveApplications(applications) && all;
+  if (all) ClickNextButton();
 }
 
 void Wizard::ReceiveMemoryBackup() {

@@ -35,6 +35,9 @@ constexpr StepEntry kStepTexts[] = {
     {5, 4, "Send old content|Vantora is now sending all variables back to the calculator. To interupt the transfer, click abort!"},
     {5, 5, "Finish|The Insert Fargo-task is finished. Read the status report down. If you want to do another task, click restart. If you want to exit, click Exit!"},
     {6, 1, "Select and Convert|Enter a filename to convert the file to. When you are ready, click next to convert the file."},
+    {8, 1, "Select OS file|Select the operating system file for your calculator (.89u, .9xu, .v2u). Vantora checks it against the calculator and asks before anything is sent. Click next!"},
+    {8, 2, "Send OS|The operating system is being sent. This takes long: leave the cable alone. To stop, click Abort (you will be asked first)!"},
+    {8, 3, "Finish|The OS upgrade is finished. Read the status report down. If you want to do another task, click restart. If you want to exit, click Exit!"},
     {6, 2, "Finish|The convertion is finished. Read the status report down. If you want to do another task, click restart. If you want to exit, click Exit!"},
 };
 
@@ -58,6 +61,7 @@ TaskSequenceArray TaskSequenceOf(TaskKind kind) {
     case tkInsertFargo: return MakeTaskSequence({0, 10, 5, 5, 5, 9});
     case tkConvertText: return MakeTaskSequence({0, 8, 9});
     case tkCommandSend: return MakeTaskSequence({0, 4, 5, 9});
+    case tkOsUpgrade: return MakeTaskSequence({0, 4, 5, 9});
     case tkNone: break;
   }
   return MakeTaskSequence({0});
@@ -69,6 +73,7 @@ std::string TaskCaptionOf(TaskKind kind) {
     case tkSendFiles: return "Wizard is helping you sending a file:";
     case tkScreenshot: return "Wizard is helping you receiving a screenshot:";
     case tkInsertFargo: return "Wizard is helping you to insert Fargo to the calculator:";
+    case tkOsUpgrade: return "Wizard is helping you upgrading the operating system:";
     default: return "";
   }
 }

@@ -16,9 +16,10 @@ enum TaskKind : std::uint8_t {
   tkInsertFargo = 5,
   tkConvertText = 6,
   tkCommandSend = 7,
+  tkOsUpgrade = 8,
 };
 
-inline constexpr int kTaskKindCount = 8;
+inline constexpr int kTaskKindCount = 9;
 inline constexpr std::size_t kTaskSequenceLength = 10;
 inline constexpr std::uint8_t kEndMarker = 255;
 

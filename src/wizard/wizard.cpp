@@ -23,6 +23,7 @@ TaskKind KindOf(TaskButton button) {
     case TaskButton::Get: return tkReceiveVariables;
     case TaskButton::Send: return tkSendFiles;
     case TaskButton::Fargo: return tkInsertFargo;
+    case TaskButton::OsUpgrade: return tkOsUpgrade;
   }
   return tkNone;
 }
@@ -205,12 +206,20 @@ void Wizard::BackupRadioClick(bool backup_checked) {
 
 void Wizard::CancelBtnClick() {
   if (buttons_.cancel_caption != kExitCaption) {
+    if (os_transfer_running_) {
+      view_.AskToStop(kStopOsQuestion);
+      return;
+    }
     link_.AbortRequested = true;
     return;
   }
   if (on_exit) on_exit();
   end_requested_ = true;
   view_.RequestProgramEnd();
+}
+
+void Wizard::StopQuestionAnswered(bool stop) {
+  if (stop && os_transfer_running_) link_.AbortRequested = true;
 }
 
 void Wizard::ReadyLampMouseUp() {

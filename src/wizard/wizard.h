@@ -28,6 +28,12 @@ inline constexpr const char* kDiscardBackupQuestion =
     "The received backup has not been saved. Discard it?\r(No goes back to the save dialog.)";
 inline constexpr const char* kBackupDiscardedLine = "The received backup was discarded without saving.";
 
+// Abort during an operating system transfer asks this first.
+inline constexpr const char* kStopOsQuestion =
+    "Stop sending the operating system?\r\rThe calculator will then show \"Waiting to receive\": it waits for an "
+    "operating system and takes nothing else until one arrives whole. Start the upgrade again with the same file "
+    "to finish it.";
+
 class HostServices;
 class TTI92;
 
@@ -80,6 +86,8 @@ class Wizard {
   void TaskButtonClick(TaskButton button);
   void BackupRadioClick(bool backup_checked);
   void CancelBtnClick();
+  // The answer to the view's AskToStop.
+  void StopQuestionAnswered(bool stop);
   void ReadyLampMouseUp();
   // A calculator answered a ready check: a job that talks to it names it in the finish report,
   // once a task.
@@ -160,9 +168,13 @@ class Wizard {
   // Entry actions.
   void FetchDirectory();
   void ReceiveSelected();
+  bool ReceiveApplications(const std::vector<VariableRow>& applications);
   void ReceiveMemoryBackup();
   void SaveBackupStep();
   void SendSelectedFiles();
+  void UpgradeOperatingSystem();
+  // The model a calculator waiting for an OS is taken for (it tells none); null when unknown.
+  const CalcModel* ModelWaitingForOs();
   // On a Flash model a lone group file may be a backup: true when the person chose to restore
   // it, whatever came of that.
   bool RestoredInstead(const std::filesystem::path& file);
@@ -195,6 +207,7 @@ class Wizard {
   bool end_requested_ = false;
   bool new_fargo_ = true;
   bool calculator_named_ = false;
+  bool os_transfer_running_ = false;
 
   std::vector<VariableRow> directory_rows_;
   std::vector<FileListRow> file_rows_;

@@ -19,7 +19,8 @@ namespace vantora {
 class ScreenPicture;
 
 // The four task buttons of the menu page, one group.
-enum class TaskButton { Screenshot, Get, Send, Fargo };
+enum class TaskButton { Screenshot, Get, Send, Fargo, OsUpgrade };
+inline constexpr std::size_t kTaskButtonCount = 5;
 
 // The bottom buttons' state as the page flow and transfer mode leave it.
 struct WizardButtons {
@@ -77,6 +78,11 @@ class WizardView : public TransferView, public SaveFileQuestion, public LibraryQ
   // Beside the ready lamp: the calculator the link talks to ("TI-89 (OS 2.09)"); empty while
   // it is still to be found.
   virtual void ShowCalculatorModel(const std::string& text) = 0;
+  // Asks whether to stop a transfer that must not wait for the answer (an operating system's,
+  // which the calculator may give up when it stalls): the transfer goes on meanwhile and the answer
+  // comes back through Wizard::StopQuestionAnswered. DropStopQuestion takes an unanswered one away.
+  virtual void AskToStop(const std::string& question) = 0;
+  virtual void DropStopQuestion() = 0;
 };
 
 }  // namespace vantora

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   void RequestProgramEnd() override { ++end_requests; }
   void ShowCreditsList() override { ++credits_shown; }
   void ShowCalculatorModel(const std::string& text) override { calculator_models.push_back(text); }
+  void AskToStop(const std::string& question) override {
+    stop_questions.push_back(question);
+    if (on_stop_question) on_stop_question();
+  }
+  void DropStopQuestion() override { ++stop_questions_dropped; }
 
   std::optional<std::filesystem::path> AskSaveFileName(const SaveDialogSetup& setup) override {
     save_setups.push_back(setup);
@@ -87,6 +93,10 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   int end_requests = 0;
   int credits_shown = 0;
   std::vector<std::string> calculator_models;  // every text shown beside the ready lamp
+  std::vector<std::string> stop_questions;
+  // Answers a stop question (through Wizard::StopQuestionAnswered), now or later.
+  std::function<void()> on_stop_question;
+  int stop_questions_dropped = 0;
   std::vector<SaveDialogSetup> save_setups;
   std::deque<std::optional<std::filesystem::path>> save_answers;
   std::vector<std::string> library_captions;

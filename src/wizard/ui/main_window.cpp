@@ -31,6 +31,7 @@
 #include "windows/path_form.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"
+#include "windows/calc_details_form.h"
 #include "windows/remote_form.h"
 #include "windows/settings_form.h"
 #include "windows/show_form.h"
@@ -124,6 +125,7 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
   connect(picture_form_, &TViewerForm::Closed, this, [this] { picture_model_.Hide(); });
   comment_form_ = new TCommentForm(this);
   remote_ = new TRemote(core_->Link(), host_, this);
+  calc_details_ = new TCalcDetailsForm(core_->Link(), host_, this);
 
   // F1 reaches the window before its controls.
   qApp->installEventFilter(this);
@@ -245,6 +247,11 @@ void TForm1::RemoteClick() {
   remote_->activateWindow();
 }
 
+void TForm1::CalcDetailsClick() {
+  // A job in progress has the link; the button is off then.
+  calc_details_->exec();
+}
+
 void TForm1::SettingsBtnClick() {
   // The record takes the values on OK; a changed cable is opened at once.
   if (settings_form_->Execute()) core_->ApplyDialogSettings();
@@ -316,7 +323,8 @@ void TForm1::SaveImgBtnClick() {
 void TForm1::SetTransferControlsEnabled(bool enabled) {
   // Nothing may start a second transfer inside a running one.
   for (QPushButton* button : task_buttons_) button->setEnabled(enabled);
-  for (QWidget* widget : std::initializer_list<QWidget*>{grab_btn_, update_btn_, save_received_btn_, ready_lamp_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{grab_btn_, update_btn_, save_received_btn_, ready_lamp_,
+                                                                  calc_details_btn_}) {
     widget->setEnabled(enabled);
   }
 }

@@ -36,6 +36,7 @@ class QWidget;
 namespace vantora {
 
 class TAboutForm;
+class TCalcDetailsForm;
 class TCommentForm;
 class TFargoInfo;
 class TPathform;
@@ -97,6 +98,8 @@ class TForm1 : public QMainWindow, public WizardView {
   void RequestProgramEnd() override;
   void ShowCreditsList() override;
   void ShowCalculatorModel(const std::string& text) override;
+  void AskToStop(const std::string& question) override;
+  void DropStopQuestion() override;
   // TransferView
   void SetTransferMode(bool on) override;
   void SetStatusText(const std::string& text) override;
@@ -157,6 +160,7 @@ class TForm1 : public QMainWindow, public WizardView {
   void StartKestrel();
   void AboutClick();
   void RemoteClick();
+  void CalcDetailsClick();
   void SettingsBtnClick();
   void Button3Click();
   void BrowseClick();
@@ -188,6 +192,7 @@ class TForm1 : public QMainWindow, public WizardView {
   QLabel* help_line_ = nullptr;
   QToolButton* help_flag_ = nullptr;
   QPushButton* settings_btn_ = nullptr;
+  QPushButton* calc_details_btn_ = nullptr;
   TReadyLamp* ready_lamp_ = nullptr;
   QLabel* calc_model_label_ = nullptr;
   QLabel* status_label_ = nullptr;
@@ -200,7 +205,7 @@ class TForm1 : public QMainWindow, public WizardView {
   QStackedWidget* pages_ = nullptr;
 
   // Pages.
-  std::array<QPushButton*, 4> task_buttons_{};  // in TaskButton order
+  std::array<QPushButton*, kTaskButtonCount> task_buttons_{};  // in TaskButton order
   QCheckBox* auto_next_ = nullptr;
   QPushButton* grab_btn_ = nullptr;
   QLabel* scr_shot_ = nullptr;
@@ -259,6 +264,7 @@ class TForm1 : public QMainWindow, public WizardView {
   TShowForm* show_form_ = nullptr;
   TSettingsForm* settings_form_ = nullptr;
   TRemote* remote_ = nullptr;
+  TCalcDetailsForm* calc_details_ = nullptr;
   TFargoInfo* fargo_info_ = nullptr;
   TTextForm* text_form_ = nullptr;
   TPictureForm* picture_form_ = nullptr;

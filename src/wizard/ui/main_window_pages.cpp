@@ -95,11 +95,15 @@ QWidget* TForm1::BuildLeftPanel() {
   auto* about = Named(new QPushButton(QStringLiteral("&About")), "AboutBtn");
   auto* remote = Named(new QPushButton(QStringLiteral("&Remote control")), "RemoteBtn");
   auto* kestrel = Named(new QPushButton(QStringLiteral("Kestrel")), "KestrelBtn");
+  calc_details_btn_ = Named(new QPushButton(QStringLiteral("Calculator &info")), "CalcDetailsBtn");
+  calc_details_btn_->setToolTip(QStringLiteral("What the calculator tells of itself; set its clock"));
   layout->addWidget(about);
   layout->addWidget(remote);
+  layout->addWidget(calc_details_btn_);
   layout->addWidget(kestrel);
   connect(about, &QPushButton::clicked, this, [this] { Guarded([this] { AboutClick(); }); });
   connect(remote, &QPushButton::clicked, this, [this] { Guarded([this] { RemoteClick(); }); });
+  connect(calc_details_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { CalcDetailsClick(); }); });
   connect(kestrel, &QPushButton::clicked, this, [this] { StartKestrel(); });
   task_caption_ = Named(new QLabel(QStringLiteral("Vantora will help you do something!")), "TaskCaption");
   task_caption_->setWordWrap(true);
@@ -195,6 +199,8 @@ QWidget* TForm1::BuildMenuPage() {
       {TaskButton::Send, "Send!", "Send file(s) to the calculator", "SpeedButton4"},
       {TaskButton::Screenshot, "Screenshot!", "Receive a screenshot from the calculator", "SpeedButton1"},
       {TaskButton::Fargo, "Fargo!", "Insert Fargo to the calculator", "SpeedButton5"},
+      {TaskButton::OsUpgrade, "OS upgrade!", "Upgrade the operating system of a TI-89, TI-92 Plus or Voyage 200",
+       "OsUpgradeBtn"},
   };
   auto* grid = new QGridLayout;
   int row = 0;

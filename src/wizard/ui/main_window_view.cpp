@@ -284,6 +284,12 @@ void TForm1::ShowCalculatorModel(const std::string& text) {
   calc_model_label_->setVisible(!text.empty());
 }
 
+void TForm1::AskToStop(const std::string& question) {
+  host_.AskWithoutWaiting(question, [this](bool stop) { TheWizard().StopQuestionAnswered(stop); });
+}
+
+void TForm1::DropStopQuestion() { host_.DropQuestion(); }
+
 void TForm1::SetTransferMode(bool on) {
   if (on && !busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!on && busy_) QApplication::restoreOverrideCursor();
