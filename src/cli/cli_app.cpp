@@ -106,6 +106,12 @@ Command FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// One line that names what is wrong and the way to the help, so the error stays in sight.
+int UsageError(std::ostream& err, const std::string& message) {
+  err << "vantora-cli: " << TerminalText(message) << "\nTry 'vantora-cli --help'.\n";
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -113,8 +119,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     options = ParseCliOptions(args);
   } catch (const CliUsageError& usage) {
-    err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
-    return kExitUsage;
+    return UsageError(err, usage.message);
   }
   if (options.help) {
     out << CliUsage();
@@ -124,8 +129,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
       return file_command(out, err, options.arguments);
     } catch (const CommandUsageError& usage) {
-      err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
-      return kExitUsage;
+      return UsageError(err, usage.message);
     } catch (const std::exception& error) {
       err << TerminalText(error.what()) << '\n';
       return kExitFailure;
@@ -133,8 +137,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const Command command = FindCommand(options.command);
   if (command == nullptr) {
-    err << "vantora-cli: Unknown command \"" << EscapedName(options.command) << "\".\n\n" << CliUsage();
-    return kExitUsage;
+    return UsageError(err, "unknown command \"" + EscapedName(options.command) + "\"");
   }
   try {
     if (options.command == "keys") {
@@ -152,8 +155,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckCommandArgs(options.command, options.arguments);
     }
   } catch (const CommandUsageError& usage) {
-    err << "vantora-cli: " << TerminalText(usage.message) << "\n\n" << CliUsage();
-    return kExitUsage;
+    return UsageError(err, usage.message);
   }
 
   // Ctrl-C or a SIGTERM ends the transfer as the window's Abort does, and everything is
@@ -192,6 +194,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CliSession session{cable.Link(), host, out, err, terminal, model == nullptr ? &found : nullptr};
       status = command(session, options.arguments);
     }
+  } catch (const CommandUsageError& usage) {
+    // Arguments that only the calculator's answers show to be unusable (a key its model lacks).
+    status = UsageError(err, usage.message);
   } catch (const std::exception& error) {
     err << TerminalText(error.what()) << '\n';
   }

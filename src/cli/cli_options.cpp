@@ -57,7 +57,8 @@ std::string CliUsage() {
          "  dir [--long]       list the variables: folder\\name, TAB, type, TAB, size; with --long a\n"
          "                     fourth column: archived, locked or -\n"
          "  get NAME... -o FILE [--type TYPE] [--comment TEXT] [--no-folders]\n"
-         "                     receive variables (folder\\name) into a file of the calculator's family;\n"
+         "                     receive variables (folder\\name, or a bare name for the calculator's\n"
+         "                     current folder) into a file of the calculator's family;\n"
          "                     several make a group file;\n"
          "                     with --type (a type as dir shows it, or its code) they are asked for at\n"
          "                     once, without listing the directory first\n"
@@ -120,8 +121,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       options.model = model;
     } else if (arg == "--timeout") {
       options.timeout = static_cast<unsigned>(ParseNumber(arg, value_of(arg), 1, 65535));
-    } else if (arg.rfind("--", 0) == 0) {
-      throw CliUsageError{"Unknown option " + arg + "."};
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw CliUsageError{"unknown option \"" + arg + "\""};
     } else {
       options.command = arg;
       options.arguments.assign(args.begin() + static_cast<long>(i) + 1, args.end());

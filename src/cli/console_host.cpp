@@ -6,6 +6,7 @@
 
 #include "cli/escaped_text.h"
 #include "cli/interrupt.h"
+#include "cli/plain_messages.h"
 
 namespace vantora {
 
@@ -31,7 +32,7 @@ void ConsoleHost::ProcessMessages() {
 
 MsgAnswer ConsoleHost::MessageBox(const std::string& text, MsgIcon /*icon*/, MsgButtons buttons) {
   if (terminal_) messages_ << "\r\033[K";
-  messages_ << TerminalText(text) << '\n';
+  messages_ << TerminalText(PlainMessage(text)) << '\n';
   return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
 }
 

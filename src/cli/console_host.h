@@ -8,7 +8,8 @@
 namespace vantora {
 
 // Host for the command line: real clock, nothing to pump, message boxes go to
-// standard error and questions are answered No (nobody is there to answer).
+// standard error (an error report as one plain line) and questions are answered No (nobody
+// is there to answer).
 class ConsoleHost final : public HostServices {
  public:
   // terminal: the stream is a terminal where a progress line may stand unfinished.

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/transfer_view.h"
@@ -37,6 +38,9 @@ class ConsoleView final : public TransferView {
   }
 
   const std::vector<VariableRow>& Directory() const { return directory_; }
+  // What the saved file holds, as its report line names it ("backup"); the writer's own line
+  // speaks of received variables.
+  void NameSavedFileAs(std::string what) { saved_what_ = std::move(what); }
 
  private:
   void EndProgressLine();
@@ -44,6 +48,7 @@ class ConsoleView final : public TransferView {
   std::ostream& messages_;
   bool show_progress_;
   std::optional<std::string> comment_;
+  std::string saved_what_;
   std::vector<VariableRow> directory_;
   std::string status_;
   std::int64_t total_max_ = 0;

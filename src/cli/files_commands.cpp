@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <ostream>
+#include <string_view>
 
 #include "cli/console_host.h"
 #include "cli/escaped_text.h"
@@ -34,7 +35,7 @@ std::string ErrorText(const std::exception& error) {
 }  // namespace
 
 std::string FilesCommandsUsage() {
-  return "  ls [FOLDER]        list FOLDER (default: the current folder of the file page) as the file page\n"
+  return "  ls [FOLDER]        list FOLDER (default: the folder it runs in) as the file page\n"
          "                     does, with its show-files settings: name, TAB, comment, TAB, type, TAB, size;\n"
          "                     \"(no files to show)\" with empty fields when nothing is listed\n"
          "  info FILE...       describe TI-92, Fargo, Flash and text files, a block each, blank line between:\n"
@@ -58,10 +59,14 @@ int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& 
   try {
     const IniStore store(SettingsFilePath());
     const FileListSettings settings = LoadFileListSettings(store);
-    const std::filesystem::path folder =
-        args.empty() ? std::filesystem::path(LoadFolderHistory(store, UserDataFolder().string())[0])
-                     : std::filesystem::path(args[0]);
+    // As ls does: without a folder, the one it runs in.
+    const std::filesystem::path folder = args.empty() ? std::filesystem::path(".") : std::filesystem::path(args[0]);
     PrintSettingsProblems(store, err);
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error) && !error) {
+      err << "The folder \"" << EscapedFileName(folder.string()) << "\" does not exist.\n";
+      return kFailed;
+    }
     const auto rows = ListFiles(folder, settings, LinkTypeNames(err));
     for (const auto& row : rows) {
       out << EscapedFileName(row.FileName) << '\t' << EscapedName(row.Comment) << '\t' << EscapedName(row.Type)
@@ -101,7 +106,11 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
         const auto variables = ListIncludedVariables(info.FileName, type_names);
         out << (IsFlashKind(info.Kind) ? "Parts: " : "Included variables: ") << variables.size() << '\n';
         for (const auto& variable : variables) {
-          out << '\t' << EscapedVariableName(variable.Name) << '\t' << EscapedName(variable.TypeName) << '\n';
+          // As get takes it: a variable of a file without a folder (a backup's ROM version too) is
+          // named bare, not "\name".
+          const std::string_view shown =
+              variable.Name.starts_with('\\') ? std::string_view(variable.Name).substr(1) : variable.Name;
+          out << '\t' << EscapedVariableName(shown) << '\t' << EscapedName(variable.TypeName) << '\n';
         }
       } catch (const std::exception& error) {
         out << (IsFlashKind(info.Kind) ? "Parts" : "Included variables") << ": unreadable\n";

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 constexpr const char* kKeyHelp =
     "give a key code (1 to 65535, decimal or 0x hexadecimal), a single character or a key name "
@@ -146,13 +145,7 @@ int RunKeys(CliSession& session, const std::vector<std::string>& args) {
   CheckKeysArgs(args);
   // The names mean the keys of the model on the link, known only once it has been found.
   FindModelIfPending(session);
-  std::vector<std::uint16_t> codes;
-  try {
-    codes = ParseKeys(args, ModelOf(session.link));
-  } catch (const CommandUsageError& usage) {
-    session.err << "vantora-cli: " << TerminalText(usage.message) << '\n';
-    return kUsage;
-  }
+  const std::vector<std::uint16_t> codes = ParseKeys(args, ModelOf(session.link));
   TtiKeyLink link(session.link);
   SilentKeypadView view;
   RemoteKeypad keypad(link, session.host, view);

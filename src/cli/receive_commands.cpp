@@ -83,8 +83,16 @@ std::string CommentFor(ConsoleView& view, const std::string& file) {
 // A typo in the output path shows before anything is asked of the calculator, not after
 // minutes of receiving.
 bool OutputUsable(CliSession& session, const std::string& output, bool picture) {
+  if (picture) {
+    // A name without a picture format is refused before anything could have been received.
+    try {
+      CheckPictureFileName(output);
+    } catch (const std::exception& error) {
+      session.err << TerminalText(error.what()) << '\n';
+      return false;
+    }
+  }
   try {
-    if (picture) CheckPictureFileName(output);
     CheckOutputTarget(output);
     return true;
   } catch (const std::exception& error) {
@@ -143,6 +151,36 @@ std::optional<std::uint8_t> TypeCode(const std::string& text) {
   } catch (const std::exception&) {
   }
   return std::nullopt;
+}
+
+// The job row for a requested name. "folder\name" is the listed row. A bare name is the
+// calculator's current folder's, as the calculator takes it; the listing does not say which
+// folder that is, so the name is asked for as it is, with the type of the listed variables of
+// that name. Nothing when no folder holds one, or when their types differ (the message says).
+std::optional<VariableRow> JobRow(const std::vector<VariableRow>& rows, const std::string& name, std::string& problem) {
+  const auto shown = EscapedVariableName(name);
+  if (name.find('\\') != std::string::npos) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
+    if (row != rows.end()) return *row;
+    problem = "There is no variable \"" + shown + "\" on the calculator (vantora-cli dir lists them).";
+    return std::nullopt;
+  }
+  std::optional<VariableRow> bare;
+  for (const VariableRow& row : rows) {
+    const std::size_t separator = row.name.find('\\');
+    if (separator == std::string::npos || row.name.compare(separator + 1, std::string::npos, name) != 0) continue;
+    if (bare && bare->type != row.type) {
+      problem = "The variables named \"" + shown +
+                "\" differ in type from folder to folder: name its folder (folder\\name) or give --type.";
+      return std::nullopt;
+    }
+    if (!bare) {
+      bare = row;
+      bare->name = name;
+    }
+  }
+  if (!bare) problem = "There is no variable \"" + shown + "\" in any folder of the calculator (vantora-cli dir lists them).";
+  return bare;
 }
 
 CommandArgs ParseFor(const std::string& command, const std::vector<std::string>& args) {
@@ -233,10 +271,10 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     if (!FetchDirectoryList(context)) return kFailed;
     const auto& rows = view.Directory();
     for (const std::string& name : parsed.names) {
-      const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
-      if (row == rows.end()) {
-        session.err << "There is no variable \"" << EscapedVariableName(name)
-                    << "\" on the calculator (vantora-cli dir lists them).\n";
+      std::string problem;
+      const std::optional<VariableRow> row = JobRow(rows, name, problem);
+      if (!row) {
+        session.err << problem << '\n';
         return kFailed;
       }
       job.push_back(*row);
@@ -255,6 +293,7 @@ int RunRomVer(CliSession& session, const std::vector<std::string>& args) {
 
 int ReceiveGroupBackup(CliSession& session, const std::string& output, const std::optional<std::string>& comment) {
   ConsoleView view(session.err, session.terminal, comment);
+  view.NameSavedFileAs("backup");
   TransferContext context{session.link, view, session.host};
   if (!FetchDirectoryList(context)) return kFailed;
   const std::vector<VariableRow> job = GroupBackupRows(view.Directory());
@@ -271,6 +310,7 @@ int RunBackup(CliSession& session, const std::vector<std::string>& args) {
   FindModelIfPending(session);
   if (ModelOf(session.link).flash) return ReceiveGroupBackup(session, parsed.output, parsed.comment);
   ConsoleView view(session.err, session.terminal, parsed.comment);
+  view.NameSavedFileAs("backup");
   TransferContext context{session.link, view, session.host};
   PrivateTempFiles temp;
   if (!ReceiveBackup(context, temp.Paths())) return kFailed;

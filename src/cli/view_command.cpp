@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "cli/escaped_text.h"
 #include "cli/picture_file.h"
@@ -43,6 +44,17 @@ ViewArgs ParseViewArgs(const std::vector<std::string>& args) {
   return parsed;
 }
 
+// Each line begins with the editor's mode byte, a space on an ordinary line: that space is
+// not the text's. The text's last line break leaves an empty piece after it, which is no line.
+void PrintTextLines(std::ostream& out, const std::vector<std::string>& lines) {
+  std::size_t count = lines.size();
+  if (count > 0 && lines.back().empty()) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view line = lines[i];
+    out << EscapedTextLine(line.starts_with(' ') ? line.substr(1) : line) << '\n';
+  }
+}
+
 }  // namespace
 
 const char* ViewCommandUsage() {
@@ -65,7 +77,7 @@ int RunView(std::ostream& out, std::ostream& err, const std::vector<std::string>
             << ", which is printed, not written as an image; leave out -o.\n";
         return kFailed;
       }
-      for (const std::string& line : view->lines) out << EscapedTextLine(line) << '\n';
+      PrintTextLines(out, view->lines);
       return kOk;
     }
     if (!parsed.image) {

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> ReadCheckedBackupFile(const std::filesystem::path& fil
   const std::size_t data_end = bytes.size() - kChecksumSize;
   const auto data = std::span(bytes).subspan(kTi92BackupHeaderSize, data_end - kTi92BackupHeaderSize);
   const unsigned sum = std::accumulate(data.begin(), data.end(), 0U);
-  const unsigned stored = bytes[data_end] | bytes[data_end + 1] << 8U;
+  const unsigned stored = unsigned{bytes[data_end]} | unsigned{bytes[data_end + 1]} << 8U;
   if ((sum & 0xFFFFU) != stored) throw damaged("its checksum does not match its data");
   return bytes;
 }

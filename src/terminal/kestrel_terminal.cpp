@@ -26,6 +26,7 @@ KestrelTerminal::~KestrelTerminal() {
 
 void KestrelTerminal::Start(const TerminalSettings& settings) {
   SetUpTerminalLink(link_, serial_, settings);
+  local_echo = settings.local_echo;
   view_.SetStatusText(kCablePanel, CableStatusText(settings));
   view_.SetStatusText(kModelPanel, ModelStatusText(settings));
 }

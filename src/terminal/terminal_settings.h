@@ -23,6 +23,8 @@ struct TerminalSettings {
   // Vantora's Model setting: "auto" or one of the family ("ti89"). Kestrel only shows it: asking
   // the calculator would put packets into the terminal session.
   std::string model = "auto";
+  // "Local echo " at start; off where the calculator echoes every byte itself (the demo's).
+  bool local_echo = true;
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);

@@ -20,6 +20,13 @@ bool IsExistingFile(const std::string& argument) {
   return fs::is_regular_file(argument, ignored);
 }
 
+// A name that nothing has yet: CONVERT's target may be a file still to be made.
+bool IsNewPath(const std::string& argument) {
+  if (argument.empty()) return false;
+  std::error_code error;
+  return fs::symlink_status(argument, error).type() == fs::file_type::not_found;
+}
+
 bool SameWord(std::string_view argument, std::string_view word) {
   if (argument.size() != word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -79,6 +86,8 @@ SplitCommandLine TakeProgramOptions(const std::vector<std::string>& args) {
 
 ParamCommandsType ReadCommandLine(const std::vector<std::string>& args, HostServices& host) {
   ParamCommandsType params;
+  // The last name after the first file that is an existing file or no file yet.
+  std::string new_or_existing_second;
   for (const std::string& arg : args) {
     // Only a whole word commands: a file called "converter.txt" or "exitgame.92p" is just a
     // file. A file that is itself called "send" is given as "./send".
@@ -89,10 +98,15 @@ ParamCommandsType ReadCommandLine(const std::vector<std::string>& args, HostServ
         params.first_file = arg;
       } else {
         params.second_file = arg;
+        new_or_existing_second = arg;
       }
+    } else if (!params.first_file.empty() && IsNewPath(arg)) {
+      new_or_existing_second = arg;
     }
   }
   if (params.commands.Empty()) params.commands.Add(cmdSend);
+  // "CONVERT notes.txt notes.92t" names the file to make, which need not exist yet.
+  if (params.commands.Contains(cmdConvert)) params.second_file = new_or_existing_second;
 
   if ((params.commands.Contains(cmdConvert) || params.commands.Contains(cmdSend)) && !args.empty()) {
     if (params.first_file.empty()) {

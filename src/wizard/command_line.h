@@ -34,7 +34,8 @@ class CommandSet {
 // The parsed command line.
 struct ParamCommandsType {
   CommandSet commands;
-  // Names of existing files exactly as they can be opened (never case-changed).
+  // Names of existing files exactly as they can be opened (never case-changed); with CONVERT
+  // the second may also be a file still to be made.
   std::string first_file;
   std::string second_file;
   // A command-line task runs: auto-advance is forced without waiting.

@@ -185,7 +185,10 @@ void MainWindowCore::FormPaint() {
   // Cleared first: the steps below let the event loop run, which paints again.
   first_paint_pending_ = false;
   if (loaded_.record.ShowCredits) view_.ShowCreditsList();
-  AssociationCheck(host_, environment_.associations, environment_.program_path, loaded_.record.CheckRegistry);
+  // A demo run changes nothing stored, so it does not offer to write the file associations.
+  if (!environment_.serial_device_for_run) {
+    AssociationCheck(host_, environment_.associations, environment_.program_path, loaded_.record.CheckRegistry);
+  }
 
   const bool exit = params_.commands.Contains(cmdExit);
   if (params_.CommandLineMode && params_.commands.Contains(cmdSend)) {

@@ -52,7 +52,8 @@ TEST(CliInterrupt, ASignalAbortsTheTransferCleansUpAndSaysWhichSignal) {
     const auto exit_status = cli.Wait(test::kHangGuard);
     ASSERT_TRUE(exit_status.has_value());
     EXPECT_EQ(*exit_status, status) << cli.Err();
-    EXPECT_NE(cli.Err().find("Operation aborted."), std::string::npos) << cli.Err();
+    // The abort alone: no error report and no error line of the window's finish report.
+    EXPECT_EQ(cli.Err(), "Operation aborted.\n");
     EXPECT_FALSE(fs::exists(dir.path() + "/big.92s"));
     // The private temporary folder went with it.
     EXPECT_TRUE(fs::is_empty(temp));

@@ -151,6 +151,45 @@ TEST_F(CliReceive, GetWithATypeAsksAtOnce) {
   EXPECT_NE(bad.err.find("--type takes a type name"), std::string::npos) << bad.err;
 }
 
+// A bare name is the calculator's current folder's, as the calculator takes it; dir, info and
+// get spell a name alike.
+TEST_F(CliReceive, ABareNameIsTheCurrentFoldersAndNamesAreSpelledAsGetTakesThem) {
+  WriteFile(Path("work.92t"), SingleFile("work", "notes", 0x0B, {'w', 0}, ""));
+  WriteFile(Path("main.92t"), SingleFile("main", "notes", 0x0B, {'m', 0}, ""));
+  WriteFile(Path("prog.92p"), SingleFile("main", "prog", 0x12, {'p', 0}, ""));
+  WriteFile(Path("str.92s"), SingleFile("work", "prog", 0x0C, {'s', 0}, ""));
+  Start({"--load", Path("work.92t"), "--load", Path("main.92t"), "--load", Path("prog.92p"), "--load",
+         Path("str.92s"), "--current-folder", "work"});
+
+  const auto dir = Cli({"dir"});
+  ASSERT_EQ(dir.status, 0) << dir.err;
+  EXPECT_NE(dir.out.find("work\\notes\ttext\t"), std::string::npos) << dir.out;
+
+  const auto bare = Cli({"get", "notes", "-o", Path("bare.92t")});
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  EXPECT_EQ(ReadTi92File(ReadFile(Path("bare.92t")), false).blocks.at(0).bytes, (Bytes{'w', 0}));
+  // Its file names no folder: info names the variable bare, as get takes it.
+  const auto bare_info = test::RunProgram(VANTORA_CLI_PATH, {"info", Path("bare.92t")}, Environment());
+  EXPECT_NE(bare_info.out.find("\nIncluded variables: 1\n\tnotes\ttext\n"), std::string::npos) << bare_info.out;
+
+  const auto full = Cli({"get", "main\\notes", "-o", Path("full.92t")});
+  ASSERT_EQ(full.status, 0) << full.err;
+  const auto info = test::RunProgram(VANTORA_CLI_PATH, {"info", Path("full.92t")}, Environment());
+  EXPECT_NE(info.out.find("\nIncluded variables: 1\n\tmain\\notes\ttext\n"), std::string::npos) << info.out;
+
+  const auto nowhere = Cli({"get", "gone", "-o", Path("x.92t")});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err, "There is no variable \"gone\" in any folder of the calculator (vantora-cli dir lists them).\n");
+  // Of two types, the one of the current folder is not known here.
+  const auto two_types = Cli({"get", "prog", "-o", Path("x.92t")});
+  EXPECT_EQ(two_types.status, 1);
+  EXPECT_NE(two_types.err.find("name its folder (folder\\name) or give --type"), std::string::npos) << two_types.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("x.92t")));
+  const auto typed = Cli({"get", "prog", "--type", "string", "-o", Path("s.92s")});
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  EXPECT_EQ(ReadTi92File(ReadFile(Path("s.92s")), false).blocks.at(0).bytes, (Bytes{'s', 0}));
+}
+
 TEST_F(CliReceive, FailuresAndUsage) {
   Start({});
   const auto missing = Cli({"get", "main\\nothere", "-o", Path("x.92t")});
@@ -181,8 +220,11 @@ TEST_F(CliReceive, BackupRomVersionAndScreenshot) {
 
   const auto backup = Cli({"backup", "-o", Path("out.92b"), "--comment", "backup"});
   ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.err, "The backup was saved into \"out.92b\".\n");
   const Ti92FileLayout saved = ReadTi92File(ReadFile(Path("out.92b")), true);
   ASSERT_EQ(saved.blocks.size(), 1u);
+  const auto info = test::RunProgram(VANTORA_CLI_PATH, {"info", Path("out.92b")}, Environment());
+  EXPECT_NE(info.out.find("\nIncluded variables: 1\n\t2.03\tbackup\n"), std::string::npos) << info.out;
   EXPECT_EQ(saved.entries.at(0).name, "2.03");
   // Every byte the calculator sent, to the last.
   EXPECT_EQ(saved.blocks[0].bytes, image);
@@ -299,11 +341,12 @@ TEST_F(CliReceive, TheOutputIsCheckedBeforeTheTransfer) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    bool nothing_received = true;  // "Nothing was received." follows
   };
   const std::vector<Case> cases{
       {{"screenshot", "-o", Path("pipe.bmp")},
        "Cannot create file \"" + Path("pipe.bmp") + "\": it is a named pipe (FIFO), not a regular file"},
-      {{"screenshot", "-o", Path("s.gif")}, "Cannot tell the picture format of \"" + Path("s.gif") + "\""},
+      {{"screenshot", "-o", Path("s.jpg")}, "Cannot tell the picture format of \"" + Path("s.jpg") + "\"", false},
       {{"backup", "-o", Path("folder.92b")},
        "Cannot create file \"" + Path("folder.92b") + "\": it is a directory, not a regular file"},
       {{"get", "main\\a", "-o", Path("dangling.92t")},
@@ -317,7 +360,7 @@ TEST_F(CliReceive, TheOutputIsCheckedBeforeTheTransfer) {
     const auto result = Cli(c.args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("Nothing was received."), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Nothing was received.") != std::string::npos, c.nothing_received) << result.err;
     EXPECT_EQ(result.err.find("Timeout"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("not ready"), std::string::npos) << result.err;
   }

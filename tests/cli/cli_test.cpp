@@ -33,7 +33,7 @@ CliRun RunInProcess(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-TEST(CliOptions, UsageErrorsExitTwoAndSayWhy) {
+TEST(CliOptions, AUsageErrorIsOneLineNamingTheWordThenTheWayToTheHelp) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {{}, "No command given."},
       {{"--port"}, "--port needs a value."},
@@ -46,15 +46,48 @@ TEST(CliOptions, UsageErrorsExitTwoAndSayWhy) {
       {{"--usb-cable", "1:5", "--cable", "black", "ready"}, "cannot be used with another --cable"},
       {{"--usb-cable", "", "ready"}, "--usb-cable needs bus:device or a serial number."},
       {{"--device", "/dev/x", "--cable", "parallel", "ready"}, "cannot be used with --cable parallel"},
-      {{"--frobnicate", "ready"}, "Unknown option --frobnicate."},
-      {{"launch"}, "Unknown command \"launch\"."},
+      {{"--frobnicate", "ready"}, "unknown option \"--frobnicate\""},
+      {{"-x", "ready"}, "unknown option \"-x\""},
+      {{"launch"}, "unknown command \"launch\""},
       {{"ready", "now"}, "ready takes no arguments."},
+      {{"dir", "--wide"}, "Unexpected argument \"--wide\"."},
+      {{"get", "main\\x"}, "Name the file to write with -o FILE."},
+      {{"get", "-o", "x.92t"}, "Name the variables to get"},
+      {{"get", "a", "-o", "x.92t", "--type", "blob"}, "--type takes a type name"},
+      {{"backup"}, "Name the file to write with -o FILE."},
+      {{"screenshot", "-o"}, "-o needs a value."},
+      {{"keys"}, "Name the keys to send"},
+      {{"keys", "nokey"}, "Cannot read the key \"nokey\""},
+      {{"send"}, "Name the files to send."},
+      {{"send", "a.92t", "--libs", "maybe"}, "--libs takes ask, yes or no, not \"maybe\"."},
+      {{"ls", "a", "b"}, "ls takes at most one folder."},
+      {{"info"}, "info needs at least one file."},
+      {{"view"}, "Name the TI-92 file to view."},
+      {{"view", "a.92t", "-o"}, "-o needs a value."},
   };
+  const std::regex one_line("vantora-cli: [^\n]+\nTry 'vantora-cli --help'\\.\n");
   for (const auto& [args, text] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
     const CliRun run = RunInProcess(args);
-    EXPECT_EQ(run.status, 2) << text;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(std::regex_match(run.err, one_line)) << run.err;
     EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Usage: vantora-cli"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// The four programs spell a usage error alike: one line, then the way to the help.
+TEST(CliOptions, EveryProgramSpellsAnUnknownOptionAlike) {
+  for (const auto& [program, path] : std::vector<std::pair<std::string, std::string>>{
+           {"vantora-cli", VANTORA_CLI_PATH}, {"vti92", VTI92_PATH}, {"vantora", VANTORA_PATH}, {"kestrel", KESTREL_PATH}}) {
+    SCOPED_TRACE(program);
+    const auto run = test::RunProgram(path, {"--bogus"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, program + ": unknown option \"--bogus\"\nTry '" + program + " --help'.\n");
+    EXPECT_EQ(run.out, "");
+    const auto help = test::RunProgram(path, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " + program + " ", 0), 0u) << help.out;
   }
 }
 

@@ -103,10 +103,8 @@ TEST_F(ConvertCommandTest, FailuresGoToStandardErrorWithExitOne) {
   const fs::path dest = dir_ / "out.92t";
   EXPECT_EQ(Run({(dir_ / "missing.txt").string(), dest.string()}), 1);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_NE(err_.str().find("An error (EFOpenError) occured while converting missing.txt to out.92t."),
-            std::string::npos)
-      << err_.str();
-  EXPECT_NE(err_.str().find("missing.txt\": No such file or directory"), std::string::npos) << err_.str();
+  // In plain words, without the window's error class.
+  EXPECT_EQ(err_.str(), "Cannot open file \"" + (dir_ / "missing.txt").string() + "\": No such file or directory\n");
   EXPECT_FALSE(fs::exists(dest));
 
   err_.str("");
@@ -121,7 +119,8 @@ TEST_F(ConvertCommandTest, WriterFailureIsShownOnStandardError) {
   const fs::path dest = dir_ / "no" / "such" / "out.92t";
   EXPECT_EQ(Run({Source("a.txt", "x").string(), dest.string()}), 1);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_NE(err_.str().find("Some error occured while saving the file!"), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().rfind("Error while saving the file: Cannot create file \"" + dest.string() + "\"", 0), 0u)
+      << err_.str();
 }
 
 TEST_F(ConvertCommandTest, ArgumentsItCannotUseAreUsageErrors) {

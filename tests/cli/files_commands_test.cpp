@@ -65,25 +65,35 @@ TEST_F(FilesCommandsTest, LsPrintsTheRowsOfAFolder) {
                 "notes.txt\ta\\x0Ab\tTextfile\t3 b\n");
 }
 
-TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsAndTheCurrentFolder) {
+// Without a folder, ls lists the folder it runs in, whatever folder the file page showed last.
+TEST_F(FilesCommandsTest, LsFollowsTheShowFilesSettingsInTheWorkingFolder) {
   Put("b.92t", test::SingleFile(0x0B, {1}, "t"));
   Put("notes.txt", {'a', '\n', 'b'});
-  Settings("Last", "Last directory history item #1", Files().string());
+  std::filesystem::create_directory(Root() / "other");
+  Settings("Last", "Last directory history item #1", (Root() / "other").string());
   Settings("Settings", "Show Extenstionsstring", ".TXT;");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Files());
   const auto run = Call(RunLs, {});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "notes.txt\ta\\x0Ab\tTextfile\t3 b\n");
-
   Settings("Settings", "Show Extenstionsstring", ".92T;");
   Settings("Settings", "Show Fargo1-files", "0");
   Put("v1.92t", test::SingleFile(0x12, test::Fargo1Program({}, "x").bytes));
-  EXPECT_EQ(Call(RunLs, {}).out, "b.92t\tt\tSingle (text)\t91 b\n");
+  const auto second = Call(RunLs, {});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "notes.txt\ta\\x0Ab\tTextfile\t3 b\n");
+  EXPECT_EQ(second.out, "b.92t\tt\tSingle (text)\t91 b\n");
 }
 
-TEST_F(FilesCommandsTest, LsOfNothingShowsThePlaceholder) {
-  // No settings: the current folder is the per-user data folder, which does not exist yet.
-  EXPECT_EQ(Call(RunLs, {}).out, "(no files to show)\t\t\t\n");
-  EXPECT_EQ(Call(RunLs, {(Root() / "missing").string()}).out, "(no files to show)\t\t\t\n");
+TEST_F(FilesCommandsTest, LsOfAnEmptyFolderShowsThePlaceholderAndOfAMissingOneFails) {
+  std::filesystem::create_directory(Root() / "empty");
+  const auto empty = Call(RunLs, {(Root() / "empty").string()});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "(no files to show)\t\t\t\n");
+  const auto missing = Call(RunLs, {(Root() / "missing").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "The folder \"" + (Root() / "missing").string() + "\" does not exist.\n");
 }
 
 // One damaged file says so in its row; the rest of the folder is listed. A folder that cannot

@@ -29,8 +29,8 @@ TEST(FilesRoundTrip, ConvertedTextIsListedClassifiedAndViewedAgain) {
   const auto info = test::RunProgram(VANTORA_CLI_PATH, {"info", folder + "/notes.92t"}, env);
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Comment: my notes"), std::string::npos) << info.out;
-  // A converted text names no folder; the list shows the empty folder and the separator.
-  EXPECT_NE(info.out.find("\t\\notes\ttext"), std::string::npos) << info.out;
+  // A converted text names no folder: its variable is named bare, as get takes it.
+  EXPECT_NE(info.out.find("\tnotes\ttext\n"), std::string::npos) << info.out;
 
   const auto view = test::RunProgram(VANTORA_CLI_PATH, {"view", folder + "/notes.92t"}, env);
   ASSERT_EQ(view.status, 0) << view.err;

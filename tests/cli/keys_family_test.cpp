@@ -103,8 +103,13 @@ TEST_F(KeysFoundModel, ATi89GetsItsOwnCodes) {
 
 TEST_F(KeysFoundModel, ANameTheModelLacksSendsNothingAndSaysWhichModel) {
   Start(sim::CalcModel::Ti92Plus);
-  EXPECT_EQ(RunKeys(*session_, {"home", "catlg"}), 2);
-  EXPECT_EQ(err_.str().rfind("vantora-cli: The TI-92 Plus has no key named \"catlg\"", 0), 0u) << err_.str();
+  // A usage error, which the command line reports as every other.
+  try {
+    RunKeys(*session_, {"home", "catlg"});
+    ADD_FAILURE() << "no usage error";
+  } catch (const CommandUsageError& usage) {
+    EXPECT_EQ(usage.message.rfind("The TI-92 Plus has no key named \"catlg\"", 0), 0u) << usage.message;
+  }
   EXPECT_TRUE(Keys().empty());
   EXPECT_EQ(out_.str(), "");
 

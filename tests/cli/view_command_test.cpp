@@ -89,8 +89,18 @@ class ViewCommand : public ::testing::Test {
 TEST_F(ViewCommand, PrintsTheLinesOfATextVariable) {
   const auto result = View({Write("abc.92t", Ti92File({{"abc", 0x0B, kTwoLineText}}))});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, " HI\n X\n");
+  EXPECT_EQ(result.out, "HI\nX\n");
   EXPECT_EQ(result.err, "");
+  // The mode space is not printed, nor the empty piece after a last line break; an empty line
+  // inside stays, and a line of another mode keeps its mark.
+  const std::vector<std::pair<Bytes, std::string>> cases{
+      {{0x00, 0x01, 0x20, 'H', 'I', 0x0D, 0x20, 'X', 0x0D, 0x00, 0xE0}, "HI\nX\n"},
+      {{0x00, 0x01, 0x20, 'a', 0x0D, 0x20, 0x0D, 0x20, 'b', 0x00, 0xE0}, "a\n\nb\n"},
+      {{0x00, 0x01, 'C', 'x', 0x00, 0xE0}, "Cx\n"},
+  };
+  for (const auto& [text, printed] : cases) {
+    EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, text}}))}).out, printed);
+  }
 }
 
 TEST_F(ViewCommand, WritesAPictureVariableAsBmp) {
@@ -157,7 +167,7 @@ TEST_F(ViewCommand, EscapesNamesTextAndMessages) {
 
   // The lines keep 0x1F and up (lower bytes are left out, as the viewer does).
   const Bytes odd_text{0x00, 0x01, 0x20, 'H', 0x1F, 0x7F, '[', '2', 'J', '\\', 0x9B, 0x00, 0xE0};
-  EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, odd_text}}))}).out, " H\\x1F\\x7F[2J\\\\x9B\n");
+  EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, odd_text}}))}).out, "H\\x1F\\x7F[2J\\\\x9B\n");
 
   const auto missing = View({Path("gone\x1B]0;x\x07.92t")});
   EXPECT_EQ(missing.status, 1);

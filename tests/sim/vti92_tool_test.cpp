@@ -175,7 +175,7 @@ TEST_F(Vti92Tool, HelpPrintsUsage) {
   Vti92Process vti92({"--help"});
   EXPECT_EQ(vti92.Wait(), std::optional<int>(0));
   const std::string usage = vti92.RestOfOutput();
-  EXPECT_NE(usage.find("usage: vti92 --link PATH [--silent]"), std::string::npos);
+  EXPECT_EQ(usage.rfind("Usage: vti92 --link PATH [--silent]", 0), 0u);
   for (const char* option : {"--load FILE", "--rom TEXT", "--screen FILE", "--backup FILE", "--baud N", "--version",
                              "--current-folder NAME", "--busy", "--memory-size N", "--lock FOLDER\\NAME",
                              "--bad-screen-checksum", "--announce-type N", "--endless-backup", "--model MODEL",
@@ -199,32 +199,60 @@ TEST_F(Vti92Tool, VersionPrintsNameAndVersionAndServesNothing) {
   }
 }
 
-TEST_F(Vti92Tool, BadUsageExitsTwoWithUsageOnStandardError) {
+TEST_F(Vti92Tool, BadUsageIsOneLineNamingTheWordThenTheWayToTheHelp) {
   const std::string link = (scratch_ / "ti92").string();
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"--link"}, {"--silent"}, {"--link", link, "--bogus"}, {"extra", "--link", link},
-      {"--link", ""}, {"--link", link, "--link", link},
-      {"--link", link, "--load"}, {"--link", link, "--rom"}, {"--link", link, "--baud", "0"},
-      {"--link", link, "--baud", "fast"}, {"--link", link, "--baud=9600x"},
-      {"--link", link, "--screen", "a", "--screen", "b"}, {"--link", link, "--backup=a", "--backup=b"},
-      {"--link", link, "--current-folder"}, {"--link", link, "--current-folder=a", "--current-folder=b"},
-      {"--link", link, "--memory-size", "lots"}, {"--link", link, "--memory-size", "-1"},
-      {"--link", link, "--memory-size=16777217"}, {"--link", link, "--memory-size=9", "--memory-size=9"},
-      {"--link", link, "--current-folder", "ninechars"}, {"--link", link, "--current-folder="},
-      {"--link", link, "--lock"}, {"--link", link, "--lock", "x"}, {"--link", link, "--lock", "main\\"},
-      {"--link", link, "--lock", "\\x"}, {"--link", link, "--lock", "main\\ninechars"},
-      {"--link", link, "--model", "ti83"}, {"--link", link, "--model=TI89"},
-      {"--link", link, "--model", "ti89", "--model", "ti89"}, {"--link", link, "--os"},
-      {"--link", link, "--archive", "x"}, {"--link", link, "--app", "ninechars"},
-      {"--link", link, "--model", "ti89", "--clock", "2027-03-04"},
-      {"--link", link, "--model", "ti89", "--clock", "2027-03-04T05:06:07"},
-      {"--link", link, "--model", "ti89", "--clock", "2027-3-4 5:06:07xx"},
-      {"--link", link, "--model", "ti89", "--next-os"}, {"--link", link, "--model", "ti89", "--id"}};
-  for (const auto& args : cases) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    Vti92Process vti92(args);
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // what the one line must say
+  };
+  const std::vector<Case> cases = {
+      {{}, "--link PATH is needed"},
+      {{"--link"}, "--link needs a value"},
+      {{"--silent"}, "--link PATH is needed"},
+      {{"--link", link, "--bogus"}, "unknown option \"--bogus\""},
+      {{"extra", "--link", link}, "unexpected argument \"extra\""},
+      {{"--link", ""}, "--link needs a path"},
+      {{"--link", link, "--link", link}, "--link may be given only once"},
+      {{"--link", link, "--load"}, "--load needs a value"},
+      {{"--link", link, "--rom"}, "--rom needs a value"},
+      {{"--link", link, "--baud", "0"}, "--baud wants a whole number from 1 to 10000000, not \"0\""},
+      {{"--link", link, "--baud", "abc"}, "--baud wants a whole number from 1 to 10000000, not \"abc\""},
+      {{"--link", link, "--baud=9600x"}, "not \"9600x\""},
+      {{"--link", link, "--screen", "a", "--screen", "b"}, "--screen may be given only once"},
+      {{"--link", link, "--backup=a", "--backup=b"}, "--backup may be given only once"},
+      {{"--link", link, "--current-folder"}, "--current-folder needs a value"},
+      {{"--link", link, "--current-folder=a", "--current-folder=b"}, "--current-folder may be given only once"},
+      {{"--link", link, "--memory-size", "lots"}, "--memory-size wants a number of bytes from 0 to 16777216, not \"lots\""},
+      {{"--link", link, "--memory-size", "-1"}, "not \"-1\""},
+      {{"--link", link, "--memory-size=16777217"}, "not \"16777217\""},
+      {{"--link", link, "--memory-size=9", "--memory-size=9"}, "--memory-size may be given only once"},
+      {{"--link", link, "--current-folder", "ninechars"}, "--current-folder wants a name of 1 to 8 characters"},
+      {{"--link", link, "--current-folder="}, "not \"\""},
+      {{"--link", link, "--lock"}, "--lock needs a value"},
+      {{"--link", link, "--lock", "x"}, "--lock wants FOLDER\\NAME, not \"x\""},
+      {{"--link", link, "--lock", "main\\"}, "not \"main\\\""},
+      {{"--link", link, "--lock", "\\x"}, "not \"\\x\""},
+      {{"--link", link, "--lock", "main\\ninechars"}, "not \"main\\ninechars\""},
+      {{"--link", link, "--model", "ti83"}, "--model is ti92, ti92p, v200, ti89 or ti89t, not \"ti83\""},
+      {{"--link", link, "--model=TI89"}, "not \"TI89\""},
+      {{"--link", link, "--model", "ti89", "--model", "ti89"}, "--model may be given only once"},
+      {{"--link", link, "--os"}, "--os needs a value"},
+      {{"--link", link, "--archive", "x"}, "--archive wants FOLDER\\NAME"},
+      {{"--link", link, "--app", "ninechars"}, "--app wants a name of 1 to 8 characters"},
+      {{"--link", link, "--model", "ti89", "--clock", "2027-03-04"}, "--clock wants \"YYYY-MM-DD HH:MM:SS\""},
+      {{"--link", link, "--model", "ti89", "--clock", "2027-03-04T05:06:07"}, "not \"2027-03-04T05:06:07\""},
+      {{"--link", link, "--model", "ti89", "--clock", "2027-3-4 5:06:07xx"}, "--clock wants"},
+      {{"--link", link, "--model", "ti89", "--next-os"}, "--next-os needs a value"},
+      {{"--link", link, "--model", "ti89", "--id"}, "--id needs a value"},
+      {{"--link", link, "--rom", "1.0", "--model", "ti89"}, "--rom is for the TI-92"}};
+  const std::regex one_line("vti92: [^\n]+\nTry 'vti92 --help'\\.\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Vti92Process vti92(c.args);
     EXPECT_EQ(vti92.Wait(), std::optional<int>(2));
-    EXPECT_NE(vti92.Errors().find("usage: vti92"), std::string::npos);
+    const std::string errors = vti92.Errors();
+    EXPECT_TRUE(std::regex_match(errors, one_line)) << errors;
+    EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
     EXPECT_EQ(vti92.RestOfOutput(), "");
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   }

@@ -371,10 +371,7 @@ class KestrelWindowTest : public QObject {
       monitor_back = WaitOnGui(&form, [&] { return form.Session().MonitorRunning() && Status(form, 0).isEmpty(); });
       after_test = OnGui(&form, [&] { return TerminalText(form); });
       // The line is the monitor's again: the demo echoes a typed key.
-      OnGui(&form, [&] {
-        Control<QCheckBox>(form, "TXCheck")->click();
-        QTest::keyClicks(Control<QPlainTextEdit>(form, "Terminal"), QStringLiteral("k"));
-      });
+      OnGui(&form, [&] { QTest::keyClicks(Control<QPlainTextEdit>(form, "Terminal"), QStringLiteral("k")); });
       WaitOnGui(&form, [&] { return TerminalText(form) == QStringLiteral("k"); });
     });
     QVERIFY(confirmed);
@@ -394,6 +391,28 @@ class KestrelWindowTest : public QObject {
     // The stream's leftovers were purged, not shown.
     QCOMPARE(after_test, QString());
     QCOMPARE(TerminalText(form), QStringLiteral("k"));
+  }
+
+  void theDemoShowsATypedCharacterOnce() {
+    KestrelDemo demo;
+    TForm1 form(demo.Settings());
+    QVERIFY(!Control<QCheckBox>(form, "TXCheck")->isChecked());
+    QString shown;
+    RunWithWindow(form, [&] {
+      WaitOnGui(&form, [&] { return form.Session().MonitorRunning(); });
+      OnGui(&form, [&] {
+        auto* terminal = Control<QPlainTextEdit>(form, "Terminal");
+        terminal->setFocus();
+        QTest::keyClicks(terminal, QStringLiteral("hello"));
+      });
+      // Every echo is on the line before the marker, so the marker shows after all of them.
+      demo.Calculator().WaitForReceived(5, kHangGuard);
+      WaitOnGui(&form, [&] { return demo.Calculator().BytesSent() >= 5; });
+      demo.Calculator().SendBytes({'!'});
+      WaitOnGui(&form, [&] { return TerminalText(form).endsWith(QLatin1Char('!')); });
+      shown = OnGui(&form, [&] { return TerminalText(form); });
+    });
+    QCOMPARE(shown, QStringLiteral("hello!"));
   }
 
   void closingWhileTheMonitorWaits() {

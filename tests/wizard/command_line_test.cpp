@@ -114,15 +114,21 @@ TEST_F(CommandLineTest, FileNamesStayAsGiven) {
   EXPECT_TRUE(params.CommandLineMode);
 }
 
-TEST_F(CommandLineTest, ConvertTargetIsTheSecondFileOnlyWhenItExists) {
+TEST_F(CommandLineTest, ConvertTargetIsTheSecondNameWhetherItExistsOrNot) {
   const std::string text = File("notes.txt");
   const std::string target = Missing("notes.92t");
 
   const ParamCommandsType missing = ReadCommandLine({"CONVERT", text, target}, host_);
   EXPECT_EQ(missing.commands, (CommandSet{cmdConvert}));
   EXPECT_EQ(missing.first_file, text);
-  EXPECT_TRUE(missing.second_file.empty());
+  EXPECT_EQ(missing.second_file, target);
   EXPECT_TRUE(missing.CommandLineMode);
+
+  // A folder is no target; a name ahead of the source is no target either.
+  EXPECT_TRUE(ReadCommandLine({"CONVERT", text, scratch_.path()}, host_).second_file.empty());
+  EXPECT_TRUE(ReadCommandLine({"CONVERT", Missing("early.92t"), text}, host_).second_file.empty());
+  // SEND sends existing files only.
+  EXPECT_TRUE(ReadCommandLine({"SEND", text, target}, host_).second_file.empty());
 
   std::ofstream(target) << "old";
   const ParamCommandsType existing = ReadCommandLine({"CONVERT", text, target}, host_);

@@ -180,9 +180,25 @@ TEST_F(MainWindowCoreTest, CommandLineConvertAsksForTheTarget) {
   EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Finished);
 }
 
+TEST_F(MainWindowCoreTest, CommandLineConvertWritesATargetThatDoesNotExistYet) {
+  QuietStore();
+  std::ofstream(files / "notes.txt") << "one\ntwo\n";
+  view.comment_answers.push_back("c");
+  MainWindowCore core(host, view, Environment({"CONVERT", (files / "notes.txt").string(), (files / "new.92t").string()}));
+  core.FormPaint();
+  EXPECT_TRUE(view.save_setups.empty()) << "no save dialog";
+  EXPECT_GT(fs::file_size(files / "new.92t"), 0u);
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Finished);
+}
+
 TEST_F(MainWindowCoreTest, AssociationQuestionUntilAnsweredYes) {
+  IniStore store(settings_file);
+  store.WriteString("Settings", "Serial device", pty.SlavePath());
+  store.Save();
+  StartupEnvironment plain = Environment();
+  plain.serial_device_for_run.reset();
   {
-    MainWindowCore core(host, view, Environment());
+    MainWindowCore core(host, view, plain);
     host.answers = {MsgAnswer::No};
     core.FormPaint();
   }
@@ -190,16 +206,26 @@ TEST_F(MainWindowCoreTest, AssociationQuestionUntilAnsweredYes) {
   EXPECT_EQ(host.messages[0].text, "Vantora is not associated with correct file-types!\rDo you want to correct this?");
   EXPECT_EQ(host.messages[0].icon, MsgIcon::Question);
   {
-    MainWindowCore core(host, view, Environment());
+    MainWindowCore core(host, view, plain);
     host.answers = {MsgAnswer::Yes};
     core.FormPaint();
   }
   EXPECT_EQ(host.messages.size(), 2u) << "asked again after No";
   {
-    MainWindowCore core(host, view, Environment());
+    MainWindowCore core(host, view, plain);
     core.FormPaint();
   }
   EXPECT_EQ(host.messages.size(), 2u) << "in place after Yes";
+}
+
+TEST_F(MainWindowCoreTest, TheDemoStartsOnTheMenuWithoutTheAssociationQuestion) {
+  // Nothing associated and nothing answered: a plain start would ask.
+  MainWindowCore core(host, view, Environment());
+  core.FormPaint();
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front().text;
+  EXPECT_EQ(core.TheWizard().VisiblePage(), WizardPage::Menu);
+  EXPECT_FALSE(fs::exists(fs::path(scratch.path()) / "config" / "mimeapps.list"));
+  EXPECT_FALSE(fs::exists(fs::path(scratch.path()) / "data" / "applications" / "vantora.desktop"));
 }
 
 TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {

@@ -1124,7 +1124,7 @@ void MainWindowTest::UnknownOptionIsAUsageErrorWithoutAWindow() {
   QCOMPARE(vantora.exitStatus(), QProcess::NormalExit);
   QCOMPARE(vantora.exitCode(), 2);
   const QString error = QString::fromLocal8Bit(vantora.readAllStandardError());
-  QVERIFY2(error.startsWith(QStringLiteral("vantora: unknown option \"--bogus\"\nusage: vantora ")), qPrintable(error));
+  QCOMPARE(error, QStringLiteral("vantora: unknown option \"--bogus\"\nTry 'vantora --help'.\n"));
   QVERIFY(vantora.readAllStandardOutput().isEmpty());
 }
 

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vti92 --link PATH [--silent] [--model MODEL] [--load FILE]... [--rom TEXT]\n"
+    "Usage: vti92 --link PATH [--silent] [--model MODEL] [--load FILE]... [--rom TEXT]\n"
     "             [--os VERSION] [--screen FILE] [--backup FILE] [--baud N] [--dump-dir DIR]\n"
     "             [--current-folder NAME] [--busy] [--memory-size N] [--lock FOLDER\\NAME]...\n"
     "             [--archive FOLDER\\NAME]... [--app NAME]... [--app-file FILE]... [--low-battery]\n"
@@ -195,20 +195,23 @@ std::optional<int> ParseBaud(std::string_view text) {
   return static_cast<int>(value);
 }
 
-std::optional<Options> Parse(int argc, char** argv) {
+// A command line that cannot be used; the text names the word and what was expected.
+struct UsageError {
+  std::string message;
+};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Options Parse(int argc, char** argv) {
   Options options;
   bool have_link = false;
-  std::optional<std::string> value;
-  bool missing = false;
+  std::string value;
   int i = 1;
   // "--name VALUE" or "--name=VALUE" into value; false when arg is another option.
   const auto take = [&](std::string_view arg, std::string_view name) {
     if (arg == name) {
-      if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        missing = true;
-      }
+      if (i + 1 >= argc) throw UsageError{std::string(name) + " needs a value"};
+      value = argv[++i];
       return true;
     }
     if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
@@ -217,15 +220,26 @@ std::optional<Options> Parse(int argc, char** argv) {
     }
     return false;
   };
+  const auto twice = [](std::string_view name) { return UsageError{std::string(name) + " may be given only once"}; };
   // An option that may be given once.
-  const auto once = [&](std::optional<std::string>& slot) {
-    if (slot || !value) return false;
-    slot = std::move(value);
-    return true;
+  const auto once = [&](std::optional<std::string>& slot, std::string_view name) {
+    if (slot) throw twice(name);
+    slot = value;
+  };
+  const auto calc_name = [&](std::string_view name) {
+    if (!IsCalcName(value)) {
+      throw UsageError{std::string(name) + " wants a name of 1 to 8 characters without a backslash, not " +
+                       Quoted(value)};
+    }
+  };
+  const auto full_name = [&](std::string_view name) {
+    if (!IsFullName(value)) throw UsageError{std::string(name) + " wants FOLDER\\NAME, not " + Quoted(value)};
+  };
+  const auto not_empty = [&](std::string_view name) {
+    if (value.empty()) throw UsageError{std::string(name) + " needs a file name"};
   };
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    value.reset();
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -237,75 +251,86 @@ std::optional<Options> Parse(int argc, char** argv) {
     } else if (arg == "--endless-backup") {
       options.endless_backup = true;
     } else if (take(arg, "--announce-type")) {
-      if (missing || options.announce_type) return std::nullopt;
-      options.announce_type = ParseTypeCode(*value);
-      if (!options.announce_type) return std::nullopt;
+      if (options.announce_type) throw twice("--announce-type");
+      options.announce_type = ParseTypeCode(value);
+      if (!options.announce_type) {
+        throw UsageError{"--announce-type wants a type code from 0 to 255 (decimal or 0x..), not " + Quoted(value)};
+      }
     } else if (arg == "--bad-screen-checksum") {
       options.bad_screen_checksum = true;
     } else if (take(arg, "--current-folder")) {
-      if (missing || !IsCalcName(*value) || !once(options.current_folder)) return std::nullopt;
+      calc_name("--current-folder");
+      once(options.current_folder, "--current-folder");
     } else if (take(arg, "--memory-size")) {
-      if (missing || options.memory_size) return std::nullopt;
-      options.memory_size = ParseMemorySize(*value);
-      if (!options.memory_size) return std::nullopt;
+      if (options.memory_size) throw twice("--memory-size");
+      options.memory_size = ParseMemorySize(value);
+      if (!options.memory_size) {
+        throw UsageError{"--memory-size wants a number of bytes from 0 to 16777216, not " + Quoted(value)};
+      }
     } else if (take(arg, "--lock")) {
-      if (missing || !IsFullName(*value)) return std::nullopt;
-      options.locks.push_back(*value);
+      full_name("--lock");
+      options.locks.push_back(value);
     } else if (take(arg, "--archive")) {
-      if (missing || !IsFullName(*value)) return std::nullopt;
-      options.archives.push_back(*value);
-    } else if (take(arg, "--app")) {
-      if (missing || !IsCalcName(*value)) return std::nullopt;
-      options.apps.push_back(*value);
+      full_name("--archive");
+      options.archives.push_back(value);
     } else if (take(arg, "--app-file")) {
-      if (missing || value->empty()) return std::nullopt;
-      options.app_files.push_back(*value);
+      not_empty("--app-file");
+      options.app_files.push_back(value);
+    } else if (take(arg, "--app")) {
+      calc_name("--app");
+      options.apps.push_back(value);
     } else if (arg == "--low-battery") {
       options.low_battery = true;
     } else if (arg == "--boot-mode") {
       options.boot_mode = true;
     } else if (take(arg, "--next-os")) {
-      if (missing || !once(options.next_os)) return std::nullopt;
+      once(options.next_os, "--next-os");
     } else if (take(arg, "--id")) {
-      if (missing || !once(options.id)) return std::nullopt;
+      once(options.id, "--id");
     } else if (take(arg, "--clock")) {
-      if (missing || options.clock) return std::nullopt;
-      options.clock = ParseClock(*value);
-      options.clock_text = *value;
-      if (!options.clock) return std::nullopt;
+      if (options.clock) throw twice("--clock");
+      options.clock = ParseClock(value);
+      options.clock_text = value;
+      if (!options.clock) throw UsageError{"--clock wants \"YYYY-MM-DD HH:MM:SS\", not " + Quoted(value)};
     } else if (take(arg, "--model")) {
-      if (missing || options.have_model) return std::nullopt;
-      const std::optional<vantora::sim::CalcModel> model = vantora::sim::ModelFromOption(*value);
-      if (!model) return std::nullopt;
+      if (options.have_model) throw twice("--model");
+      const std::optional<vantora::sim::CalcModel> model = vantora::sim::ModelFromOption(value);
+      if (!model) throw UsageError{"--model is ti92, ti92p, v200, ti89 or ti89t, not " + Quoted(value)};
       options.model = *model;
       options.have_model = true;
     } else if (take(arg, "--os")) {
-      if (missing || !once(options.os)) return std::nullopt;
+      once(options.os, "--os");
     } else if (take(arg, "--link")) {
-      if (missing || have_link) return std::nullopt;
-      options.link = *value;
+      if (have_link) throw twice("--link");
+      if (value.empty()) throw UsageError{"--link needs a path"};
+      options.link = value;
       have_link = true;
     } else if (take(arg, "--load")) {
-      if (missing || value->empty()) return std::nullopt;
-      options.loads.push_back(*value);
+      not_empty("--load");
+      options.loads.push_back(value);
     } else if (take(arg, "--rom")) {
-      if (missing || !once(options.rom)) return std::nullopt;
+      once(options.rom, "--rom");
     } else if (take(arg, "--screen")) {
-      if (missing || !once(options.screen)) return std::nullopt;
+      once(options.screen, "--screen");
     } else if (take(arg, "--backup")) {
-      if (missing || !once(options.backup)) return std::nullopt;
+      once(options.backup, "--backup");
     } else if (take(arg, "--dump-dir")) {
-      if (missing || value->empty() || !once(options.dump_dir)) return std::nullopt;
+      if (value.empty()) throw UsageError{"--dump-dir needs a folder"};
+      once(options.dump_dir, "--dump-dir");
     } else if (take(arg, "--baud")) {
-      if (missing || options.baud) return std::nullopt;
-      options.baud = ParseBaud(*value);
-      if (!options.baud) return std::nullopt;
+      if (options.baud) throw twice("--baud");
+      options.baud = ParseBaud(value);
+      if (!options.baud) {
+        throw UsageError{"--baud wants a whole number from 1 to " + std::to_string(kMaxBaud) + ", not " + Quoted(value)};
+      }
+    } else if (arg.starts_with("-")) {
+      throw UsageError{"unknown option " + Quoted(arg)};
     } else {
-      return std::nullopt;
+      throw UsageError{"unexpected argument " + Quoted(arg) + "; vti92 takes options only"};
     }
   }
   if (options.help || options.version) return options;
-  if (!have_link || options.link.empty()) return std::nullopt;
+  if (!have_link) throw UsageError{"--link PATH is needed: where to make the calculator's serial device"};
   return options;
 }
 
@@ -384,9 +409,12 @@ const char* MisplacedOption(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = Parse(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
+  std::optional<Options> options;
+  try {
+    options = Parse(argc, argv);
+  } catch (const UsageError& usage) {
+    // One line, so that what is wrong stays in sight.
+    std::fprintf(stderr, "vti92: %s\nTry 'vti92 --help'.\n", usage.message.c_str());
     return 2;
   }
   if (options->help) {
@@ -398,7 +426,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (const char* misplaced = MisplacedOption(*options)) {
-    std::fprintf(stderr, "vti92: %s\n", misplaced);
+    std::fprintf(stderr, "vti92: %s\nTry 'vti92 --help'.\n", misplaced);
     return 2;
   }
 

@@ -11,6 +11,8 @@ TerminalSettings KestrelDemo::Settings() const {
   settings.serial_device = pty_.SlavePath();
   // The demo's calculator is a TI-92.
   settings.model = "ti92";
+  // It echoes what is typed: a local echo as well would show every character twice.
+  settings.local_echo = false;
   return settings;
 }
 

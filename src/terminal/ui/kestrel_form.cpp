@@ -189,6 +189,7 @@ void TForm1::ConnectControls() {
 
 void TForm1::FormCreate(const TerminalSettings& settings) {
   terminal_.Start(settings);
+  TXCheck->setChecked(terminal_.local_echo);
   // The terminal area starts as one empty line.
   Terminal->clear();
 }

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrel [--demo] [--help] [--version]\n"
+    "Usage: kestrel [--demo] [--help] [--version]\n"
     "\n"
     "A byte terminal to the TI-92 over the link cable chosen in Vantora's settings.\n"
     "  --demo     use a virtual TI-92 for this run instead of the cable: it echoes what\n"
@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
       std::printf("kestrel %s\n", vantora::kVersion);
       return 0;
     } else {
-      std::fprintf(stderr, "kestrel: unknown argument \"%s\"\n%s", argv[i], kUsage);
+      // One line, so that what is wrong stays in sight.
+      const bool option = argv[i][0] == '-';
+      std::fprintf(stderr, "kestrel: %s \"%s\"%s\nTry 'kestrel --help'.\n", option ? "unknown option" : "unexpected argument",
+                   argv[i], option ? "" : "; kestrel takes options only");
       return 2;
     }
   }

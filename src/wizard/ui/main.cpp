@@ -24,7 +24,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantora [--demo] [--help] [--version] [--] [SEND|CONVERT|EXIT|VIEW] [FILE...]\n"
+    "Usage: vantora [--demo] [--help] [--version] [--] [SEND|CONVERT|EXIT|VIEW] [FILE...]\n"
     "\n"
     "Moves data between this computer and a TI-92 over the link cable chosen in the settings.\n"
     "  --demo     use a virtual TI-92 for this run instead of the cable; the stored settings\n"
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   }
   const vantora::SplitCommandLine split = vantora::TakeProgramOptions(args);
   if (!split.unknown_options.empty()) {
-    std::fprintf(stderr, "vantora: unknown option \"%s\"\n%s", split.unknown_options.front().c_str(), kUsage);
+    std::fprintf(stderr, "vantora: unknown option \"%s\"\nTry 'vantora --help'.\n",
+                 split.unknown_options.front().c_str());
     return 2;
   }
   if (split.options.help) {
