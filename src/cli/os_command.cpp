@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 struct OsArgs {
   std::filesystem::path file;
@@ -66,9 +65,8 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
   if (parsed.boot_mode) {
     // A calculator waiting for an OS answers no ready check, so its model cannot be found.
     if (session.found != nullptr) {
-      session.err << "vantora-cli: --boot-mode needs the model set with --model (a calculator waiting for an OS "
-                     "answers no ready check).\n";
-      return kUsage;
+      throw CommandUsageError{"--boot-mode needs the model set with --model (a calculator waiting for an OS "
+                              "answers no ready check)."};
     }
   } else if (!session.link.CheckReady()) {
     session.err << "The calculator answered, but not with an acknowledgement.\n";

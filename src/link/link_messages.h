@@ -9,6 +9,10 @@ inline constexpr const char* kReceiveTimeoutMessage = "Timeout occured when rece
 inline constexpr const char* kAbortedMessage = "Operation aborted.";
 inline constexpr const char* kNotReadyMessage =
     "Calculator is not ready!\r* Check the cable\r* Be sure that you are in homescreen (press <diamond> and Q)";
+// A calculator that answers the ready check with a refusing status is there but cannot take part.
+inline constexpr const char* kBusyMessage =
+    "The calculator is busy: it answered, but cannot take part in a transfer now.\r* Finish what it is doing "
+    "(a running program, a menu or a dialog)\r* Be sure that you are in homescreen (press <diamond> and Q)";
 inline constexpr const char* kComportErrorMessage = "An error occured while opening the comport!";
 inline constexpr const char* kDeviceLostMessage =
     "The serial device was disconnected (a USB-serial adapter unplugged, or the device gone).\r"

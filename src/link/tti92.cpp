@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -461,13 +462,18 @@ bool TTI92::CheckReady() {
       ok = GetAck();
     }
     // A calculator that answers with a refusing status (busy, for one) cannot take part now.
-    if (ok && last_ack_status_ != 0) throw ELinkError(kNotReadyMessage);
+    if (ok && last_ack_status_ != 0) throw ELinkError(kBusyMessage);
     // No pause after it: the calculator takes the next packet at once.
     if (ok && CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kReadyGreen);
   } catch (const EDeviceUnavailable&) {
     // The cause the user must act on is kept: no printer port, or a device that is gone.
     if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
     throw;
+  } catch (const ELinkError& error) {
+    if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
+    // A busy calculator is told apart from a silent one: the person acts on each differently.
+    if (std::string_view(error.what()) == kBusyMessage) throw;
+    throw ELinkError(kNotReadyMessage);
   } catch (...) {
     if (CalcReadyIndicator != nullptr) CalcReadyIndicator->SetBrushColor(kNotReadyRed);
     throw ELinkError(kNotReadyMessage);

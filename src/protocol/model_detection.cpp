@@ -36,12 +36,12 @@ std::optional<std::uint8_t> ReadyAs(TTI92& link, std::uint8_t pc_id) {
     const std::uint16_t high = link.GetByte();
     if (command != cmd::ACK && command != cmd::CTS) return std::nullopt;
     // A calculator that answers with a refusing status (busy, for one) cannot take part now.
-    if (command == cmd::ACK && (low | high << 8) != 0) throw ELinkError(kNotReadyMessage);
+    if (command == cmd::ACK && (low | high << 8) != 0) throw ELinkError(kBusyMessage);
     return id;
   } catch (const EDeviceUnavailable&) {
     throw;
   } catch (const ELinkError& error) {
-    if (std::string(error.what()) == kNotReadyMessage) throw;
+    if (std::string(error.what()) == kBusyMessage) throw;
     return std::nullopt;
   }
 }

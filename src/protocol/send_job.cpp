@@ -126,7 +126,8 @@ std::optional<std::string> RefusalFor(const fs::path& listed, const VariableFile
     // An operating system replaces the calculator's: it goes only through the upgrade, which
     // checks it against the calculator and asks first.
     if (info.Kind == fkFlashOs) {
-      return "it holds an operating system, which goes only through an OS upgrade (vantora-cli os FILE)";
+      return "it holds an operating system, which goes only through an OS upgrade (the window's \"OS upgrade!\" "
+             "task or vantora-cli os FILE)";
     }
     const CalcModel& calculator = model();
     return FlashFileRefusal(ReadFlashFile(info.FileName), FlashTarget{calculator.calc_id, std::nullopt});

@@ -69,7 +69,11 @@ void Wizard::UpgradeOperatingSystem() {
   } catch (const EDeviceUnavailable& error) {
     refuse(error.what());
     return;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (std::string(error.what()) == kBusyMessage) {
+      refuse(error.what());
+      return;
+    }
     if (host_.MessageBox(kNoAnswerQuestion, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
       forwarding_->AddReportLine("The calculator did not answer. " + std::string(kNothingSent));
       return;

@@ -327,7 +327,9 @@ TEST_F(CliReceive, RefusalsBusyAndDamagedScreenshotsAreReported) {
   Start({"--busy"});
   const auto dir = Cli({"dir"});
   EXPECT_EQ(dir.status, 1);
-  EXPECT_NE(dir.err.find("Calculator is not ready!"), std::string::npos) << dir.err;
+  EXPECT_NE(dir.err.find("The calculator is busy: it answered, but cannot take part in a transfer now."),
+            std::string::npos)
+      << dir.err;
   EXPECT_EQ(dir.out, "");
 }
 

@@ -142,7 +142,7 @@ TEST_F(FlashExchanges, TheSendJobTakesApplicationsButNoOperatingSystem) {
   EXPECT_EQ(apps[0].data, Data(70000, 0x81));
   EXPECT_TRUE(calc().OsData().empty());
   EXPECT_NE(Report().find("Cannot send \"os.89u\": it holds an operating system, which goes only through an OS "
-                          "upgrade (vantora-cli os FILE). Nothing was sent."),
+                          "upgrade (the window's \"OS upgrade!\" task or vantora-cli os FILE). Nothing was sent."),
             std::string::npos)
       << Report();
   EXPECT_NE(Report().find("Cannot send \"chem.9xk\""), std::string::npos) << Report();
