@@ -1,11 +1,14 @@
 #include "cli/os_command.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
 #include "cli/console_view.h"
 #include "cli/escaped_text.h"
 #include "cli/go_on_question.h"
+#include "cli/interrupt.h"
 #include "cli/receive_commands.h"
 #include "link/tti92.h"
 #include "protocol/os_upgrade.h"
@@ -87,7 +90,16 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
   }
   ConsoleView view(session.err, session.terminal);
   TransferContext context{session.link, view, session.host};
-  return SendOperatingSystem(context, plan.Item(), parsed.boot_mode) ? kOk : kFailed;
+  bool boot_mode = parsed.boot_mode;
+  for (;;) {
+    if (SendOperatingSystem(context, plan.Item(), boot_mode)) return kOk;
+    // On a terminal the transfer can start again at once; scripts run the command again with
+    // --boot-mode. An interrupt means stop.
+    if (::isatty(STDIN_FILENO) == 0 || InterruptWatch::Signal() != 0) return kFailed;
+    session.err << "Start it again now, without a ready check? ";
+    if (!AskGoOn(session.err)) return kFailed;
+    boot_mode = true;
+  }
 }
 
 const char* OsCommandUsage() {
