@@ -21,6 +21,7 @@
 #include "files/file_family.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
+#include "files/ti_charset.h"
 #include "link/tti92.h"
 #include "protocol/backup_receive.h"
 #include "protocol/directory_listing.h"
@@ -64,7 +65,8 @@ CommandArgs ParseArgs(const std::vector<std::string>& args, bool names, bool out
     } else if (names && arg == "--type") {
       parsed.type = value();
     } else if (names && !arg.starts_with("-")) {
-      parsed.names.push_back(arg);
+      // Spelled as dir prints them: "θ" is the calculator's byte for it.
+      parsed.names.push_back(Utf8ToTi(arg).value_or(arg));
     } else {
       throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
     }
@@ -211,7 +213,7 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
   if (!FetchDirectoryList(context)) return kFailed;
   for (const VariableRow& row : view.Directory()) {
     // Names come from the calculator: escaped, they cannot move the cursor or break the rows.
-    session.out << EscapedVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size;
+    session.out << EscapedCalcVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size;
     if (parsed.long_listing) session.out << '\t' << AttributeWord(row.attribute);
     session.out << '\n';
   }
@@ -235,7 +237,7 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
     for (const std::string& name : parsed.names) {
       const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
       if (row == rows.end()) {
-        session.err << "There is no variable \"" << EscapedVariableName(name)
+        session.err << "There is no variable \"" << EscapedCalcVariableName(name)
                     << "\" on the calculator (vantora-cli dir lists them).\n";
         return kFailed;
       }

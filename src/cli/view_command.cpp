@@ -61,21 +61,21 @@ int RunView(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (view->type == kTextVariableType) {
       if (parsed.image) {
-        err << '"' << EscapedFileName(parsed.file) << "\" holds the text variable " << EscapedName(view->name)
+        err << '"' << EscapedFileName(parsed.file) << "\" holds the text variable " << EscapedCalcName(view->name)
             << ", which is printed, not written as an image; leave out -o.\n";
         return kFailed;
       }
-      for (const std::string& line : view->lines) out << EscapedTextLine(line) << '\n';
+      for (const std::string& line : view->lines) out << EscapedCalcTextLine(line) << '\n';
       return kOk;
     }
     if (!parsed.image) {
-      err << '"' << EscapedFileName(parsed.file) << "\" holds the picture variable " << EscapedName(view->name) << " ("
+      err << '"' << EscapedFileName(parsed.file) << "\" holds the picture variable " << EscapedCalcName(view->name) << " ("
           << view->picture.Width() << " x " << view->picture.Height()
           << " pixels); name the image to write with -o IMAGE (.bmp or .png).\n";
       return kFailed;
     }
     WritePictureFile(view->picture, *parsed.image);
-    out << "The picture " << EscapedName(view->name) << " (" << view->picture.Width() << " x " << view->picture.Height()
+    out << "The picture " << EscapedCalcName(view->name) << " (" << view->picture.Width() << " x " << view->picture.Height()
         << " pixels) was written to " << EscapedFileName(*parsed.image) << ".\n";
     return kOk;
   } catch (const std::exception& error) {

@@ -317,6 +317,29 @@ TEST_F(ConvertTaskTest, CancellingTwiceStaysOnThePage) {
   EXPECT_EQ(wizard->ConvertTo(), "");
 }
 
+// The window names the characters the calculator lacks and asks before writing "?" for them.
+TEST_F(ConvertTaskTest, CharactersWithoutAByteAreNamedAndReplacedOnlyWhenWanted) {
+  std::ofstream(files / "prices.txt") << "one\n5 €\n";
+  wizard->SetConvertFields((files / "prices.txt").string(), (files / "prices.92t").string());
+  const std::string question =
+      "\"prices.txt\" holds characters that the calculator's character set does not have:\r"
+      "€ (U+20AC) in line 2\r\rWrite \"?\" in their place? (No: nothing is written.)";
+  // No: nothing is written, and the page stays.
+  view.comment_answers.push_back("converted");
+  wizard->NextBtnClick(StepSender::Window);
+  EXPECT_EQ(view.unknown_questions, std::vector<std::string>{question});
+  EXPECT_FALSE(fs::exists(files / "prices.92t"));
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::ConvertTxt);
+  EXPECT_TRUE(HasLine(view.report, "Nothing was written."));
+  // Yes: written with "?", and the wizard moves on.
+  view.unknown_answers.push_back(true);
+  view.comment_answers.push_back("converted");
+  wizard->NextBtnClick(StepSender::Window);
+  EXPECT_EQ(view.unknown_questions.size(), 2u);
+  EXPECT_TRUE(fs::exists(files / "prices.92t"));
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
+}
+
 TEST(ReadyLamp, NoAnswerReachesThePersonInAnErrorBox) {
   test::WizardFixture fixture;
   sim::Faults silent;
