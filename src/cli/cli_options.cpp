@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/convert_command.h"
 #include "cli/files_commands.h"
 #include "cli/calculator_commands.h"
 #include "cli/keys_command.h"
@@ -71,9 +72,7 @@ std::string CliUsage() {
          "\n"
          "Commands on files (no cable needed):\n" +
          FilesCommandsUsage() +
-         "  convert SRC DEST [--comment TEXT]\n"
-         "                     convert the text file SRC into a calculator's text file DEST: .89t,\n"
-         "                     .9xt or .v2t make the model's own, anything else a TI-92 text file\n" +
+         ConvertCommandUsage() +
          ViewCommandUsage() +
          "\n"
          "Exit status: 0 success, 1 failure (the reason on standard error), 2 usage error or no cable chosen.\n";

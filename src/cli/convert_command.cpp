@@ -31,6 +31,7 @@ struct ConvertArgs {
   std::string source;
   std::string dest;
   std::optional<std::string> comment;
+  bool replace_unknown = false;
 };
 
 ConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
@@ -41,6 +42,8 @@ ConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
     if (arg == "--comment") {
       if (i + 1 >= args.size()) throw CommandUsageError{"--comment needs a value."};
       parsed.comment = args[++i];
+    } else if (arg == "--replace-unknown") {
+      parsed.replace_unknown = true;
     } else if (arg.starts_with("-")) {
       throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
     } else {
@@ -54,15 +57,22 @@ ConvertArgs ParseConvertArgs(const std::vector<std::string>& args) {
   return parsed;
 }
 
-// A private folder for the temporary files, so a window running beside us keeps its own.
-
 }  // namespace
+
+const char* ConvertCommandUsage() {
+  return "  convert SRC DEST [--comment TEXT] [--replace-unknown]\n"
+         "                     convert the text file SRC (UTF-8, or UTF-16 with a byte-order mark)\n"
+         "                     into a calculator's text file DEST: .89t, .9xt or .v2t make the\n"
+         "                     model's own, anything else a TI-92 text file. Characters the\n"
+         "                     calculator does not have are listed and nothing is written, unless\n"
+         "                     --replace-unknown writes \"?\" in their place\n";
+}
 
 int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
   const ConvertArgs parsed = ParseConvertArgs(args);
   // The report is held back until it is known whether it tells of success.
   std::ostringstream report;
-  bool written = false;
+  ConvertResult result = ConvertResult::Failed;
   {
     ConsoleHost host(err);
     TTI92 link(host);  // never opened: a conversion needs no cable
@@ -73,12 +83,14 @@ int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::stri
     const FileFamily family =
         FamilyOfExtension(std::filesystem::path(parsed.dest).extension().string()).value_or(FileFamily::Ti92);
     const FileSaveSettings settings{true, temp.Paths(), family};
-    NoConvertProgress progress;
+    NoConvertProgress progress(parsed.replace_unknown);
     // As the convert page does: the comment is asked on the target just before converting.
     const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));
-    written = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment) == ConvertResult::Written;
+    result = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment);
   }
+  const bool written = result == ConvertResult::Written;
   (written ? out : err) << report.str();
+  if (result == ConvertResult::Refused) err << "Give --replace-unknown to write \"?\" in their place.\n";
   return written ? 0 : 1;
 }
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "files/ti_charset.h"
+
 namespace vantora {
 namespace {
 
@@ -92,6 +94,25 @@ std::string EscapedFileName(std::string_view path) {
 
 std::string EscapedTextLine(std::string_view line) {
   return Escaped(line, Backslash::Kept, LineBreaks::Escaped, false);
+}
+
+// The set maps no byte to a C1 control, so the UTF-8 escaping leaves every \xNN one byte.
+std::string EscapedCalcName(std::string_view name) {
+  return Escaped(TiToUtf8(name), Backslash::Escaped, LineBreaks::Escaped, true);
+}
+
+std::string EscapedCalcVariableName(std::string_view full_name) {
+  const std::size_t separator = full_name.find('\\');
+  if (separator == std::string_view::npos) return EscapedCalcName(full_name);
+  return EscapedCalcName(full_name.substr(0, separator)) + '\\' + EscapedCalcName(full_name.substr(separator + 1));
+}
+
+std::string EscapedCalcTextLine(std::string_view line) {
+  return Escaped(TiToUtf8(line), Backslash::Kept, LineBreaks::Escaped, true);
+}
+
+std::string EscapedUtf8Field(std::string_view text) {
+  return Escaped(text, Backslash::Escaped, LineBreaks::Escaped, true);
 }
 
 std::string TerminalText(std::string_view text) { return Escaped(text, Backslash::Kept, LineBreaks::Kept, true); }

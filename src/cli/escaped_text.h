@@ -29,6 +29,16 @@ std::string EscapedFileName(std::string_view path);
 // One line of a text variable: control bytes as \xNN, backslashes as they are.
 std::string EscapedTextLine(std::string_view line);
 
+// The same for text in the calculator's character set: turned into UTF-8 first, so "θ" shows
+// as itself; the set's control bytes and backslashes are escaped as above, each \xNN still
+// one byte of the calculator's text.
+std::string EscapedCalcName(std::string_view name);
+std::string EscapedCalcVariableName(std::string_view full_name);
+std::string EscapedCalcTextLine(std::string_view line);
+
+// A field of UTF-8 text (a comment or description as read from a file): as EscapedFileName.
+std::string EscapedUtf8Field(std::string_view text);
+
 // A message for the terminal: carriage returns (how message texts break lines) become
 // newlines, newlines and tabs stay, other control characters are written as \xNN as in
 // EscapedFileName (messages name files), backslashes stay. A name inside a message was

@@ -69,7 +69,7 @@ int RunLs(std::ostream& out, std::ostream& err, const std::vector<std::string>& 
     }
     const auto rows = ListFiles(folder, settings, LinkTypeNames(err));
     for (const auto& row : rows) {
-      out << EscapedFileName(row.FileName) << '\t' << EscapedName(row.Comment) << '\t' << EscapedName(row.Type)
+      out << EscapedFileName(row.FileName) << '\t' << EscapedUtf8Field(row.Comment) << '\t' << EscapedName(row.Type)
           << '\t' << row.Size << '\n';
     }
     return kOk;
@@ -98,8 +98,8 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
     first = false;
     out << "File: " << EscapedFileName(name) << '\n'
         << "Type: " << FileKindText(info.Kind, type_names) << " (" << static_cast<unsigned>(info.Kind) << ")\n"
-        << "Comment: " << EscapedName(info.Comment) << '\n';
-    if (!info.Description.empty()) out << "Description: " << EscapedName(info.Description) << '\n';
+        << "Comment: " << EscapedUtf8Field(info.Comment) << '\n';
+    if (!info.Description.empty()) out << "Description: " << EscapedUtf8Field(info.Description) << '\n';
     out << "Size: " << info.FileSize << '\n' << "Entries: " << info.EntryCount << '\n';
     if (info.Kind != fkUnrecognized && info.Kind != fkText) {
       try {
@@ -110,7 +110,7 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
           // named bare, not "\name".
           const std::string_view shown =
               variable.Name.starts_with('\\') ? std::string_view(variable.Name).substr(1) : variable.Name;
-          out << '\t' << EscapedVariableName(shown) << '\t' << EscapedName(variable.TypeName) << '\n';
+          out << '\t' << EscapedCalcVariableName(shown) << '\t' << EscapedName(variable.TypeName) << '\n';
         }
       } catch (const std::exception& error) {
         out << (IsFlashKind(info.Kind) ? "Parts" : "Included variables") << ": unreadable\n";
@@ -120,7 +120,7 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (info.Kind == fkFargo1Program || info.Kind == fkFargo2Program) {
       out << "Required libraries: " << info.Libraries.size() << '\n';
-      for (const auto& library : info.Libraries) out << '\t' << EscapedName(library) << '\n';
+      for (const auto& library : info.Libraries) out << '\t' << EscapedCalcName(library) << '\n';
     }
   }
   return status;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/save_as_92g.h"
+#include "files/ti_charset.h"
 #include "files/ti92_file_format.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
@@ -52,7 +53,7 @@ std::optional<fs::path> DataFolderPlace(const fs::path& output) {
 
 // "main\abc" of type text: "main.abc.92t"; a name never leaves its folder or hides.
 std::string KeptFileName(const TempIndexRecord& record, FileFamily family, std::set<std::string>& used) {
-  std::string base = record.name;
+  std::string base = TiToUtf8(record.name);
   for (char& c : base) {
     if (c == '\\') {
       c = '.';

@@ -21,6 +21,7 @@
 #include "files/file_family.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
+#include "files/ti_charset.h"
 #include "link/tti92.h"
 #include "protocol/backup_receive.h"
 #include "protocol/directory_listing.h"
@@ -64,7 +65,8 @@ CommandArgs ParseArgs(const std::vector<std::string>& args, bool names, bool out
     } else if (names && arg == "--type") {
       parsed.type = value();
     } else if (names && !arg.starts_with("-")) {
-      parsed.names.push_back(arg);
+      // Spelled as dir prints them: "θ" is the calculator's byte for it.
+      parsed.names.push_back(Utf8ToTi(arg).value_or(arg));
     } else {
       throw CommandUsageError{"Unexpected argument \"" + arg + "\"."};
     }
@@ -158,7 +160,7 @@ std::optional<std::uint8_t> TypeCode(const std::string& text) {
 // folder that is, so the name is asked for as it is, with the type of the listed variables of
 // that name. Nothing when no folder holds one, or when their types differ (the message says).
 std::optional<VariableRow> JobRow(const std::vector<VariableRow>& rows, const std::string& name, std::string& problem) {
-  const auto shown = EscapedVariableName(name);
+  const auto shown = EscapedCalcVariableName(name);
   if (name.find('\\') != std::string::npos) {
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const VariableRow& r) { return r.name == name; });
     if (row != rows.end()) return *row;
@@ -249,7 +251,7 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
   if (!FetchDirectoryList(context)) return kFailed;
   for (const VariableRow& row : view.Directory()) {
     // Names come from the calculator: escaped, they cannot move the cursor or break the rows.
-    session.out << EscapedVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size;
+    session.out << EscapedCalcVariableName(row.name) << '\t' << EscapedName(row.type_name) << '\t' << row.size;
     if (parsed.long_listing) session.out << '\t' << AttributeWord(row.attribute);
     session.out << '\n';
   }

@@ -47,12 +47,11 @@ ViewArgs ParseViewArgs(const std::vector<std::string>& args) {
 // Each line begins with the editor's mode byte, a space on an ordinary line: that space is
 // not the text's. The text's last line break leaves an empty piece after it, which is no line.
 void PrintTextLines(std::ostream& out, const std::vector<std::string>& lines) {
+  const auto without_mode = [](std::string_view line) { return line.starts_with(' ') ? line.substr(1) : line; };
   std::size_t count = lines.size();
-  if (count > 0 && lines.back().empty()) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view line = lines[i];
-    out << EscapedTextLine(line.starts_with(' ') ? line.substr(1) : line) << '\n';
-  }
+  // A text that ends with a line break ends with an empty line, bar its mode space.
+  if (count > 0 && without_mode(lines.back()).empty()) --count;
+  for (std::size_t i = 0; i < count; ++i) out << EscapedCalcTextLine(without_mode(lines[i])) << '\n';
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ int RunView(std::ostream& out, std::ostream& err, const std::vector<std::string>
     }
     if (view->type == kTextVariableType) {
       if (parsed.image) {
-        err << '"' << EscapedFileName(parsed.file) << "\" holds the text variable " << EscapedName(view->name)
+        err << '"' << EscapedFileName(parsed.file) << "\" holds the text variable " << EscapedCalcName(view->name)
             << ", which is printed, not written as an image; leave out -o.\n";
         return kFailed;
       }
@@ -81,13 +80,13 @@ int RunView(std::ostream& out, std::ostream& err, const std::vector<std::string>
       return kOk;
     }
     if (!parsed.image) {
-      err << '"' << EscapedFileName(parsed.file) << "\" holds the picture variable " << EscapedName(view->name) << " ("
+      err << '"' << EscapedFileName(parsed.file) << "\" holds the picture variable " << EscapedCalcName(view->name) << " ("
           << view->picture.Width() << " x " << view->picture.Height()
           << " pixels); name the image to write with -o IMAGE (.bmp or .png).\n";
       return kFailed;
     }
     WritePictureFile(view->picture, *parsed.image);
-    out << "The picture " << EscapedName(view->name) << " (" << view->picture.Width() << " x " << view->picture.Height()
+    out << "The picture " << EscapedCalcName(view->name) << " (" << view->picture.Width() << " x " << view->picture.Height()
         << " pixels) was written to " << EscapedFileName(*parsed.image) << ".\n";
     return kOk;
   } catch (const std::exception& error) {

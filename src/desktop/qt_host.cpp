@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <utility>
@@ -36,8 +37,15 @@ QString Latin1(const std::string& text) {
 
 std::string FromLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
+QString DisplayText(const std::string& text) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+  return utf8.hasError() ? Latin1(text) : decoded;
+}
+
 QString MessageText(const std::string& text) {
-  QString result = Latin1(text);
+  // Messages name files and calculator names in UTF-8.
+  QString result = DisplayText(text);
   result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return result;
 }

@@ -50,6 +50,9 @@ class QtHost : public HostServices {
 // The project's texts are single-byte; the calculator's charset is not UTF-8.
 QString Latin1(const std::string& text);
 std::string FromLatin1(const QString& text);
+// Text that the program shows (file names, names and texts turned from the calculator's set):
+// UTF-8; a text that is not UTF-8 is shown byte by byte.
+QString DisplayText(const std::string& text);
 // Message texts break lines with carriage returns; Qt wants newlines.
 QString MessageText(const std::string& text);
 

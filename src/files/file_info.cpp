@@ -11,13 +11,17 @@
 
 #include "files/file_errors.h"
 #include "files/flash_file.h"
+#include "files/pc_text.h"
 #include "files/posix_file.h"
+#include "files/ti_charset.h"
 #include "files/ti92_file_format.h"
 
 namespace vantora {
 namespace {
 
 constexpr std::size_t kTextCommentLength = 30;
+// Enough bytes for that many characters of any encoding, and a byte-order mark.
+constexpr std::size_t kTextHeadLength = 4 * kTextCommentLength + 4;
 constexpr std::uint8_t kFargoNameEnd = 0x81;
 // Fargo tables are addressed by 16-bit offsets; a text running longer than they reach is damage,
 // and stopping there keeps a hostile file from filling memory.
@@ -153,7 +157,7 @@ void ClassifySingle(FileBytes& file, const FargoFilter& filter, VariableFileType
     const std::uint64_t table = file.BeWord(94) + 89u;
     ReadFargoLibraries(file, table + 1, file.At(table), info);
     std::uint64_t end = 0;
-    info.Description = file.FargoString(file.BeWord(100) + 88u, end);
+    info.Description = TiToUtf8(file.FargoString(file.BeWord(100) + 88u, end));
   }
   if (second_data_byte == 'L') {
     result = filter.ShowFargo1;
@@ -170,7 +174,7 @@ void ClassifySingle(FileBytes& file, const FargoFilter& filter, VariableFileType
       info.LibraryCount = 0;
       ReadFargoLibraries(file, file.BeWord(table + 2) + 86u, declared, info);
       std::uint64_t end = 0;
-      info.Description = file.FargoString(file.BeWord(108) + 86u, end);
+      info.Description = TiToUtf8(file.FargoString(file.BeWord(108) + 86u, end));
     } else if (file.Matches(94, "DLL")) {
       info.Kind = fkFargo2Library;
       info.Description.clear();
@@ -239,11 +243,11 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
   if (!family) {
     if (UpperAscii(Info.Extension) == "TXT") {
       Info.Kind = fkText;
-      if (file.Size() > kTextCommentLength) {
-        Info.Comment = file.Run(0, kTextCommentLength) + "...";
-      } else {
-        Info.Comment = file.Run(0, static_cast<std::size_t>(file.Size()));
-      }
+      // Its first characters, in whichever way the file is written.
+      const std::size_t head = std::min<std::size_t>(static_cast<std::size_t>(file.Size()), kTextHeadLength);
+      const PcTextStart start = PcTextStartToUtf8(file.Run(0, head), kTextCommentLength);
+      Info.Comment = start.text;
+      if (start.more || head < file.Size()) Info.Comment += "...";
     } else {
       Info.Kind = fkUnrecognized;
       Info.Comment = "(corrupted)";
@@ -252,7 +256,7 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
   }
 
   Info.Family = FamilyOfFile(*family, Info.Extension);
-  Info.Comment = file.Padded(kTi92CommentOffset, kTi92MaxCommentLength);
+  Info.Comment = TiToUtf8(file.Padded(kTi92CommentOffset, kTi92MaxCommentLength));
   Info.EntryCount = file.At(kTi92EntryCountOffset);
   if (Info.EntryCount != 1) {
     Info.Kind = fkGroup;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/find_ignoring_case.h"
+#include "files/ti_charset.h"
 
 namespace vantora {
 namespace {
@@ -53,7 +54,10 @@ InfoPanelData FileListClick(const std::filesystem::path& folder, const std::vect
   panel.FileInfoLine = "File info of " + first.FileName;
   panel.TypeLine = FileKindText(info.Kind, type_names);
   panel.ShowIncludedVariables = FillsIncludedVariables(info.Kind);
-  if (panel.ShowIncludedVariables) panel.IncludedVariables = ListIncludedVariables(path, type_names);
+  if (panel.ShowIncludedVariables) {
+    panel.IncludedVariables = ListIncludedVariables(path, type_names);
+    for (IncludedVariable& variable : panel.IncludedVariables) variable.Name = TiToUtf8(variable.Name);
+  }
 
   panel.CompanionText = CompanionFile(path, ".txt");
   panel.CompanionPicture = CompanionFile(path, ".bmp");
@@ -71,7 +75,7 @@ InfoPanelData FileListClick(const std::filesystem::path& folder, const std::vect
     panel.ShowRequiredLibraries = true;
     for (std::size_t i = 0; i < info.Libraries.size(); ++i) {
       if (i > 0) panel.RequiredLibraries += ", ";
-      panel.RequiredLibraries += info.Libraries[i];
+      panel.RequiredLibraries += TiToUtf8(info.Libraries[i]);
     }
   }
   panel.Info = std::move(info);

@@ -12,7 +12,7 @@
 
 namespace vantora {
 
-// What the information panel beside the file list shows for a selection.
+// What the information panel beside the file list shows for a selection, in UTF-8.
 struct InfoPanelData {
   std::string FileInfoLine = "File not found!";
   std::string TypeLine = "-";

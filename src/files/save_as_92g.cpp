@@ -10,6 +10,7 @@
 #include "files/file_errors.h"
 #include "files/file_info.h"
 #include "files/posix_file.h"
+#include "files/ti_charset.h"
 #include "files/ti92_file_format.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
@@ -263,8 +264,12 @@ SaveDialogSetup ReceivedSaveDialogSetup(const TempFilePaths& temp, const std::ar
                    "|" + group_filter;
   }
   const auto slash = record.name.find('\\');
-  setup.file_name =
-      (slash == std::string::npos ? record.name : record.name.substr(slash + 1)) + "." + setup.default_extension;
+  // The name as the person reads it; nothing of it may lead out of the chosen folder.
+  std::string name = TiToUtf8(slash == std::string::npos ? record.name : record.name.substr(slash + 1));
+  for (char& c : name) {
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  setup.file_name = name + "." + setup.default_extension;
   return setup;
 }
 

@@ -10,6 +10,7 @@
 #include "files/file_errors.h"
 #include "files/posix_file.h"
 #include "files/ti92_file_format.h"
+#include "files/ti_charset.h"
 #include "link/host_services.h"
 
 namespace vantora {
@@ -110,6 +111,9 @@ EntryTable ReadEntryTable(const RangedFile& in, const fs::path& file) {
   return result;
 }
 
+// Every byte the character set gives a character, control codes aside.
+bool IsTextCharacter(std::uint8_t byte) { return byte == 0x0B || byte >= 0x0E; }
+
 void ShowError(HostServices& host, const Exception& error) {
   host.MessageBox(error.Message(), MsgIcon::Error, MsgButtons::Ok);
 }
@@ -131,7 +135,7 @@ std::vector<std::string> DecodeTextLines(std::span<const std::uint8_t> bytes) {
     if (byte == 0x0D) {
       lines.push_back(std::move(line));
       line.clear();
-    } else if (byte >= 0x1F) {
+    } else if (IsTextCharacter(byte)) {
       line.push_back(static_cast<char>(byte));
     }
   }
@@ -165,7 +169,9 @@ MonoPicture DecodePicture(int width, int height, std::span<const std::uint8_t> b
   return picture;
 }
 
-std::string VariableView::Status() const { return "Viewing " + name + " (" + std::to_string(size) + " bytes)"; }
+std::string VariableView::Status() const {
+  return "Viewing " + TiToUtf8(name) + " (" + std::to_string(size) + " bytes)";
+}
 
 std::size_t IncludedVariableCount(const fs::path& file) {
   const RangedFile in(file);
@@ -229,7 +235,7 @@ std::optional<VariableView> ReadReceivedVariable(const TempFilePaths& paths, std
 void TextViewer::Add(const VariableView& view) {
   Show();
   status = view.Status();
-  lines.insert(lines.end(), view.lines.begin(), view.lines.end());
+  for (const std::string& line : view.lines) lines.push_back(TiToUtf8(line));
 }
 
 void TextViewer::Load(std::vector<std::string> file_lines, std::string new_status) {

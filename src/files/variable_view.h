@@ -21,8 +21,9 @@ inline constexpr std::uint8_t kPictureVariableType = 0x10;
 inline constexpr const char* kSeveralVariablesMessage = "You can only view single-text- or single-imagefiles!";
 inline constexpr const char* kNothingToViewMessage = "No image- or textvariable was found!";
 
-// A text variable's bytes from the first line's command byte on, as lines. The command
-// byte is kept as a character, so ordinary lines begin with a space.
+// A text variable's bytes from the first line's command byte on, as lines of the calculator's
+// bytes. The command byte is kept as a character, so ordinary lines begin with a space;
+// control bytes other than the line end are left out.
 std::vector<std::string> DecodeTextLines(std::span<const std::uint8_t> bytes);
 
 // Paints the set bits of a picture variable's bitmap onto `picture`, whose width is the
@@ -36,11 +37,11 @@ MonoPicture DecodePicture(int width, int height, std::span<const std::uint8_t> b
 // A text or picture variable read for the viewers.
 struct VariableView {
   std::uint8_t type = 0;
-  std::string name;
+  std::string name;                // the calculator's bytes
   std::int64_t size = 0;           // the variable image: data length + 2
-  std::vector<std::string> lines;  // text
+  std::vector<std::string> lines;  // text, the calculator's bytes
   MonoPicture picture;             // picture, at its own size
-  // "Viewing abc (12 bytes)"
+  // "Viewing abc (12 bytes)", in UTF-8
   std::string Status() const;
 };
 
@@ -59,7 +60,7 @@ std::optional<VariableView> ReadSingleFileVariable(const std::filesystem::path& 
 // points outside the data file.
 std::optional<VariableView> ReadReceivedVariable(const TempFilePaths& paths, std::size_t row);
 
-// What the text window shows. A view adds lines below what is there; loading a
+// What the text window shows, in UTF-8. A view adds lines below what is there; loading a
 // companion text file replaces them. Both show the window.
 struct TextViewer {
   static constexpr const char* kCaption = "Textviewer";

@@ -197,9 +197,18 @@ class SendJob {
     save.family = CalculatorModel().file_family;
     // With folders stored the file names none, and the text goes to the calculator's current
     // folder; without, to main.
-    if (Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment) !=
-        ConvertResult::Written) {
-      throw NotSendable("it could not be converted (the reason is above)");
+    // A text that would arrive altered is not sent: the person chooses the replacement when
+    // converting it by hand.
+    switch (Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment)) {
+      case ConvertResult::Written:
+        break;
+      case ConvertResult::Refused:
+        throw NotSendable(
+            "it holds characters the calculator does not have (listed above); convert it first, which offers to "
+            "write \"?\" in their place");
+      case ConvertResult::Failed:
+      case ConvertResult::NotSaved:
+        throw NotSendable("it could not be converted (the reason is above)");
     }
     return converted;
   }

@@ -10,13 +10,6 @@
 #include "desktop/desktop_file_dialog.h"
 
 namespace vantora {
-namespace {
-
-QString Latin1(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 TTextForm::TTextForm(const ViewerSettings& stored, QWidget* parent)
     : TViewerForm(QString::fromLatin1(TextViewer::kCaption), QStringLiteral("&Save as.."), stored, parent) {
@@ -37,7 +30,7 @@ void TTextForm::ShowModel(const TextViewer& model) {
     lines_ = model.lines;
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(lines_.size()));
-    for (const std::string& line : lines_) shown.append(Latin1(line));
+    for (const std::string& line : lines_) shown.append(QString::fromStdString(line));
     memo_->setPlainText(shown.join(QLatin1Char('\n')));
   }
   SetStatus(model.status);

@@ -66,7 +66,8 @@ void TViewerForm::OfferPlace(QPoint place) {
 bool TViewerForm::StaysOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 void TViewerForm::SetStatus(const std::string& text) {
-  status_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  // Names in it are UTF-8, turned from the calculator's set.
+  status_->setText(QString::fromStdString(text));
 }
 
 void TViewerForm::FollowVisibility(bool visible) {

@@ -277,7 +277,8 @@ TEST_F(CliReceive, NothingUsableReceivedFailsAndKeepsTheOldFile) {
 }
 
 // Names from the calculator cannot move the cursor, retitle the terminal or break the rows.
-// NUL, C1 and CSI bytes, an OSC ended by BEL: all shown, none raw.
+// They are shown in the calculator's characters: its bytes 0x1B, 0x85 and 0x9B (ESC and C1
+// elsewhere) are ⬆, δ and y̅; its control bytes (NUL, tab, BEL) are escaped, none raw.
 TEST_F(CliReceive, CalculatorTextIsPrintedWithItsControlBytesEscaped) {
   using namespace std::string_literals;
   WriteFile(Path("odd.92s"), SingleFile("main", "a\x1B]0;x\t", 0x0C, {'y', 0}, ""));
@@ -288,16 +289,16 @@ TEST_F(CliReceive, CalculatorTextIsPrintedWithItsControlBytesEscaped) {
   const auto dir = Cli({"dir"});
   EXPECT_EQ(dir.status, 0) << dir.err;
   EXPECT_EQ(dir.out,
-            "main\\a\\x1B]0;x\\x09\tstring\t4\n"
-            "main\\a\\x00b\\x85\\x9B2J\tstring\t4\n"
-            "m\\x9B\\\\x1B]0;t\\x07\tstring\t4\n");
+            "main\\a⬆]0;x\\x09\tstring\t4\n"
+            "main\\a\\x00bδy̅2J\tstring\t4\n"
+            "my̅\\⬆]0;t\\x07\tstring\t4\n");
   const auto romver = Cli({"romver"});
   EXPECT_EQ(romver.status, 0) << romver.err;
   EXPECT_EQ(romver.out, "2.01\\x1B[2J\\x0A\\x9B\\x5C\n");
   // A name given on the command line is printed back escaped too.
   const auto get = Cli({"get", "main\\no\x1B]0;x\x07", "-o", Path("x.92t")});
   EXPECT_EQ(get.status, 1);
-  EXPECT_NE(get.err.find("There is no variable \"main\\no\\x1B]0;x\\x07\""), std::string::npos) << get.err;
+  EXPECT_NE(get.err.find("There is no variable \"main\\no⬆]0;x\\x07\""), std::string::npos) << get.err;
 }
 
 // What a real calculator may answer, as the command line reports it.

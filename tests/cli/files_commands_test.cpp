@@ -158,14 +158,15 @@ TEST_F(FilesCommandsTest, InfoDescribesEachFile) {
 }
 
 // Names on disk and inside files cannot move the cursor, retitle the terminal or break a row;
-// a character of a UTF-8 file name stays whole.
+// a character of a UTF-8 file name stays whole. Names and comments inside files are the
+// calculator's characters (0x1B is ⬆, 0x9B is y̅); its control bytes are escaped.
 TEST_F(FilesCommandsTest, LsAndInfoEscapeNamesFromDiskAndFromFiles) {
   using namespace std::string_literals;
   Put("odd\x9B\\\x1B]0;x\x07.92t", test::SingleFile(0x0B, {1}, "c\x9B\x1B]0;\x07\\"));
   Put("\xE6\x96\x87.92t", test::SingleFile(0x0B, {1}, "t"));
   const auto ls = Call(RunLs, {Files().string()});
   EXPECT_EQ(ls.status, 0) << ls.err;
-  EXPECT_NE(ls.out.find("odd\\x9B\\x5C\\x1B]0;x\\x07.92t\tc\\x9B\\x1B]0;\\x07\\x5C\tSingle (text)\t91 b\n"),
+  EXPECT_NE(ls.out.find("odd\\x9B\\x5C\\x1B]0;x\\x07.92t\tcy̅⬆]0;\\x07\\x5C\tSingle (text)\t91 b\n"),
             std::string::npos)
       << ls.out;
   EXPECT_NE(ls.out.find("\xE6\x96\x87.92t\tt\tSingle (text)\t91 b\n"), std::string::npos) << ls.out;
@@ -173,8 +174,8 @@ TEST_F(FilesCommandsTest, LsAndInfoEscapeNamesFromDiskAndFromFiles) {
   Put("g\x1B[2J.92g", test::Ti92File({{"m\x9B", 0x1F}, {"a\0b"s, 0x0B}, {"b\\c", 0x0B}}, {1}, "\x1B]0;x\x07"));
   const auto info = Call(RunInfo, {(Files() / "g\x1B[2J.92g").string()});
   EXPECT_EQ(info.status, 0) << info.err;
-  for (const std::string& line : {"File: " + Files().string() + "/g\\x1B[2J.92g\n", "Comment: \\x1B]0;x\\x07\n"s,
-                                 "\tm\\x9B\\a\\x00b\ttext\n"s, "\tm\\x9B\\b\\x5Cc\ttext\n"s}) {
+  for (const std::string& line : {"File: " + Files().string() + "/g\\x1B[2J.92g\n", "Comment: ⬆]0;x\\x07\n"s,
+                                 "\tmy̅\\a\\x00b\ttext\n"s, "\tmy̅\\b\\x5Cc\ttext\n"s}) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
   }
 }

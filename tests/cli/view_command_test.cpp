@@ -152,22 +152,24 @@ TEST_F(ViewCommand, TellsWhatCannotBeShown) {
 }
 
 // Names from the file and from the command line, and the text itself, are printed escaped.
+// Names and text are the calculator's characters (0x1B is ⬆, 0x1F ∈, 0x7F ◆, 0x9B y̅); its
+// control bytes are escaped.
 TEST_F(ViewCommand, EscapesNamesTextAndMessages) {
   using namespace std::string_literals;
   const std::string picture = Write("pic.92i", Ti92File({{"p\x1B]0;x\x07", 0x10, kTenByTwoPicture}}));
   const std::string image = Path("p\x9B" "2J\\.png");
   const auto written = View({picture, "-o", image});
   ASSERT_EQ(written.status, 0) << written.err;
-  EXPECT_EQ(written.out, "The picture p\\x1B]0;x\\x07 (10 x 2 pixels) was written to " + Path("p\\x9B2J\\x5C.png") +
+  EXPECT_EQ(written.out, "The picture p⬆]0;x\\x07 (10 x 2 pixels) was written to " + Path("p\\x9B2J\\x5C.png") +
                              ".\n");
   EXPECT_TRUE(std::filesystem::exists(image));
 
   const std::string nul = Write("nul.92i", Ti92File({{"p\0q"s, 0x10, kTenByTwoPicture}}));
   EXPECT_NE(View({nul}).err.find("holds the picture variable p\\x00q (10 x 2"), std::string::npos);
 
-  // The lines keep 0x1F and up (lower bytes are left out, as the viewer does).
-  const Bytes odd_text{0x00, 0x01, 0x20, 'H', 0x1F, 0x7F, '[', '2', 'J', '\\', 0x9B, 0x00, 0xE0};
-  EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, odd_text}}))}).out, "H\\x1F\\x7F[2J\\\\x9B\n");
+  // The lines keep the set's characters (its control codes are left out, as the viewer does).
+  const Bytes odd_text{0x00, 0x01, 0x20, 'H', 0x1F, 0x07, 0x7F, '[', '2', 'J', '\\', 0x9B, 0x00, 0xE0};
+  EXPECT_EQ(View({Write("t.92t", Ti92File({{"t", 0x0B, odd_text}}))}).out, "H∈◆[2J\\y̅\n");
 
   const auto missing = View({Path("gone\x1B]0;x\x07.92t")});
   EXPECT_EQ(missing.status, 1);

@@ -11,6 +11,8 @@
 
 #include "files/temp_receive_files.h"
 #include "files/ti92_file_format.h"
+#include "files/ti_charset.h"
+#include "files/variable_view.h"
 #include "link/tti92.h"
 #include "protocol/transfer.h"
 #include "support/child_process.h"
@@ -77,8 +79,19 @@ class RecordingProgress : public ConvertProgress {
  public:
   void SetConvertMax(std::int64_t value) override { maximum = value; }
   void SetConvertPosition(std::int64_t value) override { positions.push_back(value); }
+  bool ReplaceUnknownCharacters(const std::string& source_name,
+                                const std::vector<UnknownCharacter>& unknown) override {
+    questions.push_back({source_name, unknown});
+    return replace;
+  }
   std::int64_t maximum = -1;
   std::vector<std::int64_t> positions;
+  struct Question {
+    std::string source_name;
+    std::vector<UnknownCharacter> unknown;
+  };
+  std::vector<Question> questions;
+  bool replace = false;
 };
 
 // Remembers what the temporary files held when the comment was asked for.
@@ -152,10 +165,14 @@ TEST_F(TextConversionTest, ConvertsEveryByteByTheTable) {
       {"PC line break", {'A', 'B', 0x0D, 0x0A, 'C'}, {'A', 'B', 0x0D, 0x20, 'C'}},
       {"empty source", {}, {}},
       {"tab vanishes", {'a', 0x09, 'b', 'c'}, {'a', 'b', 'c'}},
-      {"0x1F kept, 0x1E and 0x00 dropped", {0x1F, 0x1E, 0x00, 0x01, 'x'}, {0x1F, 'x'}},
+      {"control characters dropped", {0x1F, 0x1E, 0x00, 0x01, 0x0B, 'x'}, {'x'}},
+      {"UTF-8 characters take their bytes", Ascii("∈θ x̅é"), {0x1F, 0x88, 0x20, 0x9A, 0xE9}},
+      {"UTF-8 byte-order mark", Ascii("\xEF\xBB\xBFπ"), {0x8C}},
+      {"UTF-16 LE with its mark", {0xFF, 0xFE, 'A', 0, 0xC0, 0x03, 0x0D, 0, 0x0A, 0, 0x35, 0xD8, 0xA4, 0xDD},
+       {'A', 0x8C, 0x0D, 0x20, 0x95}},
+      {"UTF-16 BE with its mark", {0xFE, 0xFF, 0, 'A', 0x03, 0xC0}, {'A', 0x8C}},
       {"bare carriage returns", {0x0D, 0x0D}, {0x0D, 0x20, 0x0D, 0x20}},
       {"line feed then carriage return is two breaks", {'a', 0x0A, 0x0D, 'b'}, {'a', 0x0D, 0x20, 0x0D, 0x20, 'b'}},
-      {"high bytes pass unchanged", {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}, {0x7F, 0x80, 0xC3, 0xA9, 0xFF, 0x20}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,6 +430,89 @@ TEST_F(TextConversionTest, SourceMayBeTheTarget) {
   dest_ = Source("self.txt", {'a', 0x0D, 0x0A, 'b'});
   ASSERT_TRUE(Convert(dest_));
   ExpectFile("self", {'a', 0x0D, 0x20, 'b'});
+}
+
+}  // namespace
+}  // namespace vantora
+
+// --- the calculator's characters ---------------------------------------------------------------
+
+namespace vantora {
+namespace {
+
+// Every character of the set, in lines, written the way a PC text file holds them.
+std::string EveryCharacterText() {
+  std::string text;
+  for (int byte = 0x0B; byte <= 0xFF; ++byte) {
+    if (byte == 0x0C || byte == 0x0D) continue;  // control codes
+    text += TiCharacterUtf8(static_cast<std::uint8_t>(byte));
+    if (byte % 32 == 31) text += '\n';
+  }
+  return text + "\nlast line";
+}
+
+TEST_F(TextConversionTest, EveryCharacterOfTheSetComesBackAsTheSameText) {
+  const std::string text = EveryCharacterText();
+  ASSERT_TRUE(Convert(Source("all.txt", Ascii(text))));
+  EXPECT_TRUE(progress_.questions.empty());
+  const std::optional<VariableView> view = ReadSingleFileVariable(dest_);
+  ASSERT_TRUE(view);
+  TextViewer viewer;
+  viewer.Add(*view);
+  // Each line shows its command byte, a space, first.
+  std::string back;
+  for (std::size_t i = 0; i < viewer.lines.size(); ++i) {
+    ASSERT_TRUE(viewer.lines[i].starts_with(" ")) << i;
+    back += (i > 0 ? "\n" : "") + viewer.lines[i].substr(1);
+  }
+  EXPECT_EQ(back, text);
+}
+
+TEST_F(TextConversionTest, CharactersWithoutAByteAreNamedAndRefusedOrReplaced) {
+  const fs::path source = Source("euro.txt", Ascii("5 €\nok\n€ and ✗\u202E"));
+  const std::vector<UnknownCharacter> unknown{{0x20AC, {1, 3}}, {0x2717, {3}}, {0x202E, {3}}};
+  // Refused: nothing written, the report names each character and its lines.
+  EXPECT_EQ(Outcome(source), ConvertResult::Refused);
+  ASSERT_EQ(progress_.questions.size(), 1u);
+  EXPECT_EQ(progress_.questions[0].source_name, "euro.txt");
+  EXPECT_EQ(progress_.questions[0].unknown, unknown);
+  EXPECT_FALSE(fs::exists(dest_));
+  EXPECT_EQ(view_.report, (std::vector<std::string>{
+                              "\"euro.txt\" holds characters that the calculator's character set does not have:",
+                              "€ (U+20AC) in lines 1, 3", "✗ (U+2717) in line 3",
+                              "U+202E in line 3",  // would reorder the line: named by its code only
+                              "Nothing was written."}));
+  // Replaced: "?" in their place, and the report says so.
+  view_.report.clear();
+  progress_.replace = true;
+  EXPECT_EQ(Outcome(source), ConvertResult::Written);
+  ExpectFile("euro", {'5', ' ', '?', 0x0D, 0x20, 'o', 'k', 0x0D, 0x20, '?', ' ', 'a', 'n', 'd', ' ', '?', '?'});
+  EXPECT_EQ(view_.report,
+            (std::vector<std::string>{"euro.txt was successfully converted to out.92t.",
+                                      "In euro.txt, \"?\" was written in place of: € (U+20AC) in lines 1, 3; ✗ "
+                                      "(U+2717) in line 3; U+202E in line 3."}));
+}
+
+TEST(UnknownCharacters, TheQuestionListsThemAndLongListsAreCut) {
+  EXPECT_EQ(UnknownCharactersQuestion("a.txt", {{0x20AC, {2}}}),
+            "\"a.txt\" holds characters that the calculator's character set does not have:\r€ (U+20AC) in line "
+            "2\r\rWrite \"?\" in their place? (No: nothing is written.)");
+  std::vector<UnknownCharacter> many;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 25; ++c) many.push_back({c, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
+  const std::vector<std::string> lines = UnknownCharacterLines(many);
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], "一 (U+4E00) in lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more");
+  EXPECT_EQ(lines[20], "and 5 other characters");
+}
+
+// A file that is neither UTF-8 nor UTF-16 is read as Latin-1, and the report says so.
+TEST_F(TextConversionTest, TextThatIsNotUnicodeIsReadAsLatin1WithAWarning) {
+  ASSERT_TRUE(Convert(Source("old.txt", {'c', 'a', 'f', 0xE9, 0xFF})));
+  ExpectFile("old", {'c', 'a', 'f', 0xE9, 0xFF});
+  EXPECT_EQ(view_.report,
+            (std::vector<std::string>{"old.txt is neither UTF-8 nor UTF-16 text with a byte-order mark; it was read "
+                                      "as Latin-1.",
+                                      "old.txt was successfully converted to out.92t."}));
 }
 
 }  // namespace

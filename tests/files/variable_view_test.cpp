@@ -99,8 +99,8 @@ TEST(TextDecoder, TurnsBytesIntoLines) {
       {{0x20, 'H', 'I', 0x0D, 0x20, 'X', 0x00}, {" HI", " X"}},
       {{}, {""}},
       {{0x20, 'A', 0x0D}, {" A", ""}},
-      // Bytes below 0x1F other than 0x0D are dropped; 0x1F and above are kept.
-      {{0x01, 0x0A, 0x1E, 0x1F, 'a', 0x7F, 0xFF, 0x09}, {"\x1F" "a\x7F\xFF"}},
+      // Control codes other than 0x0D are dropped; the characters of the set (0x0B, 0x0E up) are kept.
+      {{0x01, 0x0A, 0x0B, 0x0C, 0x0E, 0x1E, 0x1F, 'a', 0x7F, 0xFF, 0x09, 0x00}, {"\x0B\x0E\x1E\x1F" "a\x7F\xFF"}},
       {{0x0D, 0x0D}, {"", "", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeTextLines(c.bytes), c.lines);

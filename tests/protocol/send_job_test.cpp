@@ -165,6 +165,23 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
   EXPECT_EQ(view_.modes.back(), false);
 }
 
+// A text the calculator cannot hold as it is is not sent altered: it is named with its
+// characters, and the other files still go.
+TEST_P(SendJobTest, ATextWithCharactersWithoutAByteIsNotSentAltered) {
+  const fs::path text = fs::path(dir_.path()) / "prices.txt";
+  test::WriteText(text, "5 €");
+  const fs::path single = Single("abc.92t", "abc", 0x0B, Pattern(30, 1));
+  EXPECT_FALSE(Run({text, single}));
+  EXPECT_FALSE(Holds("main", "prices"));
+  EXPECT_TRUE(Holds("main", "abc"));
+  const auto at = std::find(view_.report.begin(), view_.report.end(), "€ (U+20AC) in line 1");
+  ASSERT_NE(at, view_.report.end());
+  EXPECT_TRUE(std::find(at, view_.report.end(),
+                        "Cannot send \"prices.txt\": it holds characters the calculator does not have (listed "
+                        "above); convert it first, which offers to write \"?\" in their place. Nothing was sent.") !=
+              view_.report.end());
+}
+
 TEST_P(SendJobTest, FailureStopsTheJobAndNamesTheFile) {
   const fs::path first = Single("a.92t", "a", 0x0B, Pattern(10, 1));
   const fs::path second = Single("b.92t", "b", 0x0B, Pattern(10, 2));

@@ -41,6 +41,15 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   void SetConvertStatus(const std::string& text) override { convert_status = text; }
   void SetConvertMax(std::int64_t maximum) override { convert_max = maximum; }
   void SetConvertPosition(std::int64_t position) override { convert_position = position; }
+  // Records the question as the window words it; no answer scripted: No.
+  bool ReplaceUnknownCharacters(const std::string& source_name,
+                                const std::vector<UnknownCharacter>& unknown) override {
+    unknown_questions.push_back(UnknownCharactersQuestion(source_name, unknown));
+    if (unknown_answers.empty()) return false;
+    const bool answer = unknown_answers.front();
+    unknown_answers.pop_front();
+    return answer;
+  }
 
   void ShowScreenImage(ScreenImage which, const ScreenPicture& picture) override {
     (which == ScreenImage::Grab ? grab_image : edit_image) = picture;
@@ -87,6 +96,8 @@ class RecordingWizardView : public RecordingViewOf<WizardView> {
   int layouts = 0;
   std::string convert_file, convert_to, convert_status;
   std::int64_t convert_max = 0, convert_position = 0;
+  std::vector<std::string> unknown_questions;
+  std::deque<bool> unknown_answers;
   std::optional<ScreenPicture> grab_image, edit_image;
   int viewer_hides = 0;
   std::vector<std::string> urls;

@@ -238,7 +238,8 @@ void ViewersTest::text_lines_and_status() {
 void ViewersTest::text_save_as_and_copy() {
   TTextForm form(Stored(10, 10, 300, 200, false));
   TextViewer model;
-  model.Add(TextView("abc", {" HI", " caf\xe9"}, 12));
+  // The calculator's bytes: é is 0xE9, θ 0x88, x̅ 0x9A; the saved text is UTF-8.
+  model.Add(TextView("abc", {" HI", " caf\xe9 \x88\x9A"}, 12));
   form.ShowModel(model);
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -255,7 +256,7 @@ void ViewersTest::text_save_as_and_copy() {
   }
   QFile saved(file + QStringLiteral(".txt"));
   QVERIFY(saved.open(QIODevice::ReadOnly));
-  QCOMPARE(saved.readAll(), QByteArray(" HI\n caf\xe9\n"));
+  QCOMPARE(saved.readAll(), QByteArray(" HI\n café θx̅\n"));
 
   // Cancelling writes nothing.
   {
@@ -271,7 +272,7 @@ void ViewersTest::text_save_as_and_copy() {
   QTest::keyClick(memo, Qt::Key_Home, Qt::ShiftModifier);
   QGuiApplication::clipboard()->clear();
   ChooseMenuItem(&form, "Edit1", "Copy1");
-  QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(" caf\xc3\xa9"));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(" café θx̅"));
 }
 
 void ViewersTest::picture_image_and_status() {

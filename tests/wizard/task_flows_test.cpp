@@ -317,6 +317,37 @@ TEST_F(ConvertTaskTest, CancellingTwiceStaysOnThePage) {
   EXPECT_EQ(wizard->ConvertTo(), "");
 }
 
+// The window names the characters the calculator lacks and asks before writing "?" for them.
+class UnknownCharactersTaskTest : public ConvertTaskTest {
+ protected:
+  UnknownCharactersTaskTest() {
+    std::ofstream(files / "prices.txt") << "one\n5 €\n";
+    wizard->SetConvertFields((files / "prices.txt").string(), (files / "prices.92t").string());
+    view.comment_answers.push_back("converted");
+  }
+  const std::string question =
+      "\"prices.txt\" holds characters that the calculator's character set does not have:\r"
+      "€ (U+20AC) in line 2\r\rWrite \"?\" in their place? (No: nothing is written.)";
+};
+
+TEST_F(UnknownCharactersTaskTest, NoWritesNothingAndKeepsThePage) {
+  wizard->NextBtnClick(StepSender::Window);
+  ASSERT_FALSE(view.unknown_questions.empty());
+  for (const std::string& asked : view.unknown_questions) EXPECT_EQ(asked, question);
+  EXPECT_FALSE(fs::exists(files / "prices.92t"));
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::ConvertTxt);
+  EXPECT_TRUE(HasLine(view.report, "€ (U+20AC) in line 2"));
+  EXPECT_TRUE(HasLine(view.report, "Nothing was written."));
+}
+
+TEST_F(UnknownCharactersTaskTest, YesWritesAQuestionMarkAndMovesOn) {
+  view.unknown_answers.push_back(true);
+  wizard->NextBtnClick(StepSender::Window);
+  EXPECT_EQ(view.unknown_questions, std::vector<std::string>{question});
+  EXPECT_TRUE(fs::exists(files / "prices.92t"));
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
+}
+
 TEST(ReadyLamp, NoAnswerReachesThePersonInAnErrorBox) {
   test::WizardFixture fixture;
   sim::Faults silent;

@@ -120,6 +120,8 @@ class TForm1 : public QMainWindow, public WizardView {
   int AskFargoLibraries(const std::string& caption) override;
   void SetConvertMax(std::int64_t maximum) override;
   void SetConvertPosition(std::int64_t position) override;
+  bool ReplaceUnknownCharacters(const std::string& source_name,
+                                const std::vector<UnknownCharacter>& unknown) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

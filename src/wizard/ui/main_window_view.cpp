@@ -23,9 +23,13 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "wizard/directory_row_text.h"
 #include "files/info_panel.h"
+#include "files/pc_text.h"
+#include "files/ti_charset.h"
 #include "windows/comment_form.h"
 #include "desktop/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
@@ -49,7 +53,7 @@ std::string Lower(std::string text) {
 }
 
 QTreeWidgetItem* RowItem(const VariableRow& row) {
-  auto* item = new QTreeWidgetItem({Latin1(row.name), Latin1(TypeColumnText(row)), Latin1(row.size)});
+  auto* item = new QTreeWidgetItem({QString::fromStdString(TiToUtf8(row.name)), DisplayText(TypeColumnText(row)), DisplayText(row.size)});
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   item->setData(0, Qt::UserRole, row.type);
   return item;
@@ -57,7 +61,7 @@ QTreeWidgetItem* RowItem(const VariableRow& row) {
 
 // "Desc|*.a|Desc 2|*.b" as Qt's name filters.
 QStringList NameFilters(const std::string& filter) {
-  const QStringList parts = Latin1(filter).split(QLatin1Char('|'));
+  const QStringList parts = DisplayText(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
@@ -65,9 +69,12 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
+// The companion text, in whichever way it is written, as UTF-8 lines.
 std::vector<std::string> ReadTextLines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream raw(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>()};
+  std::istringstream in(PcTextToUtf8(bytes));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -82,14 +89,14 @@ void TForm1::ShowPage(WizardPage page) { pages_->setCurrentIndex(static_cast<int
 
 void TForm1::SetStepList(const std::vector<std::string>& titles) {
   task_list_->clear();
-  for (const std::string& title : titles) task_list_->addItem(Latin1(title));
+  for (const std::string& title : titles) task_list_->addItem(DisplayText(title));
 }
 
 void TForm1::SelectStep(int index) { task_list_->setCurrentRow(index); }
 
 void TForm1::SetHelpLine(const std::string& text) { help_line_->setText(MessageText(text)); }
 
-void TForm1::SetTaskCaption(const std::string& text) { task_caption_->setText(Latin1(text)); }
+void TForm1::SetTaskCaption(const std::string& text) { task_caption_->setText(DisplayText(text)); }
 
 void TForm1::SetTaskButtonDown(std::optional<TaskButton> button) {
   for (std::size_t i = 0; i < task_buttons_.size(); ++i) {
@@ -98,16 +105,16 @@ void TForm1::SetTaskButtonDown(std::optional<TaskButton> button) {
 }
 
 void TForm1::SetButtons(const WizardButtons& buttons) {
-  next_btn_->setText(Latin1(buttons.next_caption));
+  next_btn_->setText(DisplayText(buttons.next_caption));
   next_btn_->setEnabled(buttons.next_enabled);
   previous_btn_->setEnabled(buttons.previous_enabled);
   settings_btn_->setEnabled(buttons.settings_enabled);
-  cancel_btn_->setText(Latin1(buttons.cancel_caption));
+  cancel_btn_->setText(DisplayText(buttons.cancel_caption));
 }
 
 void TForm1::ClearReport() { status_memo_->clear(); }
 
-void TForm1::AddReportLine(const std::string& line) { status_memo_->appendPlainText(Latin1(line)); }
+void TForm1::AddReportLine(const std::string& line) { status_memo_->appendPlainText(DisplayText(line)); }
 
 void TForm1::SetReceiveRadios(bool backup_checked) {
   backup_radio_->setChecked(backup_checked);
@@ -136,7 +143,7 @@ void TForm1::ShowFileList(const std::vector<FileListRow>& rows) {
   file_list_->clear();
   for (const FileListRow& row : rows) {
     auto* item = new QTreeWidgetItem(
-        {QString::fromStdString(row.FileName), Latin1(row.Comment), Latin1(row.Type), Latin1(row.Size)});
+        {QString::fromStdString(row.FileName), DisplayText(row.Comment), DisplayText(row.Type), DisplayText(row.Size)});
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     file_list_->addTopLevelItem(item);
   }
@@ -151,17 +158,17 @@ std::vector<std::size_t> TForm1::SelectedFileRows() {
 }
 
 void TForm1::ShowInfoPanel(const InfoPanelData& panel) {
-  if (panel.TotSize) tot_size_->setText(Latin1(*panel.TotSize));
+  if (panel.TotSize) tot_size_->setText(DisplayText(*panel.TotSize));
   file_info_line_->setText(QString::fromStdString(panel.FileInfoLine));
-  file_type_line_->setText(Latin1(panel.TypeLine));
-  comment_memo_->setPlainText(Latin1(panel.FullComment));
+  file_type_line_->setText(DisplayText(panel.TypeLine));
+  comment_memo_->setPlainText(DisplayText(panel.FullComment));
   comment_memo_->setReadOnly(panel.CommentReadOnly);
   inc_var_list_->clear();
   for (const IncludedVariable& variable : panel.IncludedVariables) {
-    inc_var_list_->addTopLevelItem(new QTreeWidgetItem({Latin1(variable.Name), Latin1(variable.TypeName)}));
+    inc_var_list_->addTopLevelItem(new QTreeWidgetItem({DisplayText(variable.Name), DisplayText(variable.TypeName)}));
   }
   inc_var_frame_->setVisible(panel.ShowIncludedVariables);
-  lib_field_->setText(Latin1(panel.RequiredLibraries));
+  lib_field_->setText(DisplayText(panel.RequiredLibraries));
   lib_frame_->setVisible(panel.ShowRequiredLibraries);
 
   txt_btn_->setEnabled(panel.CompanionText.has_value());
@@ -214,7 +221,7 @@ void TForm1::SetConvertFields(const std::string& convert_file, const std::string
   convert_to_->setText(QString::fromStdString(convert_to).toLower());
 }
 
-void TForm1::SetConvertStatus(const std::string& text) { convert_stat_->setText(Latin1(text)); }
+void TForm1::SetConvertStatus(const std::string& text) { convert_stat_->setText(DisplayText(text)); }
 
 void TForm1::ShowScreenImage(ScreenImage which, const ScreenPicture& picture) {
   (which == ScreenImage::Grab ? scr_shot_ : scr_shot2_)->setPixmap(QPixmap::fromImage(ToQImage(picture)));
@@ -280,7 +287,7 @@ void TForm1::ShowCreditsList() {
 }
 
 void TForm1::ShowCalculatorModel(const std::string& text) {
-  calc_model_label_->setText(Latin1(text));
+  calc_model_label_->setText(DisplayText(text));
   calc_model_label_->setVisible(!text.empty());
 }
 
@@ -299,8 +306,8 @@ void TForm1::SetTransferMode(bool on) {
 }
 
 void TForm1::SetStatusText(const std::string& text) {
-  status_label_->setText(Latin1(text));
-  status_label_->setToolTip(Latin1(text));
+  status_label_->setText(DisplayText(text));
+  status_label_->setToolTip(DisplayText(text));
 }
 
 
@@ -330,13 +337,13 @@ void TForm1::SetProgressPosition(ProgressBar bar, std::int64_t position) {
 
 void TForm1::SetLabel(TransferLabel label, const std::string& caption) {
   switch (label) {
-    case TransferLabel::JobTitle: label18_->setText(Latin1(caption)); break;
+    case TransferLabel::JobTitle: label18_->setText(DisplayText(caption)); break;
     case TransferLabel::TransferState:
-      tr_label_->setText(Latin1(caption));
-      finish_state_->setText(Latin1(caption));
+      tr_label_->setText(DisplayText(caption));
+      finish_state_->setText(DisplayText(caption));
       break;
-    case TransferLabel::SaveStatus: save_status_->setText(Latin1(caption)); break;
-    case TransferLabel::SaveBackupStatus: label33_->setText(Latin1(caption)); break;
+    case TransferLabel::SaveStatus: save_status_->setText(DisplayText(caption)); break;
+    case TransferLabel::SaveBackupStatus: label33_->setText(DisplayText(caption)); break;
   }
 }
 
@@ -350,7 +357,7 @@ void TForm1::AddReceivedRow(const VariableRow& row) { list_view2_->addTopLevelIt
 
 void TForm1::ClearJobList() { var_list_->clear(); }
 
-void TForm1::AddJobLine(const std::string& line) { var_list_->addItem(Latin1(line)); }
+void TForm1::AddJobLine(const std::string& line) { var_list_->addItem(DisplayText(line)); }
 
 void TForm1::SelectJobLine(std::size_t index) { var_list_->setCurrentRow(static_cast<int>(index)); }
 
@@ -359,11 +366,11 @@ std::string TForm1::AskComment(const std::string& headline, const std::string& i
 }
 
 std::optional<std::filesystem::path> TForm1::AskSaveFileName(const SaveDialogSetup& setup) {
-  QFileDialog dialog(this, Latin1(setup.title));
+  QFileDialog dialog(this, DisplayText(setup.title));
   dialog.setObjectName(QStringLiteral("SaveDialog1"));
   UseDesktopFileDialog(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(Latin1(setup.default_extension));
+  dialog.setDefaultSuffix(DisplayText(setup.default_extension));
   dialog.setNameFilters(NameFilters(setup.filter));
   if (!setup.initial_folder.empty()) dialog.setDirectory(QString::fromStdString(setup.initial_folder));
   // A pattern as the proposed name only stands for "any name".
@@ -383,6 +390,12 @@ void TForm1::SetConvertPosition(std::int64_t position) {
   convert_bar_->setRange(0, kBarSteps);
   const std::int64_t clamped = std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(convert_max_, 0));
   convert_bar_->setValue(convert_max_ > 0 ? static_cast<int>(clamped * kBarSteps / convert_max_) : 0);
+}
+
+// Through the host, so tests answer it like every other message box.
+bool TForm1::ReplaceUnknownCharacters(const std::string& source_name, const std::vector<UnknownCharacter>& unknown) {
+  return host_.MessageBox(UnknownCharactersQuestion(source_name, unknown), MsgIcon::Question, MsgButtons::YesNo) ==
+         MsgAnswer::Yes;
 }
 
 }  // namespace vantora

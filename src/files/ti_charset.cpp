@@ -1,0 +1,85 @@
+#include "files/ti_charset.h"
+
+#include <unordered_map>
+
+#include "files/ti_charset_table.h"
+#include "files/utf8.h"
+
+namespace vantora {
+namespace {
+
+using ByteOfCodePoint = std::unordered_map<char32_t, std::uint8_t>;
+
+ByteOfCodePoint BuildReverseTable() {
+  ByteOfCodePoint bytes;
+  for (std::size_t byte = 0; byte < kTiCodePoints.size(); ++byte) {
+    const auto& points = kTiCodePoints[byte];
+    if (points[1] != 0) continue;  // the overlined letters are two code points
+    bytes.emplace(points[0], static_cast<std::uint8_t>(byte));
+  }
+  for (const TiAlternative& alternative : kTiAlternatives) bytes.emplace(alternative.code_point, alternative.byte);
+  return bytes;
+}
+
+const ByteOfCodePoint& ReverseTable() {
+  static const ByteOfCodePoint table = BuildReverseTable();
+  return table;
+}
+
+}  // namespace
+
+std::string TiCharacterUtf8(std::uint8_t byte) {
+  std::string text;
+  for (const char32_t point : kTiCodePoints[byte]) {
+    if (point != 0 || text.empty()) AppendUtf8(text, point);
+  }
+  return text;
+}
+
+std::string TiToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) text += TiCharacterUtf8(static_cast<std::uint8_t>(c));
+  return text;
+}
+
+std::optional<std::uint8_t> TiByteFor(char32_t code_point) {
+  const auto& table = ReverseTable();
+  const auto found = table.find(code_point);
+  if (found == table.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::uint8_t> TiOverlinedByte(char32_t letter) {
+  for (std::size_t byte = 0; byte < kTiCodePoints.size(); ++byte) {
+    if (kTiCodePoints[byte][0] == letter && kTiCodePoints[byte][1] == kCombiningOverline) {
+      return static_cast<std::uint8_t>(byte);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Utf8ToTi(std::string_view utf8) {
+  std::string bytes;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto character = DecodeUtf8At(utf8, at);
+    if (!character) return std::nullopt;
+    at += character->length;
+    if (at < utf8.size()) {
+      const auto next = DecodeUtf8At(utf8, at);
+      if (next && next->code_point == kCombiningOverline) {
+        if (const auto overlined = TiOverlinedByte(character->code_point)) {
+          bytes.push_back(static_cast<char>(*overlined));
+          at += next->length;
+          continue;
+        }
+      }
+    }
+    const auto byte = TiByteFor(character->code_point);
+    if (!byte) return std::nullopt;
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  return bytes;
+}
+
+}  // namespace vantora
