@@ -4,7 +4,7 @@
 # usage: package_lintian_test.sh BUILD-FOLDER
 set -u
 
-build=$1
+build=$(cd "$1" && pwd)
 . "$(dirname "$0")/checks.sh"
 scratch=$(mktemp -d /tmp/vantora-package-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
