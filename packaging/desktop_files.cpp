@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
   try {
     vantora::WriteFileAssociations({output, output / "config"}, bin_folder / "vantora");
     // vantora.desktop opens files and stays out of the menu; this one starts the wizard.
-    WriteLauncher(output, "vantora-launcher.desktop", "Vantora", "Move data between this computer and a TI-92",
+    WriteLauncher(output, "vantora-launcher.desktop", "Vantora",
+                  "Move data between this computer and a TI-92 family calculator",
                   "TI-92;TI-89;Voyage 200;calculator;link cable;TI-GRAPH LINK;", "vantora", bin_folder / "vantora");
-    WriteLauncher(output, "kestrel.desktop", "Kestrel", "Byte terminal to a TI-92 over the link cable",
+    WriteLauncher(output, "kestrel.desktop", "Kestrel", "Byte terminal to a TI-92 family calculator over the link cable",
                   "TI-92;calculator;terminal;link cable;", "kestrel",
                   bin_folder / "kestrel");
     for (int i = 3; i < argc; ++i) WriteMetainfo(output, argv[i]);
