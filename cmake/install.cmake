@@ -19,6 +19,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/60-vantora-usb-cable.rules DESTINA
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/vantora)
 
+include(cmake/manual_pages.cmake)
+include(cmake/shell_completion.cmake)
+
 if(VANTORA_BUILD_UI)
   install(TARGETS vantora kestrel RUNTIME DESTINATION bin)
 
@@ -31,6 +34,8 @@ if(VANTORA_BUILD_UI)
     set(out \"${VANTORA_DESKTOP_FILES_DIR}\")
     file(REMOVE_RECURSE \"\${out}\")
     execute_process(COMMAND \"$<TARGET_FILE:vantora-desktop-files>\" \"\${CMAKE_INSTALL_PREFIX}/bin\" \"\${out}\"
+                            \"${PROJECT_SOURCE_DIR}/packaging/metainfo/org.vantora.vantora.metainfo.xml.in\"
+                            \"${PROJECT_SOURCE_DIR}/packaging/metainfo/org.vantora.kestrel.metainfo.xml.in\"
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR \"vantora-desktop-files failed: \${status}\")
@@ -38,5 +43,7 @@ if(VANTORA_BUILD_UI)
     file(INSTALL \"\${out}/applications/\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/applications\"
          FILES_MATCHING PATTERN \"*.desktop\")
     file(INSTALL \"\${out}/mime/packages/vantora.xml\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/mime/packages\")
+    file(INSTALL \"\${out}/metainfo/\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/metainfo\"
+         FILES_MATCHING PATTERN \"*.metainfo.xml\")
   ")
 endif()

@@ -125,6 +125,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out << CliUsage();
     return kExitOk;
   }
+  if (options.key_names) {
+    PrintKeyNames(out);
+    return kExitOk;
+  }
   if (const FileCommand file_command = FindFileCommand(options.command)) {
     try {
       return file_command(out, err, options.arguments);

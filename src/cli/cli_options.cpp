@@ -91,6 +91,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--key-names") {
+      options.key_names = true;
     } else if (arg == "--device") {
       options.device = value_of(arg);
       if (options.device.empty()) throw CliUsageError{"--device needs a device path."};
@@ -140,7 +142,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   if (!options.device.empty() && options.cable == CliCable::Parallel) {
     throw CliUsageError{"--device names a serial device; it cannot be used with --cable parallel."};
   }
-  if (!options.help && !options.version && options.command.empty()) throw CliUsageError{"No command given."};
+  if (!options.help && !options.version && !options.key_names && options.command.empty()) throw CliUsageError{"No command given."};
   return options;
 }
 

@@ -11,6 +11,7 @@ enum class CliCable { FromSettings, Serial, Parallel, Black, Usb };
 struct CliOptions {
   bool help = false;
   bool version = false;               // --version: the program prints its version
+  bool key_names = false;             // --key-names (not in the usage): the names keys takes, for completion
   std::string device;                 // --device PATH: serial cable on this device
   CliCable cable = CliCable::FromSettings;
   std::optional<int> port;            // --port N

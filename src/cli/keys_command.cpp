@@ -164,6 +164,10 @@ int RunKeys(CliSession& session, const std::vector<std::string>& args) {
   return kOk;
 }
 
+void PrintKeyNames(std::ostream& out) {
+  for (const NamedKey& key : kNamedKeys) out << key.name << '\n';
+}
+
 const char* KeysCommandUsage() {
   return "  keys KEY...        send keys as if pressed on the calculator, in order; KEY is a key code\n"
          "                     (268 or 0x10C), a single character (\"5\" is the digit), or a name:\n"

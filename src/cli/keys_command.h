@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,7 @@ void CheckKeysArgs(const std::vector<std::string>& args);
 // CheckKeysArgs, and for a name the model has no key for.
 std::vector<std::uint16_t> ParseKeys(const std::vector<std::string>& args, const CalcModel& model);
 const char* KeysCommandUsage();
+// Every key name `keys` takes on some model, one a line: what shell completion offers.
+void PrintKeyNames(std::ostream& out);
 
 }  // namespace vantora

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "cli/receive_commands.h"
 #include "protocol/calc_model.h"
@@ -46,6 +48,20 @@ TEST(KeysArgs, RefuseWhatIsNoKey) {
   }
   EXPECT_THROW(CheckKeysArgs({}), CommandUsageError);
   EXPECT_NE(std::string(KeysCommandUsage()).find("keys KEY..."), std::string::npos);
+}
+
+// What shell completion offers for keys: every name some model takes, and no name twice.
+TEST(KeysArgs, TheListedNamesAreTheKeysTaken) {
+  std::ostringstream listed;
+  PrintKeyNames(listed);
+  std::istringstream lines(listed.str());
+  std::set<std::string> names;
+  for (std::string name; std::getline(lines, name);) {
+    EXPECT_TRUE(names.insert(name).second) << name << " listed twice";
+    EXPECT_NO_THROW(CheckKeysArgs({name})) << name;
+  }
+  for (const char* name : {"f1", "f8", "home", "enter", "catlg"}) EXPECT_EQ(names.count(name), 1u) << name;
+  EXPECT_EQ(names.size(), 23u);
 }
 
 class KeysCommand : public ::testing::Test {

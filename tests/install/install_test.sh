@@ -59,9 +59,17 @@ for file in share/vantora/hints.dat share/vantora/site/Vantora/index.html share/
             share/applications/vantora-text-send.desktop share/applications/vantora-text-convert.desktop \
             share/mime/packages/vantora.xml \
             share/icons/hicolor/scalable/apps/vantora.svg share/icons/hicolor/scalable/apps/kestrel.svg \
-            share/doc/vantora/README.md share/doc/vantora/copyright lib/udev/rules.d/60-vantora-usb-cable.rules; do
+            share/doc/vantora/README.md share/doc/vantora/copyright share/doc/vantora/changelog.gz \
+            lib/udev/rules.d/60-vantora-usb-cable.rules \
+            share/man/man1/vantora.1.gz share/man/man1/kestrel.1.gz share/man/man1/vantora-cli.1.gz \
+            share/man/man1/vti92.1.gz share/bash-completion/completions/vantora-cli \
+            share/zsh/vendor-completions/_vantora-cli share/fish/vendor_completions.d/vantora-cli.fish \
+            share/metainfo/org.vantora.vantora.metainfo.xml share/metainfo/org.vantora.kestrel.metainfo.xml; do
   expect_file "$file"
 done
+# man finds the installed pages below the prefix.
+MANPATH=$prefix/share/man MANWIDTH=80 man vantora-cli 2> "$scratch/man.err" | grep -q "COMMANDS" ||
+  fail "man vantora-cli does not show the installed page: $(cat "$scratch/man.err")"
 # Vantora copies its icon from its data folder into a user's folders; the link reaches the one copy.
 [ -L "$prefix/share/vantora/icons" ] || fail "share/vantora/icons is not a link to the icon theme"
 cmp -s "$prefix/share/vantora/icons/hicolor/scalable/apps/vantora.svg" \
@@ -86,6 +94,24 @@ if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
   done
 fi
+# The AppStream metainfo: valid with no error or warning, its launchable one of the installed
+# entries, and Vantora's MIME types those of its file handler.
+if command -v appstreamcli > /dev/null; then
+  for metainfo in "$prefix"/share/metainfo/*.metainfo.xml; do
+    appstreamcli validate --no-net "$metainfo" > "$scratch/appstream.log" 2>&1 ||
+      fail "appstreamcli validate $metainfo: $(cat "$scratch/appstream.log")"
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+    [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+      fail "$metainfo launches \"$launchable\", which is not installed"
+  done
+  provided=$(sed -n 's|.*<mediatype>\(.*\)</mediatype>.*|\1|p' "$prefix/share/metainfo/org.vantora.vantora.metainfo.xml" | sort)
+  handled=$(sed -n 's|^MimeType=||p' "$prefix/share/applications/vantora.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+  [ "$(echo "$provided" | wc -l)" -eq 68 ] && [ "$provided" = "$handled" ] ||
+    fail "the metainfo provides other MIME types than vantora.desktop takes"
+else
+  fail "appstreamcli is not installed (scripts/install-deps.sh)"
+fi
+
 # The MIME package is one the database accepts, with every type in it.
 if command -v update-mime-database > /dev/null; then
   if update-mime-database "$prefix/share/mime" > /dev/null 2>&1; then
