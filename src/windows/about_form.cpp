@@ -79,6 +79,7 @@ QLayout* TAboutForm::BuildHeading(QWidget* outline) {
   logo->setFrameShape(QFrame::Panel);
   logo->setFrameShadow(QFrame::Sunken);
   logo->setPixmap(LogoPicture());
+  logo->setAccessibleName(QStringLiteral("Vantora logo"));
   auto* title = new QLabel(QStringLiteral("Vantora"), outline);
   title->setObjectName(QStringLiteral("Title"));
   QFont big = title->font();
@@ -116,9 +117,11 @@ QWidget* TAboutForm::BuildTipPanel(QWidget* outline) {
   tip_image_ = tip_image;
   tip_image->setObjectName(QStringLiteral("TipImage"));
   tip_image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+  tip_image->setAccessibleName(QStringLiteral("Tip of the day"));
   tip_ = new QPlainTextEdit(tip_panel);
   tip_->setObjectName(QStringLiteral("TipText"));
   tip_->setReadOnly(true);
+  tip_->setAccessibleName(QStringLiteral("Tip"));
   tip_->setPlainText(Text(kNoTipText));
   tip_->setToolTip(Text(kNoTipText));
   // Wide enough for the shipped tips to fit their two lines.
@@ -129,6 +132,7 @@ QWidget* TAboutForm::BuildTipPanel(QWidget* outline) {
   auto* next_tip = new QPushButton(QStringLiteral(">>"), tip_panel);
   next_tip->setObjectName(QStringLiteral("NextTipBtn"));
   next_tip->setToolTip(QStringLiteral("Next tip!"));
+  next_tip->setAccessibleName(QStringLiteral("Next tip"));
   next_tip->setAutoDefault(false);
   next_tip->setFixedWidth(next_tip->fontMetrics().horizontalAdvance(QStringLiteral(">>")) * 3);
   connect(next_tip, &QPushButton::clicked, this, &TAboutForm::LoadTip);

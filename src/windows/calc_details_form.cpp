@@ -36,6 +36,8 @@ TCalcDetailsForm::TCalcDetailsForm(TTI92& link, HostServices& host, QWidget* par
   status_->setWordWrap(true);
   layout->addWidget(status_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+  // Enter closes, as Escape does; the other buttons talk to the calculator.
+  buttons->button(QDialogButtonBox::Close)->setDefault(true);
   auto* refresh = buttons->addButton(QStringLiteral("&Refresh"), QDialogButtonBox::ActionRole);
   refresh->setObjectName(QStringLiteral("RefreshBtn"));
   set_clock_ = buttons->addButton(QStringLiteral("Set &clock to this computer's time"), QDialogButtonBox::ActionRole);

@@ -36,6 +36,7 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("CommentEdit"));
   edit_->setMaxLength(static_cast<int>(kTi92MaxCommentLength));
+  edit_->setAccessibleName(QStringLiteral("Comment"));
 
   ok_ = new QPushButton(QStringLiteral("&OK"), this);
   ok_->setObjectName(QStringLiteral("OKBtn"));
@@ -57,6 +58,7 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
 
 std::string TCommentForm::Ask(const std::string& headline, const std::string& initial_text) {
   headline_->setText(HeadlineText(headline));
+  edit_->setAccessibleDescription(headline_->text());
   // Typing is limited to the field's length; a longer first text is cut the same way.
   edit_->setText(Latin1(initial_text));
   edit_->selectAll();

@@ -53,10 +53,15 @@ TPathform::TPathform(QWidget* parent) : QDialog(parent) {
   tree_->setColumnCount(1);
   tree_->header()->hide();
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree_->setAccessibleName(QStringLiteral("Folders"));
+  tree_->setAccessibleDescription(QStringLiteral("Choose a folder; Right opens one, Left closes it"));
+  heading->setBuddy(tree_);
   connect(tree_, &QTreeWidget::itemExpanded, this, &TPathform::FillChildren);
 
   drives_ = new QComboBox(this);
   drives_->setObjectName(QStringLiteral("DriveComboBox1"));
+  drives_->setAccessibleName(QStringLiteral("Drive"));
+  drives_->setAccessibleDescription(QStringLiteral("The mounted file systems; choosing one shows its top folder"));
   connect(drives_, &QComboBox::activated, this,
           [this](int index) { SetFolder(drives_->itemData(index).toString()); });
 

@@ -15,6 +15,7 @@ TPictureForm::TPictureForm(const ViewerSettings& stored, QWidget* parent)
   image_ = new QLabel(this);
   image_->setObjectName(QStringLiteral("Image1"));
   image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  image_->setAccessibleName(QStringLiteral("Picture"));
   image_->setMinimumSize(1, 1);
   setCentralWidget(image_);
   SetStatus(PictureViewer{}.status);

@@ -16,6 +16,7 @@
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
+#include "windows/key_spoken_name.h"
 
 namespace vantora {
 namespace {
@@ -124,6 +125,7 @@ TRemote::TRemote(TTI92& link, HostServices& host, QWidget* parent)
   auto* memo = memo_ = new QPlainTextEdit(this);
   memo->setObjectName(QStringLiteral("Memo1"));
   memo->setReadOnly(true);
+  memo->setAccessibleName(QStringLiteral("Instructions"));
   // The window, not the text, takes the keys.
   memo->setFocusPolicy(Qt::NoFocus);
   // The window's size is fixed and small: long lines wrap instead of being cut off.
@@ -234,6 +236,8 @@ QWidget* TRemote::BuildKeyboard(KeyFamily family) {
     for (const PadKey& key : row) {
       auto* button = new QPushButton(QString::fromUtf8(key.label.data(), static_cast<qsizetype>(key.label.size())), keyboard);
       button->setObjectName(QStringLiteral("TiKey ") + button->text());
+      button->setAccessibleName(SpokenKeyName(key.label));
+      if (const QString what = KeyDescription(key.label); !what.isEmpty()) button->setAccessibleDescription(what);
       // Clicks send keys; the typed keys keep going to the window.
       button->setFocusPolicy(Qt::NoFocus);
       button->setAutoDefault(false);

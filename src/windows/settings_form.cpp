@@ -60,6 +60,8 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   device_->setObjectName(QStringLiteral("SerialDevice"));
   device_->setEditable(true);
   device_->setInsertPolicy(QComboBox::NoInsert);
+  // The field inside the list is what the keyboard edits; a screen reader names it too.
+  device_->lineEdit()->setAccessibleName(QStringLiteral("Serial device"));
   device_->setMinimumContentsLength(16);
   device_->setToolTip(QStringLiteral("The device of the serial cable; any other path, such as /dev/ttyUSB0, "
                                      "is used in place of the port's own"));
@@ -82,6 +84,8 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   lib2_->setObjectName(QStringLiteral("Lib2"));
   QPushButton* browse1 = Button("&Browse..", "Browse1", this);
   QPushButton* browse2 = Button("&Browse..", "Browse2", this);
+  browse1->setAccessibleDescription(QStringLiteral("Choose the folder of the Fargo v1.x libraries"));
+  browse2->setAccessibleDescription(QStringLiteral("Choose the folder of the Fargo v2.x libraries"));
   connect(browse1, &QPushButton::clicked, this, [this] { Browse(lib1_); });
   connect(browse2, &QPushButton::clicked, this, [this] { Browse(lib2_); });
 

@@ -17,6 +17,7 @@ TTextForm::TTextForm(const ViewerSettings& stored, QWidget* parent)
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("Memo1"));
   memo_->setReadOnly(true);
+  memo_->setAccessibleName(QStringLiteral("Text"));
   // Read-only, but the keyboard still moves through the text and selects it for copying.
   memo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

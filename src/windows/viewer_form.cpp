@@ -28,6 +28,8 @@ TViewerForm::TViewerForm(const QString& caption, const QString& save_as_text, co
   connect(save_as, &QAction::triggered, this, [this] { SaveAs(); });
   QAction* close_action = file_menu->addAction(QStringLiteral("&Close"));
   close_action->setObjectName(QStringLiteral("Close1"));
+  // Escape closes the viewer as it closes a dialog.
+  close_action->setShortcut(QKeySequence(Qt::Key_Escape));
   connect(close_action, &QAction::triggered, this, [this] { close(); });
 
   QMenu* edit_menu = menuBar()->addMenu(QStringLiteral("&Edit"));

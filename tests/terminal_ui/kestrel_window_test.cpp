@@ -32,6 +32,7 @@
 #include "terminal/speed_report.h"
 #include "terminal/ui/kestrel_demo.h"
 #include "terminal/ui/kestrel_form.h"
+#include "wizard_ui/accessibility_walk.h"
 
 namespace vantora::kestrel {
 namespace {
@@ -266,6 +267,44 @@ class KestrelWindowTest : public QObject {
     QCOMPARE(not_echoed, QStringLiteral("ab\n"));
     QCOMPARE(after_clear, QString());
     QVERIFY(form.Session().Closed());
+  }
+
+  // Every control has a name a screen reader can speak; Tab leaves the terminal and comes back;
+  // Enter in the string's field sends it.
+  void keyboardAndScreenReaderUse() {
+    sim::PtyLink pty;
+    sim::TerminalCalculator calculator(pty);
+    calculator.SetEcho(false);
+    WriteSettings(pty.SlavePath());
+    TForm1 form;
+    QStringList unnamed{QStringLiteral("not walked")};
+    bool reached = false;
+    QString after_tab;
+    QString after_backtab;
+    RunWithWindow(form, [&] {
+      WaitOnGui(&form, [&] { return form.Session().MonitorRunning(); });
+      OnGui(&form, [&] {
+        unnamed = vantora::testing::UnnamedControls(&form);
+        reached = vantora::testing::Reaches(QAccessible::queryAccessibleInterface(&form),
+                                            Control<QLineEdit>(form, "Edit1"));
+        auto* terminal = Control<QPlainTextEdit>(form, "Terminal");
+        terminal->setFocus();
+        QTest::keyClick(terminal, Qt::Key_Tab);
+        after_tab = form.focusWidget() ? form.focusWidget()->objectName() : QString();
+        QTest::keyClick(form.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        after_backtab = form.focusWidget() ? form.focusWidget()->objectName() : QString();
+        auto* edit = Control<QLineEdit>(form, "Edit1");
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("hi"));
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+      calculator.WaitForReceived(2, kHangGuard);
+    });
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    QVERIFY(reached);
+    QVERIFY2(!after_tab.isEmpty() && after_tab != QStringLiteral("Terminal"), qPrintable(after_tab));
+    QCOMPARE(after_backtab, QStringLiteral("Terminal"));
+    QCOMPARE(calculator.Received(), (Bytes{'h', 'i'}));
   }
 
   void receivedBytesAppearInBothModes() {

@@ -63,6 +63,9 @@ void TForm1::BuildControls() {
   fixed.setStyleHint(QFont::TypeWriter);
   fixed.setFixedPitch(true);
   Terminal->setFont(fixed);
+  Terminal->setAccessibleName(QStringLiteral("Terminal"));
+  Terminal->setAccessibleDescription(
+      QStringLiteral("What the calculator sends; keys typed here go to the calculator. Tab leaves"));
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -93,6 +96,8 @@ void TForm1::BuildSendBar() {
   LFCheck = Named<QCheckBox>("LFCheck", QStringLiteral("CR&&LF"));
   LFCheck->setToolTip(QStringLiteral("Return and Linefeed on CR"));
   Edit1 = Named<QLineEdit>("Edit1");
+  Edit1->setAccessibleName(QStringLiteral("String to send"));
+  Edit1->setAccessibleDescription(QStringLiteral("Sent as it is by Sendstring or Enter, without a line end"));
   Button1 = Named<QPushButton>("Button1", QStringLiteral("&Sendstring"));
   AsciiRadio = Named<QRadioButton>("AsciiRadio", QStringLiteral("Ascii"));
   HexRadio = Named<QRadioButton>("HexRadio", QStringLiteral("Hex"));
@@ -116,6 +121,7 @@ void TForm1::BuildOutputBar() {
   Panel2 = Bar("Panel2");
   auto* icon = Named<QLabel>("Image1");
   icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24));
+  icon->setAccessibleName(QStringLiteral("Kestrel"));
   auto* name = Named<QLabel>("Label1", QStringLiteral("Kestrel"));
   QFont bold = name->font();
   bold.setBold(true);
@@ -128,6 +134,7 @@ void TForm1::BuildOutputBar() {
   targets->addButton(WindowRadio);
   targets->addButton(FileRadio);
   FileEdit = Named<QLineEdit>("FileEdit");
+  FileEdit->setAccessibleName(QStringLiteral("Output file"));
   FileEdit->setEnabled(false);
   Button2 = Named<QPushButton>("Button2", QStringLiteral("&Clear window"));
   Button4 = Named<QPushButton>("Button4", QStringLiteral("&Speed"));
@@ -174,6 +181,8 @@ void TForm1::ConnectControls() {
   connect(HexRadio, &QRadioButton::toggled, this,
           [this](bool on) { terminal_.Options().mode = on ? DisplayMode::Hex : DisplayMode::Ascii; });
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  // Enter in the string's field sends it, as the button does.
+  connect(Edit1, &QLineEdit::returnPressed, Button1, &QPushButton::click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(FileRadio, &QRadioButton::toggled, this, [this](bool on) {

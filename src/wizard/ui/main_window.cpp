@@ -96,6 +96,7 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
   outer->addWidget(BuildBottomPanel());
   setCentralWidget(central);
   BuildPopupMenu();
+  PrepareKeyboard();
 
   core_ = std::make_unique<MainWindowCore>(host_, *this, std::move(environment));
   core_->collect_window_settings = [this](WindowSettings& settings) { CollectWindowSettings(settings); };
@@ -183,6 +184,8 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 void TForm1::RunFirstPaint() {
   if (!core_->FirstPaintPending()) return;
   Guarded([this] { core_->FormPaint(); });
+  // The window starts with the focus on its page, not wherever Qt's first choice falls.
+  FocusPageControl(static_cast<WizardPage>(pages_->currentIndex()));
   task_list_->setToolTip(MessageText(kStepListHint));
 }
 

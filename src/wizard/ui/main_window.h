@@ -128,6 +128,7 @@ class TForm1 : public QMainWindow, public WizardView {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -149,6 +150,12 @@ class TForm1 : public QMainWindow, public WizardView {
   QWidget* BuildConvertPage();
   QWidget* BuildFinishedPage();
   QWidget* BuildFargoVerPage();
+  // The control that takes the focus when the page shows.
+  QWidget* PageControl(WizardPage page) const;
+  void FocusPageControl(WizardPage page);
+  // Tab goes through the page, the buttons under it, then the side panels; a focused button
+  // takes Enter.
+  void PrepareKeyboard();
   void ApplyStoredWindowSettings();
   void CollectWindowSettings(WindowSettings& settings) const;
 

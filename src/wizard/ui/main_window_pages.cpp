@@ -110,6 +110,8 @@ QWidget* TForm1::BuildLeftPanel() {
   layout->addWidget(task_caption_);
   layout->addWidget(new QLabel(QStringLiteral("Steps:")));
   task_list_ = Named(new QListWidget, "TaskListbox");
+  task_list_->setAccessibleName(QStringLiteral("Steps"));
+  task_list_->setAccessibleDescription(QStringLiteral("The steps of the task; the current step is selected"));
   layout->addWidget(task_list_, 1);
   return panel;
 }
@@ -128,6 +130,7 @@ QWidget* TForm1::BuildTopPanel() {
   help_flag_->setAutoRaise(true);
   help_flag_->setToolTip(QStringLiteral("Click here to get help!"));
   connect(help_flag_, &QToolButton::clicked, this, [this] { AskForHelp(MsgIcon::Information); });
+  help_flag_->setAccessibleDescription(QStringLiteral("Opens the help page of this step (F1)"));
   help_line_ = Named(new QLabel, "hlpLine");
   help_line_->setWordWrap(true);
   help_line_->setMinimumHeight(34);
@@ -145,7 +148,7 @@ QWidget* TForm1::BuildBottomPanel() {
   ready_lamp_ = Named(new TReadyLamp, "ReadyLamp");
   ready_lamp_->setToolTip(QStringLiteral(
       "Green light - calculator is ready, red light - calculator did not respond on request. Click to update!"));
-  connect(ready_lamp_, &TReadyLamp::released, this, [this] { Guarded([this] { TheWizard().ReadyLampMouseUp(); }); });
+  connect(ready_lamp_, &TReadyLamp::clicked, this, [this] { Guarded([this] { TheWizard().ReadyLampMouseUp(); }); });
   layout->addWidget(ready_lamp_);
   calc_model_label_ = Named(new QLabel, "CalcModel");
   calc_model_label_->setToolTip(QStringLiteral("The calculator on the link cable"));
@@ -195,11 +198,11 @@ QWidget* TForm1::BuildMenuPage() {
     const char* name;
   };
   const Task tasks[] = {
-      {TaskButton::Get, "Get!", "Receive variable(s) or memorybackup from the calculator", "SpeedButton3"},
-      {TaskButton::Send, "Send!", "Send file(s) to the calculator", "SpeedButton4"},
-      {TaskButton::Screenshot, "Screenshot!", "Receive a screenshot from the calculator", "SpeedButton1"},
-      {TaskButton::Fargo, "Fargo!", "Insert Fargo to the calculator", "SpeedButton5"},
-      {TaskButton::OsUpgrade, "OS upgrade!", "Upgrade the operating system of a TI-89, TI-92 Plus or Voyage 200",
+      {TaskButton::Get, "&Get!", "Receive variable(s) or memorybackup from the calculator", "SpeedButton3"},
+      {TaskButton::Send, "S&end!", "Send file(s) to the calculator", "SpeedButton4"},
+      {TaskButton::Screenshot, "S&creenshot!", "Receive a screenshot from the calculator", "SpeedButton1"},
+      {TaskButton::Fargo, "&Fargo!", "Insert Fargo to the calculator", "SpeedButton5"},
+      {TaskButton::OsUpgrade, "&OS upgrade!", "Upgrade the operating system of a TI-89, TI-92 Plus or Voyage 200",
        "OsUpgradeBtn"},
   };
   auto* grid = new QGridLayout;
@@ -208,6 +211,9 @@ QWidget* TForm1::BuildMenuPage() {
     auto* button = Named(new QPushButton(QLatin1String(task.caption)), task.name);
     button->setCheckable(true);
     button->setMinimumWidth(110);
+    button->setAccessibleDescription(QLatin1String(task.text));
+    // Enter goes on to the chosen task's first step; Space chooses.
+    button->setAutoDefault(false);
     grid->addWidget(button, row, 0);
     grid->addWidget(new QLabel(QLatin1String(task.text)), row, 1);
     task_buttons_[static_cast<std::size_t>(task.button)] = button;
@@ -236,6 +242,8 @@ QWidget* TForm1::BuildScreenShotPage() {
   QVBoxLayout* layout = nullptr;
   QWidget* page = NewPage(WizardPage::ScreenShot, layout);
   scr_shot_ = Image240x128("ScrShot");
+  scr_shot_->setAccessibleName(QStringLiteral("Screenshot"));
+  scr_shot_->setAccessibleDescription(QStringLiteral("The calculator's screen as last grabbed"));
   layout->addWidget(scr_shot_, 0, Qt::AlignHCenter);
   grab_btn_ = Named(new QPushButton(QStringLiteral("&Grab!")), "GrabBtn");
   connect(grab_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { TheWizard().GrabClick(); }); });
@@ -248,6 +256,8 @@ QWidget* TForm1::BuildScreenshotEditPage() {
   QVBoxLayout* layout = nullptr;
   QWidget* page = NewPage(WizardPage::Screenshotedit, layout);
   scr_shot2_ = Image240x128("ScrShot2");
+  scr_shot2_->setAccessibleName(QStringLiteral("Screenshot"));
+  scr_shot2_->setAccessibleDescription(QStringLiteral("The screenshot to copy or save"));
   layout->addWidget(scr_shot2_, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;
   copy_img_btn_ = Named(new QPushButton(QStringLiteral("&Copy image")), "CopyImgBtn");
@@ -281,6 +291,8 @@ QWidget* TForm1::BuildReceivePage() {
   layout->addLayout(radios);
   layout->addWidget(new QLabel(QStringLiteral("This is the content of the calculator:")));
   list_view1_ = ReportList("ListView1", {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size")});
+  list_view1_->setAccessibleName(QStringLiteral("Content of the calculator"));
+  list_view1_->setAccessibleDescription(QStringLiteral("Select the variables to receive"));
   list_view1_->setColumnWidth(0, 110);
   list_view1_->setColumnWidth(1, 80);
   connect(list_view1_, &QTreeWidget::itemDoubleClicked, this,
@@ -307,8 +319,12 @@ QWidget* TForm1::BuildFileSelectPage() {
 QLayout* TForm1::BuildFileListColumn() {
   auto* left = new QVBoxLayout;
   auto* folder = new QHBoxLayout;
-  folder->addWidget(new QLabel(QStringLiteral("Folder:")));
+  auto* folder_label = new QLabel(QStringLiteral("Folder:"));
+  folder->addWidget(folder_label);
   combo_box1_ = Named(new QComboBox, "ComboBox1");
+  folder_label->setBuddy(combo_box1_);
+  combo_box1_->setAccessibleName(QStringLiteral("Folder"));
+  combo_box1_->setAccessibleDescription(QStringLiteral("The folder listed, with the last ones used"));
   combo_box1_->setEditable(false);
   combo_box1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_box1_->setMinimumContentsLength(12);
@@ -322,6 +338,8 @@ QLayout* TForm1::BuildFileListColumn() {
   left->addLayout(folder);
   file_list_ = ReportList("FileList", {QStringLiteral("Filename"), QStringLiteral("Comment"), QStringLiteral("Type"),
                                        QStringLiteral("Size")});
+  file_list_->setAccessibleName(QStringLiteral("Files"));
+  file_list_->setAccessibleDescription(QStringLiteral("Select the files to send"));
   file_list_->header()->setSectionsClickable(true);
   connect(file_list_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { Guarded([this, column] { TheWizard().FileListColumnClick(column); }); });
@@ -364,6 +382,7 @@ QWidget* TForm1::BuildInfoPanel() {
   auto* comment_layout = new QVBoxLayout(comment_frame_);
   comment_layout->setContentsMargins(1, 1, 1, 1);
   comment_memo_ = Named(new QPlainTextEdit, "CommentMemo");
+  comment_memo_->setAccessibleName(QStringLiteral("Full comment"));
   comment_memo_->setMaximumHeight(48);
   comment_layout->addWidget(comment_memo_);
   info->addWidget(comment_frame_);
@@ -372,6 +391,7 @@ QWidget* TForm1::BuildInfoPanel() {
   inc_layout->setContentsMargins(1, 1, 1, 1);
   inc_var_list_ = ReportList("IncVarList", {QStringLiteral("Name"), QStringLiteral("Type")});
   inc_var_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  inc_var_list_->setAccessibleName(QStringLiteral("Included variables"));
   inc_layout->addWidget(inc_var_list_);
   view_btn_ = Named(new QPushButton(QStringLiteral("&View")), "ViewBtn");
   connect(view_btn_, &QPushButton::clicked, this, [this] { Guarded([this] { ViewBtnClick(); }); });
@@ -382,13 +402,16 @@ QWidget* TForm1::BuildInfoPanel() {
   lib_layout->setContentsMargins(1, 1, 1, 1);
   lib_field_ = Named(new QLineEdit, "LibEdit");
   lib_field_->setReadOnly(true);
+  lib_field_->setAccessibleName(QStringLiteral("Required libraries"));
   lib_layout->addWidget(lib_field_);
   info->addWidget(lib_frame_);
   auto* companions = new QHBoxLayout;
   txt_btn_ = Named(new QPushButton(QStringLiteral("T")), "TxtBtn");
   txt_btn_->setToolTip(QStringLiteral("Show textwindow"));
+  txt_btn_->setAccessibleName(QStringLiteral("Show textwindow"));
   scr_btn_ = Named(new QPushButton(QStringLiteral("S")), "ScrBtn");
   scr_btn_->setToolTip(QStringLiteral("Show screenshotwindow"));
+  scr_btn_->setAccessibleName(QStringLiteral("Show screenshotwindow"));
   for (QPushButton* button : {txt_btn_, scr_btn_}) {
     button->setFixedWidth(24);
     button->setEnabled(false);
@@ -413,12 +436,15 @@ QWidget* TForm1::BuildReceiveProgressPage() {
   label18_ = Named(new QLabel(QStringLiteral("Variables to get:")), "Label18");
   layout->addWidget(label18_);
   var_list_ = Named(new QListWidget, "varList");
+  var_list_->setAccessibleName(QStringLiteral("Variables to get"));
   layout->addWidget(var_list_, 1);
   tr_label_ = Named(new QLabel(QStringLiteral("Transfer has not started yet..")), "trLabel");
   layout->addWidget(tr_label_);
   var_bar_ = Named(new QProgressBar, "varBar");
   tot_bar_ = Named(new QProgressBar, "totBar");
   for (QProgressBar* bar : {var_bar_, tot_bar_}) bar->setValue(0);
+  var_bar_->setAccessibleName(QStringLiteral("Progress of this variable"));
+  tot_bar_->setAccessibleName(QStringLiteral("Total progress"));
   layout->addWidget(var_bar_);
   layout->addWidget(tot_bar_);
   return page;
@@ -429,6 +455,7 @@ QWidget* TForm1::BuildReceiveLocalPage() {
   QWidget* page = NewPage(WizardPage::Receivelocal, layout);
   list_view2_ = ReportList("ListView2", {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size")});
   list_view2_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_view2_->setAccessibleName(QStringLiteral("Received variables"));
   list_view2_->setColumnWidth(0, 110);
   list_view2_->setColumnWidth(1, 80);
   layout->addWidget(list_view2_, 1);
@@ -446,6 +473,7 @@ QWidget* TForm1::BuildReceiveLocalPage() {
   save_status_ = Named(new QLabel(QStringLiteral("(idle)")), "SaveStatus");
   save_bar_ = Named(new QProgressBar, "SaveBar");
   save_bar_->setValue(0);
+  save_bar_->setAccessibleName(QStringLiteral("Saving progress"));
   layout->addWidget(save_status_);
   layout->addWidget(save_bar_);
   return page;
@@ -461,6 +489,7 @@ QWidget* TForm1::BuildSaveBackupPage() {
   label33_ = Named(new QLabel(QStringLiteral("(idle)")), "Label33");
   save_backup_bar_ = Named(new QProgressBar, "SaveBackupBar");
   save_backup_bar_->setValue(0);
+  save_backup_bar_->setAccessibleName(QStringLiteral("Saving progress"));
   layout->addWidget(label33_);
   layout->addWidget(save_backup_bar_);
   layout->addStretch(1);
@@ -473,9 +502,16 @@ QWidget* TForm1::BuildConvertPage() {
   auto* grid = new QGridLayout;
   convert_file_ = Named(new QLineEdit, "ConvertFile");
   convert_to_ = Named(new QLineEdit, "ConvertTo");
-  grid->addWidget(new QLabel(QStringLiteral("Convert file:")), 0, 0);
+  auto* file_label = new QLabel(QStringLiteral("Convert file:"));
+  auto* to_label = new QLabel(QStringLiteral("To:"));
+  file_label->setBuddy(convert_file_);
+  to_label->setBuddy(convert_to_);
+  convert_file_->setAccessibleName(QStringLiteral("Convert file"));
+  convert_to_->setAccessibleName(QStringLiteral("To"));
+  convert_to_->setAccessibleDescription(QStringLiteral("The calculator file to write"));
+  grid->addWidget(file_label, 0, 0);
   grid->addWidget(convert_file_, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("To:")), 1, 0);
+  grid->addWidget(to_label, 1, 0);
   grid->addWidget(convert_to_, 1, 1);
   for (QLineEdit* field : {convert_file_, convert_to_}) {
     // Both fields show what is typed in lower case.
@@ -486,6 +522,7 @@ QWidget* TForm1::BuildConvertPage() {
   layout->addLayout(grid);
   convert_bar_ = Named(new QProgressBar, "ConvertBar");
   convert_bar_->setValue(0);
+  convert_bar_->setAccessibleName(QStringLiteral("Conversion progress"));
   convert_stat_ = Named(new QLabel(QStringLiteral("(idle)")), "ConvertStat");
   layout->addWidget(convert_bar_);
   layout->addWidget(convert_stat_);
@@ -498,6 +535,7 @@ QWidget* TForm1::BuildFinishedPage() {
   QWidget* page = NewPage(WizardPage::Finished, layout);
   status_memo_ = Named(new QPlainTextEdit, "StatusMemo");
   status_memo_->setReadOnly(true);
+  status_memo_->setAccessibleName(QStringLiteral("Finish report"));
   layout->addWidget(status_memo_, 1);
   // A transfer started from this page (the Fargo standard pack) shows its progress here.
   finish_progress_ = Named(new QWidget, "FinishProgress");
@@ -506,6 +544,7 @@ QWidget* TForm1::BuildFinishedPage() {
   finish_state_ = Named(new QLabel, "FinishState");
   finish_bar_ = Named(new QProgressBar, "FinishBar");
   finish_bar_->setValue(0);
+  finish_bar_->setAccessibleName(QStringLiteral("Progress"));
   progress->addWidget(finish_state_);
   progress->addWidget(finish_bar_);
   finish_progress_->hide();
@@ -526,6 +565,8 @@ QWidget* TForm1::BuildFargoVerPage() {
     inner->addWidget(radio, 0, 0, 2, 1);
     inner->addWidget(heading, 0, 1);
     if (!note.isEmpty()) inner->addWidget(new QLabel(note), 0, 2);
+    radio->setAccessibleName(note.isEmpty() ? title : title + QLatin1Char(' ') + note);
+    radio->setAccessibleDescription(text);
     auto* body = new QLabel(text);
     body->setWordWrap(true);
     inner->addWidget(body, 1, 1, 1, 2);

@@ -85,7 +85,10 @@ std::vector<std::string> ReadTextLines(const std::filesystem::path& file) {
 
 }  // namespace
 
-void TForm1::ShowPage(WizardPage page) { pages_->setCurrentIndex(static_cast<int>(page)); }
+void TForm1::ShowPage(WizardPage page) {
+  pages_->setCurrentIndex(static_cast<int>(page));
+  FocusPageControl(page);
+}
 
 void TForm1::SetStepList(const std::vector<std::string>& titles) {
   task_list_->clear();

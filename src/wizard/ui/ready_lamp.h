@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
-#include <QWidget>
 
 #include "link/indicator.h"
 
 namespace vantora {
 
-// The ready lamp: grey until the link's first ready check paints it; a click asks for a check.
-class TReadyLamp : public QWidget, public Indicator {
+// The ready lamp: grey until the link's first ready check paints it; a click, Space or Enter
+// asks for a check. A button, so that the keyboard and screen readers reach it as one; its
+// description says in words what the colour shows.
+class TReadyLamp : public QAbstractButton, public Indicator {
   Q_OBJECT
 
  public:
@@ -18,12 +20,9 @@ class TReadyLamp : public QWidget, public Indicator {
   QColor Color() const { return color_; }
   QSize sizeHint() const override { return {18, 18}; }
 
- signals:
-  void released();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QColor color_{Qt::gray};
