@@ -92,7 +92,7 @@ _vantora_cli()
         restore) options='--yes --save-first --force' ;;
         os) options='--yes --force --boot-mode' ;;
         clock) options='--set' ;;
-        convert) options='--comment' ;;
+        convert) options='--comment --replace-unknown' ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

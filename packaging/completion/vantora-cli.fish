@@ -88,6 +88,7 @@ complete -c vantora-cli -n '__vantora_cli_using dir' -l long -d 'Add the archive
 complete -c vantora-cli -n '__vantora_cli_using get' -s o -r -F -d 'The file to write'
 complete -c vantora-cli -n '__vantora_cli_using get' -l type -x -d "The variables' type"
 complete -c vantora-cli -n '__vantora_cli_using get backup convert' -l comment -x -d "The file's comment"
+complete -c vantora-cli -n '__vantora_cli_using convert' -l replace-unknown -d 'Write ? for characters the calculator lacks'
 complete -c vantora-cli -n '__vantora_cli_using get' -l no-folders -d 'No folder entries in a group file'
 complete -c vantora-cli -n '__vantora_cli_using backup' -s o -x -a '(__vantora_cli_files 92b 89g 9xg v2g)' -d 'The backup file to write'
 complete -c vantora-cli -n '__vantora_cli_using screenshot view' -s o -x -a '(__vantora_cli_files bmp png)' -d 'The picture to write'

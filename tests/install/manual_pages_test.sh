@@ -68,7 +68,9 @@ while IFS= read -r value; do
 done <<< "$settings"
 
 # vantora-cli's exit statuses as the README gives them.
-statuses=$(grep -E '^`vantora-cli` exits with|exit status is 1[0-9]{2} or' "$readme" | grep -oE '\b[0-9]{1,3}\b' | sort -u)
+# The paragraph that begins "`vantora-cli` exits with", up to the blank line after it.
+statuses=$(awk '/^`vantora-cli` exits with/ { found = 1 } found && /^$/ { exit } found' "$readme" |
+  grep -oE '\b[0-9]{1,3}\b' | sort -u)
 [ "$(echo "$statuses" | wc -w)" -ge 5 ] || fail "the README's exit statuses are not found: $statuses"
 page_statuses=$(page_section vantora-cli "EXIT STATUS" | grep -A1 '^\.TP$' | grep -v '^\.TP$' | grep -oE '\b[0-9]+\b')
 for status in $statuses; do
