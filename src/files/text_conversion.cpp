@@ -232,10 +232,11 @@ std::string TextVariableName(const fs::path& source) {
 }
 
 ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
-                       const fs::path& source, const fs::path& dest, const std::string& comment) {
+                       const fs::path& source, const fs::path& dest, const std::string& comment,
+                       const std::string& dest_shown) {
   FileWriterView& view = context.view;
   const std::string source_name = source.filename().string();
-  const std::string dest_name = dest.filename().string();
+  const std::string dest_name = dest_shown.empty() ? dest.filename().string() : dest_shown;
   bool fallback_name = false;
   bool written = false;
   ConvertedText text;

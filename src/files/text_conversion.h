@@ -81,8 +81,10 @@ enum class ConvertResult {
   NotSaved,  // converted, but the writer did not write `dest` (shown by the writer)
   Written,
 };
+// `dest_shown` names what was written in the report ("a TI-89 text variable" for a file that is
+// only a step on the way); dest's own name when empty.
 ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
                        const std::filesystem::path& source, const std::filesystem::path& dest,
-                       const std::string& comment);
+                       const std::string& comment, const std::string& dest_shown = {});
 
 }  // namespace vantora

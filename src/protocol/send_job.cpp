@@ -94,13 +94,13 @@ void CollectLibrary(TransferView& view, const fs::path& file, const std::string&
 // False when the calculator refused a variable of the file (named in the finish report);
 // the job goes on with the next file, since the link is in step.
 bool SendOne(TransferContext& context, const fs::path& file, std::uint8_t kind, std::int64_t offset,
-             ReadyCheck ready) {
+             ReadyCheck ready, const std::string& shown) {
   if (kind == kBackupKind) {
     if (!SendBackup(context, file, offset, ready)) throw EAbort("bTransfer aborted!");
   } else if (IsFlashKind(kind)) {
     SendFlashFile(context, file, offset, ready);
   } else if (kind >= fkFargo2Library) {
-    return Send92g(context, file, offset, ready);
+    return Send92g(context, file, offset, ready, shown);
   }
   return true;
 }
@@ -199,7 +199,9 @@ class SendJob {
     // folder; without, to main.
     // A text that would arrive altered is not sent: the person chooses the replacement when
     // converting it by hand.
-    switch (Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment)) {
+    // The converted file is only a step on the way: the report names the text file.
+    const std::string shown = "a " + std::string(CalculatorModel().name) + " text variable";
+    switch (Txtto92g(context_, save, progress, file, converted, kTemporaryTextComment, shown)) {
       case ConvertResult::Written:
         break;
       case ConvertResult::Refused:
@@ -331,12 +333,13 @@ class SendJob {
       if (info.Kind == fkFargo1Library) CollectLibrary(view_, file, settings_.fargo1_library_dir, "Fargo");
     }
     const std::string about = info.Description.empty() ? info.Comment : info.Description + "*";
-    view_.SetLabel(TransferLabel::TransferState, "Transferring " + file.filename().string() + " ~ " + about);
+    view_.SetLabel(TransferLabel::TransferState, "Transferring " + listed.filename().string() + " ~ " + about);
     context_.host.ProcessMessages();
 
     const bool send_libraries = SendLibrariesNow(info);
     const bool taken =
-        SendOne(context_, file, info.Kind, position, ready_checked_ ? ReadyCheck::AlreadyDone : ReadyCheck::Run);
+        SendOne(context_, file, info.Kind, position, ready_checked_ ? ReadyCheck::AlreadyDone : ReadyCheck::Run,
+                listed.filename().string());
     ready_checked_ = true;
     position_after_program_ = position + info.FileSize;
     view_.SetProgressPosition(ProgressBar::Total, position_after_program_);

@@ -215,7 +215,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
 
 // True when every entry was handled.
 bool SendEntries(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
-                 ReadyCheck ready) {
+                 ReadyCheck ready, const std::string& shown) {
   ShowStatus(context, "Opening file");
   const Bytes bytes = ReadSendFile(file_name);
   const SendPlan plan = ReadPlan(bytes, file_name.filename().string());
@@ -242,7 +242,7 @@ bool SendEntries(TransferContext& context, const std::filesystem::path& file_nam
     ++handled;
     ReadFinalAck(context, SentName(prefix, entry), handled);
   }
-  const std::string quoted = "\"" + file_name.filename().string() + "\"";
+  const std::string quoted = "\"" + (shown.empty() ? file_name.filename().string() : shown) + "\"";
   const bool all = handled == plan.entries.size();
   context.view.AddReportLine(all ? quoted + " was successfully sent." : quoted + " was not sent completely.");
   return all;
@@ -255,11 +255,11 @@ void CheckSendableFile(const std::filesystem::path& file_name) {
 }
 
 bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
-             ReadyCheck ready) {
+             ReadyCheck ready, const std::string& shown) {
   context.link.AbortRequested = false;
   bool all = false;
   try {
-    all = SendEntries(context, file_name, job_offset, ready);
+    all = SendEntries(context, file_name, job_offset, ready, shown);
   } catch (...) {
     ShowStatus(context, kIdleStatus);
     throw;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "protocol/transfer.h"
 
@@ -23,8 +24,9 @@ void CheckSendableFile(const std::filesystem::path& file_name);
 // refuses (SKIP: memory full, locked or archived) is named in the finish report and the next
 // one follows. Everything else that goes wrong is raised for the job to report; the variables
 // sent before stay on the calculator. True when the calculator took every variable.
-// One ready check before the first variable, unless the job has run it.
+// One ready check before the first variable, unless the job has run it. The report names the
+// file `shown` (a text file converted on the way), else file_name's own name.
 bool Send92g(TransferContext& context, const std::filesystem::path& file_name, std::int64_t job_offset,
-             ReadyCheck ready = ReadyCheck::Run);
+             ReadyCheck ready = ReadyCheck::Run, const std::string& shown = {});
 
 }  // namespace vantora

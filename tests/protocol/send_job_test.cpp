@@ -143,6 +143,12 @@ TEST_P(SendJobTest, MixedJobSendsEveryKindAndTheLibrariesAfterTheProgram) {
   EXPECT_EQ(Offered(),
             (std::vector<std::string>{"notes", "main\\abc", "f1\\ga", "f1\\gb", "main\\prog", "main\\mylib"}));
   EXPECT_EQ(fs::exists(temp_ / "~tmp.92t"), true);
+  // The report names the text file, not the converted copy on the way.
+  const auto reported = [&](const std::string& line) {
+    return std::find(view_.report.begin(), view_.report.end(), line) != view_.report.end();
+  };
+  EXPECT_TRUE(reported("notes.txt was successfully converted to a TI-92 text variable."));
+  EXPECT_TRUE(reported("\"notes.txt\" was successfully sent."));
   EXPECT_EQ(question_.captions, (std::vector<std::string>{"Send 4 Fargo libraries?"}));
   // Only the missing library that is neither the kernel nor the calculator's system is warned about.
   ASSERT_EQ(host_.messages.size(), 1u);
