@@ -152,7 +152,8 @@ void WriteFile(const FileWriterContext& context, const FileSaveSettings& setting
   out.Write(std::uint8_t{0x01});
   out.Write(std::uint8_t{0x00});
   WritePadded(out, Cut(header_folder, kTi92NameSize), kTi92NameSize);
-  WritePadded(out, Cut(comment, kTi92MaxCommentLength), kTi92CommentSize);
+  // The comment is typed on the PC; the file holds the calculator's characters.
+  WritePadded(out, Cut(Utf8ToTiReplacing(comment), kTi92MaxCommentLength), kTi92CommentSize);
   out.Write(static_cast<std::uint8_t>(total));
   out.Write(std::uint8_t{0x00});
   WriteLe32(out, first_offset);

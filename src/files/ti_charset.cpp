@@ -59,11 +59,17 @@ std::optional<std::uint8_t> TiOverlinedByte(char32_t letter) {
   return std::nullopt;
 }
 
-std::optional<std::string> Utf8ToTi(std::string_view utf8) {
-  std::string bytes;
+namespace {
+
+// The calculator bytes of UTF-8 text into `bytes`. With `replace`, a character the set does not
+// have becomes "?" and a byte that is no UTF-8 is read as Latin-1; without, either ends it (false).
+bool ConvertUtf8(std::string_view utf8, bool replace, std::string& bytes) {
   for (std::size_t at = 0; at < utf8.size();) {
-    const auto character = DecodeUtf8At(utf8, at);
-    if (!character) return std::nullopt;
+    auto character = DecodeUtf8At(utf8, at);
+    if (!character) {
+      if (!replace) return false;
+      character = Utf8Character{static_cast<unsigned char>(utf8[at]), 1};
+    }
     at += character->length;
     if (at < utf8.size()) {
       const auto next = DecodeUtf8At(utf8, at);
@@ -76,9 +82,23 @@ std::optional<std::string> Utf8ToTi(std::string_view utf8) {
       }
     }
     const auto byte = TiByteFor(character->code_point);
-    if (!byte) return std::nullopt;
-    bytes.push_back(static_cast<char>(*byte));
+    if (!byte && !replace) return false;
+    bytes.push_back(byte ? static_cast<char>(*byte) : '?');
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToTi(std::string_view utf8) {
+  std::string bytes;
+  if (!ConvertUtf8(utf8, false, bytes)) return std::nullopt;
+  return bytes;
+}
+
+std::string Utf8ToTiReplacing(std::string_view utf8) {
+  std::string bytes;
+  ConvertUtf8(utf8, true, bytes);
   return bytes;
 }
 

@@ -28,5 +28,8 @@ std::optional<std::uint8_t> TiOverlinedByte(char32_t letter);
 // UTF-8 text as calculator bytes; nothing when the text is not UTF-8 or holds a character
 // the set does not have.
 std::optional<std::string> Utf8ToTi(std::string_view utf8);
+// The same for a short text typed on the PC (a file's comment): "?" for a character the set
+// does not have, and a byte that is no UTF-8 read as Latin-1.
+std::string Utf8ToTiReplacing(std::string_view utf8);
 
 }  // namespace vantora

@@ -60,13 +60,13 @@ std::string TCommentForm::Ask(const std::string& headline, const std::string& in
   headline_->setText(HeadlineText(headline));
   edit_->setAccessibleDescription(headline_->text());
   // Typing is limited to the field's length; a longer first text is cut the same way.
-  edit_->setText(Latin1(initial_text));
+  edit_->setText(QString::fromStdString(initial_text));
   edit_->selectAll();
   edit_->setFocus();
   ok_->setDefault(true);
   if (exec() != QDialog::Accepted) return {};
-  const QByteArray text = edit_->text().toLatin1();
-  return std::string(text.constData(), static_cast<std::size_t>(text.size()));
+  // UTF-8, as every text typed on the PC; the file writer turns it into the calculator's characters.
+  return edit_->text().toStdString();
 }
 
 }  // namespace vantora

@@ -331,6 +331,10 @@ TEST_F(SaveAs92gTest, CommentFillsAtMost34Bytes) {
     EXPECT_EQ(Bytes(written.begin() + 0x12 + 34, written.begin() + 0x3A), Bytes(6, 0));
     EXPECT_EQ(ReadTi92File(written, false).comment, comment34);
   }
+  // Typed on the PC in UTF-8, held in the calculator's characters: 34 of them, not 34 bytes of UTF-8.
+  Receive({{"main\\a", 0x00, {1}}});
+  const Bytes written = SaveAndCheck(false, "θ € é" + std::string(40, 'x'));
+  EXPECT_EQ(ReadTi92File(written, false).comment, "\x88 ? \xE9" + std::string(29, 'x'));
 }
 
 // --- what the person sees ------------------------------------------------------------------

@@ -95,6 +95,20 @@ TEST(TiCharset, SpecialCharactersTakeTheirBytes) {
   EXPECT_EQ(TiToUtf8("\x88\x9A"), "θx\u0305");
 }
 
+// A comment typed on the PC: what the set lacks becomes "?", a byte that is no UTF-8 is Latin-1.
+TEST(TiCharset, TypedTextReplacesWhatTheSetLacks) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"café θ €", "caf\xE9 \x88 ?"},
+      {"caf\xE9", "caf\xE9"},
+      {"y\u0305 a\u0305", "\x9B a?"},
+      {"", ""},
+  };
+  for (const auto& [typed, bytes] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Utf8ToTiReplacing(typed), bytes);
+  }
+}
+
 TEST(PcText, EncodingsAndByteOrderMarks) {
   struct Case {
     const char* what;

@@ -85,7 +85,7 @@ std::string DialogsTest::RunComment(const std::string& typed, Finish finish) {
     QVERIFY(edit != nullptr);
     QCOMPARE(dialog->focusWidget(), edit);
     // The first text is selected, so typing replaces it.
-    testing::TypeText(edit, QString::fromLatin1(typed.data(), static_cast<qsizetype>(typed.size())));
+    testing::TypeText(edit, QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size())));
     switch (finish) {
       case Finish::kOk: Click(dialog, "OKBtn"); break;
       case Finish::kEnter: QTest::keyClick(edit, Qt::Key_Return); break;
@@ -106,7 +106,9 @@ void DialogsTest::comment_confirmed_data() {
   QTest::newRow("34 characters") << QByteArray(34, 'x') << int(Finish::kOk) << QByteArray(34, 'x');
   QTest::newRow("typing stops at 34") << QByteArray("0123456789012345678901234567890123456789") << int(Finish::kOk)
                                       << QByteArray("0123456789012345678901234567890123");
-  QTest::newRow("single-byte character") << QByteArray("caf\xe9") << int(Finish::kOk) << QByteArray("caf\xe9");
+  // Typed text comes back as UTF-8, as all PC text; the file writer turns it into the calculator's characters.
+  QTest::newRow("beyond ASCII") << QByteArray("caf\xc3\xa9 \xce\xb8") << int(Finish::kOk)
+                                << QByteArray("caf\xc3\xa9 \xce\xb8");
 }
 
 void DialogsTest::comment_confirmed() {

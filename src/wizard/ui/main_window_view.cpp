@@ -30,6 +30,7 @@
 #include "files/info_panel.h"
 #include "files/pc_text.h"
 #include "files/ti_charset.h"
+#include "files/utf8.h"
 #include "windows/comment_form.h"
 #include "desktop/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
@@ -42,6 +43,12 @@
 namespace vantora {
 
 namespace {
+
+// What the jobs report is UTF-8 but for the calculator's names and texts in it, which are the
+// calculator's bytes: a text that is no UTF-8 is read in the calculator's character set.
+QString ShownText(const std::string& text) {
+  return QString::fromStdString(IsValidUtf8(text) ? text : TiToUtf8(text));
+}
 
 // Progress bars count in thousandths of their maximum, so 64-bit sizes fit.
 constexpr int kBarSteps = 1000;
@@ -117,7 +124,7 @@ void TForm1::SetButtons(const WizardButtons& buttons) {
 
 void TForm1::ClearReport() { status_memo_->clear(); }
 
-void TForm1::AddReportLine(const std::string& line) { status_memo_->appendPlainText(DisplayText(line)); }
+void TForm1::AddReportLine(const std::string& line) { status_memo_->appendPlainText(ShownText(line)); }
 
 void TForm1::SetReceiveRadios(bool backup_checked) {
   backup_radio_->setChecked(backup_checked);
@@ -168,7 +175,7 @@ void TForm1::ShowInfoPanel(const InfoPanelData& panel) {
   comment_memo_->setReadOnly(panel.CommentReadOnly);
   inc_var_list_->clear();
   for (const IncludedVariable& variable : panel.IncludedVariables) {
-    inc_var_list_->addTopLevelItem(new QTreeWidgetItem({DisplayText(variable.Name), DisplayText(variable.TypeName)}));
+    inc_var_list_->addTopLevelItem(new QTreeWidgetItem({ShownText(variable.Name), ShownText(variable.TypeName)}));
   }
   inc_var_frame_->setVisible(panel.ShowIncludedVariables);
   lib_field_->setText(DisplayText(panel.RequiredLibraries));
@@ -224,7 +231,7 @@ void TForm1::SetConvertFields(const std::string& convert_file, const std::string
   convert_to_->setText(QString::fromStdString(convert_to).toLower());
 }
 
-void TForm1::SetConvertStatus(const std::string& text) { convert_stat_->setText(DisplayText(text)); }
+void TForm1::SetConvertStatus(const std::string& text) { convert_stat_->setText(ShownText(text)); }
 
 void TForm1::ShowScreenImage(ScreenImage which, const ScreenPicture& picture) {
   (which == ScreenImage::Grab ? scr_shot_ : scr_shot2_)->setPixmap(QPixmap::fromImage(ToQImage(picture)));
@@ -309,8 +316,8 @@ void TForm1::SetTransferMode(bool on) {
 }
 
 void TForm1::SetStatusText(const std::string& text) {
-  status_label_->setText(DisplayText(text));
-  status_label_->setToolTip(DisplayText(text));
+  status_label_->setText(ShownText(text));
+  status_label_->setToolTip(ShownText(text));
 }
 
 
@@ -340,13 +347,13 @@ void TForm1::SetProgressPosition(ProgressBar bar, std::int64_t position) {
 
 void TForm1::SetLabel(TransferLabel label, const std::string& caption) {
   switch (label) {
-    case TransferLabel::JobTitle: label18_->setText(DisplayText(caption)); break;
+    case TransferLabel::JobTitle: label18_->setText(ShownText(caption)); break;
     case TransferLabel::TransferState:
-      tr_label_->setText(DisplayText(caption));
-      finish_state_->setText(DisplayText(caption));
+      tr_label_->setText(ShownText(caption));
+      finish_state_->setText(ShownText(caption));
       break;
-    case TransferLabel::SaveStatus: save_status_->setText(DisplayText(caption)); break;
-    case TransferLabel::SaveBackupStatus: label33_->setText(DisplayText(caption)); break;
+    case TransferLabel::SaveStatus: save_status_->setText(ShownText(caption)); break;
+    case TransferLabel::SaveBackupStatus: label33_->setText(ShownText(caption)); break;
   }
 }
 
@@ -360,7 +367,7 @@ void TForm1::AddReceivedRow(const VariableRow& row) { list_view2_->addTopLevelIt
 
 void TForm1::ClearJobList() { var_list_->clear(); }
 
-void TForm1::AddJobLine(const std::string& line) { var_list_->addItem(DisplayText(line)); }
+void TForm1::AddJobLine(const std::string& line) { var_list_->addItem(ShownText(line)); }
 
 void TForm1::SelectJobLine(std::size_t index) { var_list_->setCurrentRow(static_cast<int>(index)); }
 
