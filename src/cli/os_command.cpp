@@ -98,6 +98,7 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
     if (::isatty(STDIN_FILENO) == 0 || InterruptWatch::Signal() != 0) return kFailed;
     session.err << "Start it again now, without a ready check? ";
     if (!AskGoOn(session.err)) return kFailed;
+    LetTheLineSettle(session.link);
     boot_mode = true;
   }
 }

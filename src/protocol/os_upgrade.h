@@ -9,6 +9,7 @@
 
 namespace vantora {
 
+class TTI92;
 struct TransferContext;
 
 // What a calculator shows after an operating system transfer broke off, and how to go on.
@@ -22,6 +23,11 @@ inline constexpr const char* kWaitingForOs =
 std::optional<double> ExpectedSeconds(CableType cable, std::size_t bytes);
 // "about 18 minutes", "about 40 seconds".
 std::string DurationText(double seconds);
+
+// Before an OS transfer starts again: what the calculator still sends of the one that broke off
+// (a late answer) is read and dropped until the line has been quiet for the link's time-out, so
+// that it is not taken for an answer to the new one.
+void LetTheLineSettle(TTI92& link);
 
 // Sends an operating system: a ready check first unless the calculator waits for one (boot
 // mode, which answers no ready check), then the blocks, with the bars and the time left in the

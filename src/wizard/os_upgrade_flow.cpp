@@ -129,6 +129,7 @@ void Wizard::UpgradeOperatingSystem() {
         std::string("The operating system was not sent whole.\r\r") + kWaitingForOs + "\r\rStart it again now?";
     if (host_.MessageBox(again, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) return;
     // However it broke off, the calculator may wait for an OS now and answer no ready check.
+    LetTheLineSettle(link_);
     boot_mode = true;
     forwarding_->AddReportLine("The operating system is sent again.");
   }
