@@ -115,6 +115,9 @@ std::string EscapedUtf8Field(std::string_view text) {
   return Escaped(text, Backslash::Escaped, LineBreaks::Escaped, true);
 }
 
-std::string TerminalText(std::string_view text) { return Escaped(text, Backslash::Kept, LineBreaks::Kept, true); }
+// A calculator's name or text in a message is in its bytes; read in the set, as dir shows it.
+std::string TerminalText(std::string_view text) {
+  return Escaped(MixedTextToUtf8(text), Backslash::Kept, LineBreaks::Kept, true);
+}
 
 }  // namespace vantora

@@ -39,7 +39,8 @@ std::string EscapedCalcTextLine(std::string_view line);
 // A field of UTF-8 text (a comment or description as read from a file): as EscapedFileName.
 std::string EscapedUtf8Field(std::string_view text);
 
-// A message for the terminal: carriage returns (how message texts break lines) become
+// A message for the terminal (bytes that are no UTF-8, a calculator's name in it, read in the
+// calculator's character set): carriage returns (how message texts break lines) become
 // newlines, newlines and tabs stay, other control characters are written as \xNN as in
 // EscapedFileName (messages name files), backslashes stay. A name inside a message was
 // escaped as a name before it was put there, so escaping again leaves it as it is.

@@ -90,6 +90,23 @@ bool ConvertUtf8(std::string_view utf8, bool replace, std::string& bytes) {
 
 }  // namespace
 
+std::string MixedTextToUtf8(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const auto character = byte >= 0x80 ? DecodeUtf8At(text, at) : std::nullopt;
+    if (character) {
+      shown.append(text.substr(at, character->length));
+      at += character->length;
+    } else {
+      shown += byte >= 0x80 ? TiCharacterUtf8(byte) : std::string(1, text[at]);
+      ++at;
+    }
+  }
+  return shown;
+}
+
 std::optional<std::string> Utf8ToTi(std::string_view utf8) {
   std::string bytes;
   if (!ConvertUtf8(utf8, false, bytes)) return std::nullopt;

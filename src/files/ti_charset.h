@@ -18,6 +18,10 @@ std::string TiCharacterUtf8(std::uint8_t byte);
 // Calculator bytes (a name, a comment, a line of text) as UTF-8, byte by byte.
 std::string TiToUtf8(std::string_view bytes);
 
+// A message of this program's: UTF-8, but for the calculator's names and texts in it, which
+// are the calculator's bytes. Whole UTF-8 characters stay; any other byte is read in the set.
+std::string MixedTextToUtf8(std::string_view text);
+
 // The byte for one code point; nothing when the set has none. 'x' and 'y' are their plain
 // letters here: see TiOverlinedByte.
 std::optional<std::uint8_t> TiByteFor(char32_t code_point);

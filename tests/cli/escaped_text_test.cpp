@@ -49,8 +49,10 @@ TEST(EscapedText, WritesEveryControlByteAsHexAndKeepsTheRest) {
       // Messages: their line breaks work, the rest is escaped.
       {"message lines", TerminalText, "one\rtwo\nthree\tfour", "one\ntwo\nthree\tfour"},
       {"message controls", TerminalText, "main\\x\x1B]0;t\x07 \x7F\0"s, "main\\x\\x1B]0;t\\x07 \\x7F\\x00"},
+      // A byte that is no UTF-8 is a calculator's: 0x9B is y with an overline there, no C1 control.
       {"message C1", TerminalText, "a\x9B" "2J \xC2\x9B \xC3\xA9 \xE2\x82\xAC",
-       "a\\x9B2J \\xC2\\x9B \xC3\xA9 \xE2\x82\xAC"},
+       "ay\u0305" "2J \\xC2\\x9B \xC3\xA9 \xE2\x82\xAC"},
+      {"a calculator's name in a message", TerminalText, "did not send main\\\x88.", "did not send main\\\u03B8."},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.escape(row.text), row.shown) << row.what;

@@ -30,7 +30,6 @@
 #include "files/info_panel.h"
 #include "files/pc_text.h"
 #include "files/ti_charset.h"
-#include "files/utf8.h"
 #include "windows/comment_form.h"
 #include "desktop/desktop_file_dialog.h"
 #include "windows/fargo_info.h"
@@ -44,11 +43,8 @@ namespace vantora {
 
 namespace {
 
-// What the jobs report is UTF-8 but for the calculator's names and texts in it, which are the
-// calculator's bytes: a text that is no UTF-8 is read in the calculator's character set.
-QString ShownText(const std::string& text) {
-  return QString::fromStdString(IsValidUtf8(text) ? text : TiToUtf8(text));
-}
+// What the jobs report is UTF-8 but for the calculator's names and texts in it.
+QString ShownText(const std::string& text) { return QString::fromStdString(MixedTextToUtf8(text)); }
 
 // Progress bars count in thousandths of their maximum, so 64-bit sizes fit.
 constexpr int kBarSteps = 1000;
