@@ -50,6 +50,8 @@ QString MessageText(const std::string& text) {
   return result;
 }
 
+QString QtHost::Shown(const std::string& text) const { return MessageText(reader_ ? reader_(text) : text); }
+
 MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons) {
   if (answerer_) return answerer_(text, icon, buttons);
   QMessageBox::Icon shown = QMessageBox::NoIcon;
@@ -61,7 +63,7 @@ MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons b
     case MsgIcon::Question: shown = QMessageBox::Question; break;
   }
   const auto choice = buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-  QMessageBox box(shown, title_, MessageText(text), choice, parent_.data());
+  QMessageBox box(shown, title_, Shown(text), choice, parent_.data());
   const int answer = box.exec();
   if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
   return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
@@ -73,7 +75,7 @@ void QtHost::AskWithoutWaiting(const std::string& text, std::function<void(bool 
     answered(answerer_(text, MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes);
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Question, title_, MessageText(text), QMessageBox::Yes | QMessageBox::No,
+  auto* box = new QMessageBox(QMessageBox::Question, title_, Shown(text), QMessageBox::Yes | QMessageBox::No,
                               parent_.data());
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setDefaultButton(QMessageBox::No);

@@ -24,6 +24,10 @@ class QtHost : public HostServices {
   // Message boxes are centred on this window.
   void SetParent(QWidget* parent) { parent_ = parent; }
   void SetAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+  // How a message's bytes that are no UTF-8 are read (Vantora: the calculator's names in its
+  // character set); Latin-1 without one.
+  using TextReader = std::function<std::string(const std::string& text)>;
+  void SetTextReader(TextReader reader) { reader_ = std::move(reader); }
   // The answerer every host made from now on starts with: a window asks its first questions
   // while it is being built, before a test could reach its host.
   static void SetStartAnswerer(Answerer answerer);
@@ -44,7 +48,9 @@ class QtHost : public HostServices {
   QElapsedTimer clock_;
   QPointer<QWidget> parent_;
   Answerer answerer_;
+  TextReader reader_;
   QPointer<QWidget> open_question_;
+  QString Shown(const std::string& text) const;
 };
 
 // The project's texts are single-byte; the calculator's charset is not UTF-8.

@@ -31,6 +31,7 @@
 #include "windows/path_form.h"
 #include "windows/picture_form.h"
 #include "windows/picture_image.h"
+#include "files/ti_charset.h"
 #include "windows/calc_details_form.h"
 #include "windows/remote_form.h"
 #include "windows/settings_form.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(StartupEnvironment environment, StartupSplash splash, QWidget* pa
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Vantora"));
   host_.SetParent(this);
+  host_.SetTextReader([](const std::string& text) { return MixedTextToUtf8(text); });
 
   auto* central = new QWidget;
   auto* outer = new QVBoxLayout(central);
