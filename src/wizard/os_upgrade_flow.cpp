@@ -39,12 +39,7 @@ const CalcModel* Wizard::ModelWaitingForOs() {
 
 void Wizard::UpgradeOperatingSystem() {
   forwarding_->ClearJobList();
-  std::vector<fs::path> chosen;
-  for (std::size_t index : view_.SelectedFileRows()) {
-    if (index < file_rows_.size() && !file_rows_[index].Placeholder) {
-      chosen.push_back(CurrentFolder() / file_rows_[index].DiskName);
-    }
-  }
+  const std::vector<std::string> chosen = SelectedFileNames();
   const auto refuse = [this](const std::string& reason) {
     forwarding_->AddReportLine(reason);
     forwarding_->AddReportLine(kNothingSent);
@@ -54,7 +49,7 @@ void Wizard::UpgradeOperatingSystem() {
     refuse("Select one operating system file (.89u, .9xu, .v2u) on the page before.");
     return;
   }
-  const fs::path& file = chosen.front();
+  const fs::path file = CurrentFolder() / chosen.front();
   const std::string shown = file.filename().string();
   forwarding_->AddJobLine(shown);
   const OsFileRead read = ReadOperatingSystem(file, shown);

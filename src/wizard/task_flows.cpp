@@ -37,11 +37,12 @@ bool Wizard::EntryAction() {
       break;
     case tkSendFiles:
     case tkCommandSend:
+    case tkOsUpgrade:
       if (step == 1) {
         ListFilesClick();
         view_.LayoutInfoPanel();
       }
-      if (step == 2) SendSelectedFiles();
+      if (step == 2) kind_ == tkOsUpgrade ? UpgradeOperatingSystem() : SendSelectedFiles();
       break;
     case tkScreenshot:
       if (step == 2) {
@@ -56,13 +57,6 @@ bool Wizard::EntryAction() {
       break;
     case tkConvertText:
       if (step == 1) ConvertStep();
-      break;
-    case tkOsUpgrade:
-      if (step == 1) {
-        ListFilesClick();
-        view_.LayoutInfoPanel();
-      }
-      if (step == 2) UpgradeOperatingSystem();
       break;
     case tkNone:
       break;
@@ -128,6 +122,14 @@ void Wizard::SaveBackupStep() {
   ClickNextButton();
 }
 
+std::vector<std::string> Wizard::SelectedFileNames() {
+  std::vector<std::string> selected;
+  for (std::size_t index : view_.SelectedFileRows()) {
+    if (index < file_rows_.size() && !file_rows_[index].Placeholder) selected.push_back(file_rows_[index].DiskName);
+  }
+  return selected;
+}
+
 void Wizard::SendSelectedFiles() {
   forwarding_->ClearJobList();
   AskingRomVersionQuestion rom_question(host_);
@@ -139,10 +141,7 @@ void Wizard::SendSelectedFiles() {
     if (SendFileList(context_, settings, view_, {command_line_.file})) ClickNextButton();
     return;
   }
-  std::vector<std::string> selected;
-  for (std::size_t index : view_.SelectedFileRows()) {
-    if (index < file_rows_.size() && !file_rows_[index].Placeholder) selected.push_back(file_rows_[index].DiskName);
-  }
+  const std::vector<std::string> selected = SelectedFileNames();
   if (selected.size() == 1 && RestoredInstead(CurrentFolder() / selected[0])) return;
   if (SendFiles(context_, settings, view_, CurrentFolder().string(), selected)) ClickNextButton();
 }

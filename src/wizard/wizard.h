@@ -171,6 +171,8 @@ class Wizard {
   bool ReceiveApplications(const std::vector<VariableRow>& applications);
   void ReceiveMemoryBackup();
   void SaveBackupStep();
+  // The file page's selected files (not the placeholder row), by name in its folder.
+  std::vector<std::string> SelectedFileNames();
   void SendSelectedFiles();
   void UpgradeOperatingSystem();
   // The model a calculator waiting for an OS is taken for (it tells none); null when unknown.
