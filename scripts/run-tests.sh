@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder: usage: run-tests.sh BUILD-FOLDER
+# The tests spend nearly all their time waiting on the virtual calculator (they wait for events,
+# not for times), so twice as many run at once as there are cores. VANTORA_TEST_JOBS changes it.
 set -euo pipefail
 build="$1"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E FaultInjection
-# The fault runs spend nearly all their time waiting on the virtual calculator's pauses.
-ctest --test-dir "$build" --output-on-failure -j 4 -R FaultInjection
+jobs="${VANTORA_TEST_JOBS:-$(($(nproc) * 2))}"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E FaultInjection
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -R FaultInjection

@@ -178,8 +178,9 @@ TEST_P(SendJobTest, ATextWithCharactersWithoutAByteIsNotSentAltered) {
   test::WriteText(text, "5 €");
   const fs::path single = Single("abc.92t", "abc", 0x0B, Pattern(30, 1));
   EXPECT_FALSE(Run({text, single}));
-  EXPECT_FALSE(Holds("main", "prices"));
+  // abc went after the text: once it is held, the text would be too, had it gone.
   EXPECT_TRUE(Holds("main", "abc"));
+  EXPECT_FALSE(calc().WaitForVariable("main", "prices", milliseconds(0)));
   const auto at = std::find(view_.report.begin(), view_.report.end(), "€ (U+20AC) in line 1");
   ASSERT_NE(at, view_.report.end());
   EXPECT_TRUE(std::find(at, view_.report.end(),
