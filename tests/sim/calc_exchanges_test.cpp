@@ -426,7 +426,8 @@ TEST_F(Exchanges, AnExchangeWhoseNextPacketNeverComesEndsAfterThePacketTimeout) 
   ASSERT_TRUE(pc_.Write(test::PcRequest(0x0B, "main\\abc")));
   EXPECT_EQ(pc_.Read(4), kCalcAck);
   EXPECT_EQ(ReadCalcPacket()[1], 0x06);
-  std::this_thread::sleep_for(kPacketTimeout + 150ms);
+  // The calculator counts only the silence it saw running: room for a loaded machine.
+  std::this_thread::sleep_for(3 * kPacketTimeout);
   // Given up: the ACK and CTS start nothing, so the screenshot's ACK and DATA come first.
   ASSERT_TRUE(pc_.Write(Concat({kPcAck, kVariableCts, kScreenRequest})));
   EXPECT_EQ(pc_.Read(4), kCalcAck);

@@ -73,7 +73,9 @@ TEST_F(SerialCalculator, APacketSplitWithPausesIsStillWhole) {
 TEST_F(SerialCalculator, APacketThatStallsIsDroppedAndTheReaderResynchronises) {
   calculator_.SetPacketTimeout(100ms);
   ASSERT_TRUE(pc_.Write({0x09, 0x68}));
-  std::this_thread::sleep_for(300ms);
+  // The stall counts from when the calculator has read the half, and only while it runs.
+  ASSERT_TRUE(vantora::test::Eventually([&] { return calculator_.ReceivedByteCount() == 2; }));
+  std::this_thread::sleep_for(500ms);
   // Kept, the stalled half would swallow this packet's first two bytes.
   ASSERT_TRUE(pc_.Write(kRdy));
   EXPECT_EQ(pc_.Read(4), kAckReply);
