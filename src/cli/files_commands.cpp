@@ -94,6 +94,12 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
       status = kFailed;
       continue;
     }
+    // A file it does not understand gets one line saying why, not a block of empty fields.
+    if (info.Kind == fkUnrecognized && !info.LicenceOnly) {
+      err << "Cannot read \"" << EscapedFileName(name) << "\": " << info.Unrecognized << ".\n";
+      status = kFailed;
+      continue;
+    }
     if (!first) out << '\n';
     first = false;
     out << "File: " << EscapedFileName(name) << '\n'
