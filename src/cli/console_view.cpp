@@ -30,7 +30,7 @@ void ConsoleView::SetStatusText(const std::string& text) {
     progress_line_open_ = false;
     return;
   }
-  messages_ << "\r\033[K" << TerminalText(text) << std::flush;
+  messages_ << "\r\033[K" << TerminalLine(text) << std::flush;
   progress_line_open_ = true;
 }
 
@@ -55,7 +55,7 @@ void ConsoleView::SetProgressPosition(ProgressBar bar, std::int64_t position) {
   const std::int64_t maximum = bar == ProgressBar::Total ? total_max_ : bar == ProgressBar::Save ? save_max_ : 0;
   if (maximum <= 0) return;
   const std::int64_t percent = position * 100 / maximum;
-  messages_ << "\r\033[K" << TerminalText(status_) << ' ' << percent << '%' << std::flush;
+  messages_ << "\r\033[K" << TerminalLine(status_) << ' ' << percent << '%' << std::flush;
   progress_line_open_ = true;
 }
 

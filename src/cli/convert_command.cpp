@@ -63,9 +63,11 @@ const char* ConvertCommandUsage() {
   return "  convert SRC DEST [--comment TEXT] [--replace-unknown]\n"
          "                     convert the text file SRC (UTF-8, or UTF-16 with a byte-order mark)\n"
          "                     into a calculator's text file DEST: .89t, .9xt or .v2t make the\n"
-         "                     model's own, anything else a TI-92 text file. Characters the\n"
-         "                     calculator does not have are listed and nothing is written, unless\n"
-         "                     --replace-unknown writes \"?\" in their place\n";
+         "                     model's own, anything else a TI-92 text file; the variable is named\n"
+         "                     after DEST. Characters the calculator does not have are listed and\n"
+         "                     nothing is written, unless --replace-unknown writes \"?\" in their\n"
+         "                     place; control characters (tab ...) are left out and named. DEST may\n"
+         "                     not be SRC itself\n";
 }
 
 int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::string>& args) {
@@ -86,7 +88,8 @@ int RunConvert(std::ostream& out, std::ostream& err, const std::vector<std::stri
     NoConvertProgress progress(parsed.replace_unknown);
     // As the convert page does: the comment is asked on the target just before converting.
     const std::string comment = AskComment(view, parsed.dest, std::time(nullptr));
-    result = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment);
+    // The variable takes the name of the file the person named, as the window's convert does.
+    result = Txtto92g(context, settings, progress, parsed.source, parsed.dest, comment, {}, TextNameFrom::Dest);
   }
   const bool written = result == ConvertResult::Written;
   (written ? out : err) << report.str();

@@ -120,4 +120,8 @@ std::string TerminalText(std::string_view text) {
   return Escaped(MixedTextToUtf8(text), Backslash::Kept, LineBreaks::Kept, true);
 }
 
+std::string TerminalLine(std::string_view text) {
+  return Escaped(MixedTextToUtf8(text), Backslash::Kept, LineBreaks::Escaped, true);
+}
+
 }  // namespace vantora

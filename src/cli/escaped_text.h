@@ -46,4 +46,8 @@ std::string EscapedUtf8Field(std::string_view text);
 // escaped as a name before it was put there, so escaping again leaves it as it is.
 std::string TerminalText(std::string_view text);
 
+// A progress line: as TerminalText, but it stays one line, so its line breaks and tabs (which
+// only a name in it can bring) are written as \xNN too.
+std::string TerminalLine(std::string_view text);
+
 }  // namespace vantora

@@ -94,6 +94,12 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
       status = kFailed;
       continue;
     }
+    // A file it does not understand gets one line saying why, not a block of empty fields.
+    if (info.Kind == fkUnrecognized && !info.LicenceOnly) {
+      err << "Cannot read \"" << EscapedFileName(name) << "\": " << info.Unrecognized << ".\n";
+      status = kFailed;
+      continue;
+    }
     if (!first) out << '\n';
     first = false;
     out << "File: " << EscapedFileName(name) << '\n'
@@ -101,10 +107,11 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
         << "Comment: " << EscapedUtf8Field(info.Comment) << '\n';
     if (!info.Description.empty()) out << "Description: " << EscapedUtf8Field(info.Description) << '\n';
     out << "Size: " << info.FileSize << '\n' << "Entries: " << info.EntryCount << '\n';
-    if (info.Kind != fkUnrecognized && info.Kind != fkText) {
+    const bool flash = IsFlashKind(info.Kind) || info.LicenceOnly;
+    if (info.Kind != fkText && (info.Kind != fkUnrecognized || info.LicenceOnly)) {
       try {
         const auto variables = ListIncludedVariables(info.FileName, type_names);
-        out << (IsFlashKind(info.Kind) ? "Parts: " : "Included variables: ") << variables.size() << '\n';
+        out << (flash ? "Parts: " : "Included variables: ") << variables.size() << '\n';
         for (const auto& variable : variables) {
           // As get takes it: a variable of a file without a folder (a backup's ROM version too) is
           // named bare, not "\name".
@@ -113,7 +120,7 @@ int RunInfo(std::ostream& out, std::ostream& err, const std::vector<std::string>
           out << '\t' << EscapedCalcVariableName(shown) << '\t' << EscapedName(variable.TypeName) << '\n';
         }
       } catch (const std::exception& error) {
-        out << (IsFlashKind(info.Kind) ? "Parts" : "Included variables") << ": unreadable\n";
+        out << (flash ? "Parts" : "Included variables") << ": unreadable\n";
         err << ErrorText(error) << '\n';
         status = kFailed;
       }

@@ -118,9 +118,11 @@ int KeepAfterFailedSave(CliSession& session, TransferContext& context, PrivateTe
   return kFailed;
 }
 
-// Receives the rows into one file of the model's family.
+// Receives the rows into one file of the model's family; `saved_note`, when given, follows the
+// report of a written file.
 int ReceiveAndSave(CliSession& session, TransferContext& context, ConsoleView& view,
-                   const std::vector<VariableRow>& job, const std::string& output, bool store_folders) {
+                   const std::vector<VariableRow>& job, const std::string& output, bool store_folders,
+                   const char* saved_note = nullptr) {
   PrivateTempFiles temp;
   const bool all = ReceiveAll(context, temp.Paths(), job).All();
   // What did arrive is kept even when the calculator refused some of it; the finish report
@@ -132,6 +134,7 @@ int ReceiveAndSave(CliSession& session, TransferContext& context, ConsoleView& v
   if (!SaveAs92g(context, settings, output, false, comment, true)) {
     return KeepAfterFailedSave(session, context, temp, output, false, comment);
   }
+  if (saved_note != nullptr) session.err << saved_note << '\n';
   if (all) return kOk;
   session.err << "Only " << arrived << " of " << job.size() << " variable(s) arrived; they were saved into \""
               << EscapedFileName(output) << "\".\n";
@@ -258,6 +261,14 @@ int RunDir(CliSession& session, const std::vector<std::string>& args) {
   return kOk;
 }
 
+namespace {
+// Only the listing tells whether a variable is locked or archived; the header it is sent with
+// does not. The file has no word for "unknown", so its entry says neither: say so.
+constexpr const char* kAttributesUnknown =
+    "Whether it is locked or archived is unknown: the calculator's header does not say, and --type skipped the "
+    "listing. The file marks it as neither; get without --type keeps what the listing says.";
+}  // namespace
+
 int RunGet(CliSession& session, const std::vector<std::string>& args) {
   const CommandArgs parsed = ParseFor("get", args);
   std::optional<std::uint8_t> type;
@@ -282,7 +293,8 @@ int RunGet(CliSession& session, const std::vector<std::string>& args) {
       job.push_back(*row);
     }
   }
-  return ReceiveAndSave(session, context, view, job, parsed.output, parsed.store_folders);
+  return ReceiveAndSave(session, context, view, job, parsed.output, parsed.store_folders,
+                        type ? kAttributesUnknown : nullptr);
 }
 
 int RunRomVer(CliSession& session, const std::vector<std::string>& args) {

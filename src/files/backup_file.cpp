@@ -33,7 +33,7 @@ std::vector<std::uint8_t> ReadCheckedBackupFile(const std::filesystem::path& fil
                           start + "it is larger than a TI-92's memory could be. Nothing was sent.");
   if (bytes.size() < kTi92BackupHeaderSize + kChecksumSize) throw damaged("it is too short");
   if (!std::equal(kTi92Signature.begin(), kTi92Signature.end(), bytes.begin()) ||
-      bytes[kTi92EntryCountOffset] != 1 || bytes[kTypeField] != kBackupType) {
+      ReadTi92EntryCount(bytes, bytes.size()).count != 1 || bytes[kTypeField] != kBackupType) {
     throw damaged("its header does not name one backup");
   }
   if (Le32(bytes, kDataOffsetField) != kTi92BackupHeaderSize) throw damaged("its data does not start after the header");

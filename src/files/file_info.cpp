@@ -75,11 +75,23 @@ class FileBytes {
     return text;
   }
 
-  // A name field: only the zero bytes at its end are padding.
   std::string Name(std::uint64_t offset) {
-    std::string name = Run(offset, kTi92NameSize);
-    while (!name.empty() && name.back() == '\0') name.pop_back();
-    return name;
+    const std::string field = Run(offset, kTi92NameSize);
+    return Ti92NameField(Span(field), 0);
+  }
+
+  // The 16-bit entry count; EInOutError when its table does not fit in the file.
+  std::uint16_t EntryCount() {
+    const std::string header = Run(0, kTi92EntryTableOffset);
+    const Ti92EntryCount field = ReadTi92EntryCount(Span(header), size_);
+    if (!field.fits) {
+      throw EInOutError("\"" + path_.string() + "\" is damaged: " + Ti92EntryTableMisfit(field.count) + ".");
+    }
+    return field.count;
+  }
+
+  static std::span<const std::uint8_t> Span(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   }
 
   std::string Run(std::uint64_t offset, std::size_t length) {
@@ -202,6 +214,8 @@ void ClassifyFlash(VariableFileType& info) {
   const FlashHeader* main = MainPart(parts);
   if (main == nullptr) {
     info.Comment = "(licence only)";
+    info.Unrecognized = "it holds only a licence, which is never sent";
+    info.LicenceOnly = true;
     return;
   }
   info.Kind = main->type == kFlashOs ? fkFlashOs : main->type == kFlashApplication ? fkFlashApp : fkFlashCertificate;
@@ -228,6 +242,8 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
   Info.EntryCount = 0;
   Info.Kind = fkUnrecognized;
   Info.Family.reset();
+  Info.Unrecognized.clear();
+  Info.LicenceOnly = false;
 
   FileBytes file(Info.FileName);
   Info.FileSize = static_cast<std::int64_t>(file.Size());
@@ -251,13 +267,14 @@ bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter) {
     } else {
       Info.Kind = fkUnrecognized;
       Info.Comment = "(corrupted)";
+      Info.Unrecognized = file.Size() == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file";
     }
     return result;
   }
 
   Info.Family = FamilyOfFile(*family, Info.Extension);
   Info.Comment = TiToUtf8(file.Padded(kTi92CommentOffset, kTi92MaxCommentLength));
-  Info.EntryCount = file.At(kTi92EntryCountOffset);
+  Info.EntryCount = file.EntryCount();
   if (Info.EntryCount != 1) {
     Info.Kind = fkGroup;
     return result;
@@ -327,7 +344,7 @@ std::vector<IncludedVariable> ListIncludedVariables(const std::filesystem::path&
     }
     return list;
   }
-  const std::uint8_t count = file.At(kTi92EntryCountOffset);
+  const std::uint16_t count = file.EntryCount();
   std::string prefix;
   if (count == 1) prefix = file.Name(kTi92DefaultFolderOffset) + "\\";
   for (std::size_t i = 0; i < count; ++i) {

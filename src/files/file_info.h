@@ -52,6 +52,10 @@ struct VariableFileType {
   std::vector<std::string> Libraries;
   // Always Libraries.size(): a damaged table that ends early counts only the names it holds.
   std::uint8_t LibraryCount = 0;
+  // Why a file is fkUnrecognized ("it is empty", "it holds only a licence, ..."); empty otherwise.
+  std::string Unrecognized;
+  // A Flash file of licences only: read whole, but nothing in it is ever sent.
+  bool LicenceOnly = false;
 };
 
 inline constexpr bool IsFlashKind(std::uint8_t kind) {
@@ -71,7 +75,8 @@ struct FargoFilter {
 // A Flash file ("**TIFL**") has its headers checked as ReadFlashHeaders does (EFileFormatError
 // with the reason when damaged); its comment is the main part's name, version and model, its
 // entry count the number of parts, its family the main part's device; one that holds only a
-// licence is fkUnrecognized.
+// licence is fkUnrecognized. The entry count of a TI-92 file is checked against the file's size
+// (EInOutError when its table does not fit).
 // A single-variable file whose Fargo tables lead outside the file keeps what was read and
 // gets "**" after its comment. Returns false only for a Fargo file whose family is off.
 bool ReadFileInfo(VariableFileType& Info, const FargoFilter& filter = {});

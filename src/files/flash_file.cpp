@@ -11,6 +11,7 @@
 
 #include "files/bounded_read.h"
 #include "files/file_errors.h"
+#include "files/message_name.h"
 #include "files/file_family.h"
 #include "files/posix_file.h"
 
@@ -253,7 +254,7 @@ std::vector<std::uint8_t> FlashFileBytes(const std::vector<FlashPart>& parts) {
   std::vector<std::uint8_t> out;
   for (const FlashPart& part : parts) {
     if (part.header.name.size() > kFlashNameSize) {
-      throw EFileFormatError("The Flash name \"" + part.header.name + "\" is longer than " +
+      throw EFileFormatError("The Flash name \"" + MessageName(part.header.name) + "\" is longer than " +
                              std::to_string(kFlashNameSize) + " characters");
     }
     if (part.data.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -285,7 +286,8 @@ void WriteFlashFile(const std::filesystem::path& file, const std::vector<FlashPa
 }
 
 std::optional<std::string> FlashPartRefusal(const FlashHeader& part, const FlashTarget& calculator) {
-  const std::string what = "the " + FlashTypeText(part.type) + (part.name.empty() ? "" : " \"" + part.name + "\"");
+  const std::string what =
+      "the " + FlashTypeText(part.type) + (part.name.empty() ? "" : " \"" + MessageName(part.name) + "\"");
   if (!part.IsSent()) return what + " stays on the PC: a licence is never sent";
   if (part.type != kFlashOs && part.type != kFlashApplication && part.type != kFlashCertificate) {
     return what + " is nothing a calculator takes";

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 #include <exception>
+#include <system_error>
 #include <vector>
 
 #include "files/bounded_read.h"
@@ -51,6 +52,8 @@ struct ConvertedText {
   bool too_long = false;
   PcTextEncoding encoding = PcTextEncoding::Utf8;
   std::vector<UnknownCharacter> unknown;
+  // Control characters that have no place in a text variable, with their lines.
+  std::vector<UnknownCharacter> dropped;
 
   void Add(std::uint8_t byte) {
     if (bytes.size() == kMaxConvertedTextLength) {
@@ -61,11 +64,15 @@ struct ConvertedText {
   }
 
   void AddUnknown(char32_t code_point, std::size_t line) {
-    const auto known = std::find_if(unknown.begin(), unknown.end(),
-                                    [code_point](const UnknownCharacter& c) { return c.code_point == code_point; });
-    UnknownCharacter& entry = known != unknown.end() ? *known : unknown.emplace_back(UnknownCharacter{code_point, {}});
-    if (entry.lines.empty() || entry.lines.back() != line) entry.lines.push_back(line);
+    Note(unknown, code_point, line);
     Add(kReplacement);
+  }
+
+  static void Note(std::vector<UnknownCharacter>& list, char32_t code_point, std::size_t line) {
+    const auto known = std::find_if(list.begin(), list.end(),
+                                    [code_point](const UnknownCharacter& c) { return c.code_point == code_point; });
+    UnknownCharacter& entry = known != list.end() ? *known : list.emplace_back(UnknownCharacter{code_point, {}});
+    if (entry.lines.empty() || entry.lines.back() != line) entry.lines.push_back(line);
   }
 };
 
@@ -95,12 +102,12 @@ ConvertedText ConvertSource(const fs::path& source, ConvertProgress& progress) {
   struct stat info {};
   if (::fstat(handle.Get(), &info) != 0) throw ReadError(source, errno);
   const std::int64_t size = info.st_size;
-  if (static_cast<std::uintmax_t>(size) > kLargestTextSource) return ConvertedText{{}, true, {}, {}};
+  if (static_cast<std::uintmax_t>(size) > kLargestTextSource) return ConvertedText{{}, true, {}, {}, {}};
   progress.SetConvertMax(size);
   progress.SetConvertPosition(0);
 
   const std::string bytes = ReadWholeSource(handle, source, static_cast<std::size_t>(size));
-  if (bytes.size() > kLargestTextSource) return ConvertedText{{}, true, {}, {}};
+  if (bytes.size() > kLargestTextSource) return ConvertedText{{}, true, {}, {}, {}};
   PcTextReader reader(bytes);
   ConvertedText text;
   text.encoding = reader.Encoding();
@@ -129,7 +136,8 @@ ConvertedText ConvertSource(const fs::path& source, ConvertProgress& progress) {
       text.Add(*TiOverlinedByte(point));
       have_next = reader.Next(next);
     } else if (point < 0x20) {
-      // Control characters are dropped, as they always were.
+      // A text variable has no place for control characters: they are left out and named.
+      ConvertedText::Note(text.dropped, point, line);
     } else if (const auto byte = TiByteFor(point)) {
       text.Add(*byte);
     } else {
@@ -178,6 +186,14 @@ std::string EncodingWarning(const std::string& source_name) {
   return source_name + " is neither UTF-8 nor UTF-16 text with a byte-order mark; it was read as Latin-1.";
 }
 
+std::string DroppedLine(const std::string& source_name, const std::vector<UnknownCharacter>& dropped) {
+  std::string line = "In " + source_name + ", these control characters were left out: ";
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    line += (i > 0 ? "; " : "") + ControlCharacterName(dropped[i].code_point) + " in " + LineList(dropped[i].lines);
+  }
+  return line + ".";
+}
+
 std::string UnknownHeadline(const std::string& source_name) {
   return "\"" + source_name + "\" holds characters that the calculator's character set does not have:";
 }
@@ -190,6 +206,15 @@ std::string ReplacedLine(const std::string& source_name, const std::vector<Unkno
 }
 
 }  // namespace
+
+std::string ControlCharacterName(char32_t code_point) {
+  static constexpr std::array<const char*, 32> kNames{
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",  "VT",  "FF", "CR",  "SO",  "SI",
+      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS", "GS",  "RS",  "US"};
+  const std::string code = CodePointName(code_point);
+  if (code_point < kNames.size()) return std::string(kNames[code_point]) + " (" + code + ")";
+  return code;
+}
 
 std::vector<std::string> UnknownCharacterLines(const std::vector<UnknownCharacter>& unknown) {
   std::vector<std::string> lines;
@@ -233,15 +258,22 @@ std::string TextVariableName(const fs::path& source) {
 
 ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
                        const fs::path& source, const fs::path& dest, const std::string& comment,
-                       const std::string& dest_shown) {
+                       const std::string& dest_shown, TextNameFrom name_from) {
   FileWriterView& view = context.view;
   const std::string source_name = source.filename().string();
   const std::string dest_name = dest_shown.empty() ? dest.filename().string() : dest_shown;
   bool fallback_name = false;
   bool written = false;
   ConvertedText text;
+  // Written over its own source, the text would be gone before it was read.
+  std::error_code not_there;
+  if (std::filesystem::equivalent(source, dest, not_there)) {
+    view.AddReportLine("Cannot convert " + source_name + " into " + dest_name +
+                       ": it is the same file, and writing it would destroy the text. Nothing was written.");
+    return ConvertResult::Failed;
+  }
   try {
-    std::string name = TextVariableName(source);
+    std::string name = TextVariableName(name_from == TextNameFrom::Dest ? dest : source);
     if (name.empty()) {
       name = kFallbackTextName;
       fallback_name = true;
@@ -273,11 +305,13 @@ ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings&
   if (written) {
     std::string line = source_name + " was successfully converted to " + dest_name + ".";
     if (fallback_name) {
-      line += std::string(" Its name has no letters A to Z, so the variable is called \"") + kFallbackTextName +
-              "\".";
+      const fs::path& named_after = name_from == TextNameFrom::Dest ? dest : source;
+      line += " The name of " + named_after.filename().string() + " has no letters A to Z, so the variable is called \"" +
+              kFallbackTextName + "\".";
     }
     view.AddReportLine(line);
     if (!text.unknown.empty()) view.AddReportLine(ReplacedLine(source_name, text.unknown));
+    if (!text.dropped.empty()) view.AddReportLine(DroppedLine(source_name, text.dropped));
   }
   return written ? ConvertResult::Written : ConvertResult::NotSaved;
 }

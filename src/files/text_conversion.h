@@ -83,8 +83,17 @@ enum class ConvertResult {
 };
 // `dest_shown` names what was written in the report ("a TI-89 text variable" for a file that is
 // only a step on the way); dest's own name when empty.
+// The variable is named after the source, or after dest where the person chose dest's name.
+// A dest that is the source itself (the same file, through a link too) is refused before
+// anything is read. Control characters left out of the text (tab, escape ...) are named in
+// the report.
+enum class TextNameFrom { Source, Dest };
 ConvertResult Txtto92g(const FileWriterContext& context, const FileSaveSettings& settings, ConvertProgress& progress,
                        const std::filesystem::path& source, const std::filesystem::path& dest,
-                       const std::string& comment, const std::string& dest_shown = {});
+                       const std::string& comment, const std::string& dest_shown = {},
+                       TextNameFrom name_from = TextNameFrom::Source);
+
+// "TAB (U+0009)", "ESC (U+001B)": a control character by its short name and code.
+std::string ControlCharacterName(char32_t code_point);
 
 }  // namespace vantora

@@ -23,9 +23,18 @@ std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, s
 }
 
 std::string Ti92NameField(std::span<const std::uint8_t> bytes, std::size_t at) {
-  auto field = bytes.subspan(at, kTi92NameSize);
-  while (!field.empty() && field.back() == 0) field = field.first(field.size() - 1);
-  return std::string(field.begin(), field.end());
+  return Ti92TextField(bytes, at, kTi92NameSize);
+}
+
+Ti92EntryCount ReadTi92EntryCount(std::span<const std::uint8_t> header, std::uint64_t file_size) {
+  Ti92EntryCount field;
+  field.count = Ti92Le16(header, kTi92EntryCountOffset);
+  field.fits = file_size >= kTi92EntryTableOffset + kTi92EntrySize * std::uint64_t{field.count} + 4;
+  return field;
+}
+
+std::string Ti92EntryTableMisfit(std::uint16_t count) {
+  return "its table of " + std::to_string(count) + " entries does not fit in the file";
 }
 
 namespace {
@@ -60,7 +69,8 @@ Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw) {
   layout.family = *FamilyOfSignature(bytes);
   layout.default_folder = Ti92NameField(bytes, kTi92DefaultFolderOffset);
   layout.comment = Ti92TextField(bytes, kTi92CommentOffset, kTi92CommentSize);
-  layout.entry_count = bytes[kTi92EntryCountOffset];
+  // The table's fit (and the marker's after it) is checked below, as a file cut short.
+  layout.entry_count = ReadTi92EntryCount(bytes, bytes.size()).count;
 
   const std::size_t count = layout.entry_count;
   const std::size_t table_end = kTi92EntryTableOffset + kTi92EntrySize * count;

@@ -72,7 +72,7 @@ struct Ti92FileLayout {
   FileFamily family = FileFamily::Ti92;  // by signature alone
   std::string default_folder;
   std::string comment;
-  std::uint16_t entry_count = 0;  // the byte at 0x3A, the only one readers use
+  std::uint16_t entry_count = 0;
   std::vector<Ti92FileEntry> entries;
   std::uint32_t end_offset = 0;
   bool marker_ok = false;
@@ -87,8 +87,19 @@ std::uint16_t Ti92Le16(std::span<const std::uint8_t> bytes, std::size_t at);
 std::uint32_t Ti92Le32(std::span<const std::uint8_t> bytes, std::size_t at);
 // A zero-padded text field; without a zero byte it fills the whole field.
 std::string Ti92TextField(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width);
-// A zero-padded name field: only the zero bytes at its end are padding.
+// An 8-byte name field: the name ends at its first zero byte. Other software leaves bytes
+// after that zero ("group", 0, "fi"); they are no part of the name.
 std::string Ti92NameField(std::span<const std::uint8_t> bytes, std::size_t at);
+
+// The entry count, 16 bits at 0x3A, read from a header of at least kTi92EntryTableOffset bytes,
+// and whether the table of that many entries and the EndOffset after it fit in the file.
+struct Ti92EntryCount {
+  std::uint16_t count = 0;
+  bool fits = false;
+};
+Ti92EntryCount ReadTi92EntryCount(std::span<const std::uint8_t> header, std::uint64_t file_size);
+// Why a count that does not fit is refused: "its table of 300 entries does not fit in the file".
+std::string Ti92EntryTableMisfit(std::uint16_t count);
 
 Ti92FileLayout ReadTi92File(std::span<const std::uint8_t> bytes, bool raw);
 

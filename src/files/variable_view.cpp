@@ -99,7 +99,11 @@ EntryTable ReadEntryTable(const RangedFile& in, const fs::path& file) {
   if (!FamilyOfSignature(header)) {
     throw EFileFormatError("Not a TI-92 file: \"" + file.string() + "\" does not begin with \"**TI92**\"");
   }
-  const std::size_t count = header[kTi92EntryCountOffset];
+  const Ti92EntryCount count_field = ReadTi92EntryCount(header, size);
+  if (!count_field.fits) {
+    throw EFileFormatError("Not a TI-92 file: \"" + file.string() + "\": " + Ti92EntryTableMisfit(count_field.count));
+  }
+  const std::size_t count = count_field.count;
   const auto table = in.Read(kTi92EntryTableOffset, kTi92EntrySize * count);
   EntryTable result;
   for (std::size_t i = 0; i < count; ++i) {

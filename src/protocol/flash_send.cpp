@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/flash_file.h"
+#include "files/message_name.h"
 #include "link/host_services.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
@@ -24,7 +25,7 @@ void SendFlashFile(TransferContext& context, const std::filesystem::path& file, 
     const auto size = static_cast<std::int64_t>(part.data.size());
     view.SetProgressMax(ProgressBar::Variable, size);
     view.SetProgressPosition(ProgressBar::Variable, 0);
-    ShowStatus(context, "Sending " + FlashTypeText(part.header.type) + " " + part.header.name + " (" +
+    ShowStatus(context, "Sending " + FlashTypeText(part.header.type) + " " + MessageName(part.header.name) + " (" +
                             std::to_string(size) + " bytes)");
     const FlashItem item{part.header.type, part.header.name, part.header.hardware_id, part.data};
     SendFlashItem(context.link, model, item, [&](std::size_t done) {

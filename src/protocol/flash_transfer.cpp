@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/file_errors.h"
+#include "files/message_name.h"
 #include "link/tti92.h"
 #include "protocol/calc_model.h"
 #include "protocol/exceptions.h"
@@ -16,8 +17,8 @@ namespace {
 std::string ItemText(const FlashItem& item) {
   switch (item.type) {
     case kTypeOperatingSystem: return "the operating system";
-    case kTypeCertificate: return "the certificate \"" + item.name + "\"";
-    default: return "the application \"" + item.name + "\"";
+    case kTypeCertificate: return "the certificate \"" + MessageName(item.name) + "\"";
+    default: return "the application \"" + MessageName(item.name) + "\"";
   }
 }
 
@@ -92,10 +93,10 @@ void SendFlashItem(TTI92& link, const CalcModel& model, const FlashItem& item, c
 
 Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::string& name,
                               const FlashProgress& progress) {
-  const std::string what = "The application \"" + name + "\"";
+  const std::string what = "The application \"" + MessageName(name) + "\"";
   SendPacket(link, packets::Request(model, kTypeApplication, name));
   if (!GetAcceptingAck(link)) {
-    throw ECalculatorError("The calculator did not send the application \"" + name +
+    throw ECalculatorError("The calculator did not send the application \"" + MessageName(name) +
                            "\": it does not have it or will not send it.");
   }
   const Packet header = ReadWholePacket(link, what + "'s header");

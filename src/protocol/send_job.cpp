@@ -17,6 +17,7 @@
 #include "files/posix_file.h"
 #include "files/file_info.h"
 #include "files/flash_file.h"
+#include "files/message_name.h"
 #include "files/text_conversion.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
@@ -112,7 +113,7 @@ std::optional<std::string> ProgramRefusal(const fs::path& file, FileFamily famil
   const TypeNameTable no_names{};
   for (const IncludedVariable& variable : ListIncludedVariables(file, no_names)) {
     if (variable.Type != kTypeAssemblyProgram) continue;
-    return "the assembly program " + variable.Name + " is made for the " + FamilyName(family) +
+    return "the assembly program " + MessageName(variable.Name) + " is made for the " + FamilyName(family) +
            " and does not run on the " + std::string(model.name);
   }
   return std::nullopt;
@@ -133,7 +134,7 @@ std::optional<std::string> RefusalFor(const fs::path& listed, const VariableFile
     return FlashFileRefusal(ReadFlashFile(info.FileName), FlashTarget{calculator.calc_id, std::nullopt});
   }
   if (info.Kind < fkFargo2Library) {
-    return info.FileSize == 0 ? "it is empty" : "it is neither a TI-92 file nor a text file";
+    return info.Unrecognized.empty() ? std::string("it is neither a TI-92 file nor a text file") : info.Unrecognized;
   }
   if (IsFargoProgram(info.Kind) || info.Kind == fkFargo1Library || info.Kind == fkFargo2Library) {
     const CalcModel& calculator = model();

@@ -9,6 +9,7 @@
 
 #include "files/bounded_read.h"
 #include "files/file_errors.h"
+#include "files/message_name.h"
 #include "files/ti92_file_format.h"
 #include "link/exceptions.h"
 #include "link/host_services.h"
@@ -55,7 +56,7 @@ std::string SentName(const std::string& prefix, const SendEntry& entry) {
 }
 
 std::string EntryText(const SendEntry& entry) {
-  return "its entry " + std::to_string(entry.number) + " (\"" + entry.name + "\")";
+  return "its entry " + std::to_string(entry.number) + " (\"" + MessageName(entry.name) + "\")";
 }
 
 // Reads the entry table with its full 16-bit count and 32-bit offsets and checks that every
@@ -63,23 +64,20 @@ std::string EntryText(const SendEntry& entry) {
 SendPlan ReadPlan(const Bytes& bytes, const std::string& file) {
   const auto file_size = static_cast<std::int64_t>(bytes.size());
   if (bytes.size() < kCountFieldEnd) Refuse(file, "it is too short for a TI-92 file");
-  const std::size_t count =
-      bytes[kTi92EntryCountOffset] | static_cast<std::size_t>(bytes[kTi92EntryCountOffset + 1]) << 8;
+  const Ti92EntryCount count_field = ReadTi92EntryCount(bytes, bytes.size());
+  if (!count_field.fits) Refuse(file, Ti92EntryTableMisfit(count_field.count));
+  const std::size_t count = count_field.count;
   const std::size_t table_end = kTi92EntryTableOffset + kTi92EntrySize * count;
-  // The EndOffset follows the table.
-  if (bytes.size() < table_end + 4) {
-    Refuse(file, "its table of " + std::to_string(count) + " entries does not fit in the file");
-  }
   const auto data_begin = static_cast<std::int64_t>(table_end + 4);
 
   SendPlan plan;
-  plan.default_folder = Ti92TextField(bytes, kTi92DefaultFolderOffset, kTi92NameSize);
+  plan.default_folder = Ti92NameField(bytes, kTi92DefaultFolderOffset);
   std::int64_t start = static_cast<std::int64_t>(Ti92Le32(bytes, kTi92EntryTableOffset)) + 6;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * k;
     SendEntry entry;
     entry.number = k + 1;
-    entry.name = Ti92TextField(bytes, at + 4, kTi92NameSize);
+    entry.name = Ti92NameField(bytes, at + 4);
     entry.type = bytes[at + 12];
     entry.attribute = bytes[at + 13];
     entry.start = start;
@@ -124,7 +122,7 @@ std::uint8_t AnnouncedType(const CalcModel& model, const SendEntry& entry) {
 
 bool Declined(TransferContext& context, const std::string& name, std::uint16_t status) {
   ShowStatus(context, "Variable refused by the calculator");
-  context.view.AddReportLine("The calculator refused the variable " + name + " (it answered with status " +
+  context.view.AddReportLine("The calculator refused the variable " + MessageName(name) + " (it answered with status " +
                              AckStatusText(status) + ").");
   return false;
 }
@@ -137,7 +135,7 @@ void ReadFinalAck(TransferContext& context, const std::string& name, std::size_t
   } catch (const EDeviceUnavailable&) {
     throw;
   } catch (const ELinkError&) {
-    context.view.AddReportLine("The calculator did not confirm the end of " + name +
+    context.view.AddReportLine("The calculator did not confirm the end of " + MessageName(name) +
                                "; it had taken the variable, so it is counted as sent.");
   }
 }
@@ -171,7 +169,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
     if (skip.data.empty() || skip.length > kLongestSkipData) throw ECalculatorError(kSendCtsMissing);
     link.SendAck();
     ShowStatus(context, "Variable refused by the calculator");
-    context.view.AddReportLine("The calculator refused the variable " + name +
+    context.view.AddReportLine("The calculator refused the variable " + MessageName(name) +
                                " (memory full, or the variable is locked or archived).");
     return false;
   }
@@ -192,7 +190,7 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
   view.SetProgressPosition(ProgressBar::Variable, 0);
   const std::int64_t step = std::max<std::int64_t>(1, (size / 100) * 2);
   std::int64_t last_mark = 0;
-  ShowStatus(context, "Sending data for " + name + " (" + std::to_string(size) + " bytes)");
+  ShowStatus(context, "Sending data for " + MessageName(name) + " (" + std::to_string(size) + " bytes)");
   link.SendBlock(packet, [&](std::size_t sent) {
     // The bars stop at the bytes j with j mod step = 1 (none when step is 1), at the last one
     // gone, however many the link reports at once.

@@ -71,7 +71,8 @@ std::vector<Entry> ReadEntries(const Bytes& bytes, const std::string& what) {
         return std::equal(signature, signature + kSignatureSize, bytes.begin());
       });
   if (!signed_ok) throw SimError(what + " is not a variable file of the TI-92 family");
-  const std::size_t count = bytes[kEntryCountAt];
+  // 16 bits: a group of 300 variables is not one of 44.
+  const std::size_t count = Le16(bytes, kEntryCountAt);
   // The table, the end offset and the 0xA5 0x5A marker.
   if (bytes.size() < kEntryTableAt + kEntrySize * count + 6) {
     throw SimError(what + " is cut short in its entry table");

@@ -225,7 +225,9 @@ void Wizard::ConvertStep() {
 void Wizard::ConvertAndMoveOn(const std::string& comment) {
   // A writer that failed has said so; the wizard still moves on. A text that could not be
   // converted, or whose characters the person would not have replaced, keeps the page.
-  const ConvertResult result = Txtto92g(context_, SaveOptions(), view_, convert_file_, convert_to_, comment);
+  // The variable takes the name the person chose for the file.
+  const ConvertResult result =
+      Txtto92g(context_, SaveOptions(), view_, convert_file_, convert_to_, comment, {}, TextNameFrom::Dest);
   if (result == ConvertResult::Written || result == ConvertResult::NotSaved) ClickNextButton();
 }
 

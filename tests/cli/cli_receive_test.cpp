@@ -145,7 +145,12 @@ TEST_F(CliReceive, GetWithATypeAsksAtOnce) {
     const auto get = Cli({"get", "main\\abc", "--type", type, "-o", Path("out.92t"), "--comment", "hi"});
     EXPECT_EQ(get.status, 0) << get.err;
     EXPECT_EQ(ReadFile(Path("out.92t")), original);
+    // Only the listing says whether it is locked or archived: the report says that is unknown.
+    EXPECT_NE(get.err.find("Whether it is locked or archived is unknown"), std::string::npos) << get.err;
   }
+  const auto listed = Cli({"get", "main\\abc", "-o", Path("listed.92t"), "--comment", "hi"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.err.find("unknown"), std::string::npos) << listed.err;
   const auto bad = Cli({"get", "main\\abc", "--type", "textfile", "-o", Path("x.92t")});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--type takes a type name"), std::string::npos) << bad.err;

@@ -123,6 +123,56 @@ TEST_F(ConvertCommandTest, WriterFailureIsShownOnStandardError) {
       << err_.str();
 }
 
+// The person names the file, and with it the variable: shop.89t holds "shop", whatever the text
+// file was called.
+TEST_F(ConvertCommandTest, NamesTheVariableAfterTheTarget) {
+  const fs::path source = Source("list.txt", "milk");
+  ASSERT_EQ(Run({source.string(), (dir_ / "shop.89t").string(), "--comment", ""}), 0) << err_.str();
+  EXPECT_EQ(ReadTi92File(ReadFile(dir_ / "shop.89t"), false).entries.at(0).name, "shop");
+
+  out_.str("");
+  ASSERT_EQ(Run({source.string(), (dir_ / "2024.92t").string(), "--comment", ""}), 0) << err_.str();
+  EXPECT_EQ(ReadTi92File(ReadFile(dir_ / "2024.92t"), false).entries.at(0).name, "textfile");
+  EXPECT_NE(out_.str().find("The name of 2024.92t has no letters A to Z"), std::string::npos) << out_.str();
+}
+
+// A target that is the source itself, by any path to it, is refused before the text is read:
+// the text stays as it was.
+TEST_F(ConvertCommandTest, RefusesToWriteOverItsOwnSource) {
+  const fs::path source = Source("a.txt", "keep me");
+  fs::create_symlink(source, dir_ / "link.92t");
+  fs::create_hard_link(source, dir_ / "hard.92t");
+  fs::create_directory(dir_ / "sub");
+  const std::vector<fs::path> targets{source, dir_ / "link.92t", dir_ / "hard.92t", dir_ / "sub" / ".." / "a.txt"};
+  for (const fs::path& target : targets) {
+    SCOPED_TRACE(target.string());
+    err_.str("");
+    out_.str("");
+    EXPECT_EQ(Run({source.string(), target.string(), "--comment", "x"}), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(err_.str().find("it is the same file, and writing it would destroy the text. Nothing was written."),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(ReadFile(source), (Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.92t"));
+  }
+}
+
+// Tab, vertical tab, escape and the other control characters have no place in a text variable:
+// they are left out, and the report names them with their lines.
+TEST_F(ConvertCommandTest, NamesTheControlCharactersItLeavesOut) {
+  using namespace std::string_literals;
+  const fs::path dest = dir_ / "c.92t";
+  ASSERT_EQ(Run({Source("c.txt", "a\tb\vc\x1B" "d\nx\ty\0"s).string(), dest.string(), "--comment", ""}), 0)
+      << err_.str();
+  EXPECT_EQ(out_.str(),
+            "c.txt was successfully converted to c.92t.\n"
+            "In c.txt, these control characters were left out: TAB (U+0009) in lines 1, 2; VT (U+000B) in line 1; "
+            "ESC (U+001B) in line 1; NUL (U+0000) in line 2.\n");
+  const Bytes data{0x00, 0x01, 0x20, 'a', 'b', 'c', 'd', 0x0D, 0x20, 'x', 'y', 0x00, 0xE0};
+  EXPECT_EQ(ReadTi92File(ReadFile(dest), false).blocks.at(0).bytes, data);
+}
+
 TEST_F(ConvertCommandTest, ArgumentsItCannotUseAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases{
       {},

@@ -53,6 +53,8 @@ TEST(EscapedText, WritesEveryControlByteAsHexAndKeepsTheRest) {
       {"message C1", TerminalText, "a\x9B" "2J \xC2\x9B \xC3\xA9 \xE2\x82\xAC",
        "ay\u0305" "2J \\xC2\\x9B \xC3\xA9 \xE2\x82\xAC"},
       {"a calculator's name in a message", TerminalText, "did not send main\\\x88.", "did not send main\\\u03B8."},
+      // A progress line stays one line, whatever a name in it holds.
+      {"progress line", TerminalLine, "Sending a\rb\x1B[2J\n\t\x88", "Sending a\\x0Db\\x1B[2J\\x0A\\x09\u03B8"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(row.escape(row.text), row.shown) << row.what;

@@ -175,7 +175,7 @@ TEST_F(FilesCommandsTest, LsAndInfoEscapeNamesFromDiskAndFromFiles) {
   const auto info = Call(RunInfo, {(Files() / "g\x1B[2J.92g").string()});
   EXPECT_EQ(info.status, 0) << info.err;
   for (const std::string& line : {"File: " + Files().string() + "/g\\x1B[2J.92g\n", "Comment: ⬆]0;x\\x07\n"s,
-                                 "\tmy̅\\a\\x00b\ttext\n"s, "\tmy̅\\b\\x5Cc\ttext\n"s}) {
+                                 "\tmy̅\\a\ttext\n"s, "\tmy̅\\b\\x5Cc\ttext\n"s}) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
   }
 }
@@ -207,13 +207,54 @@ TEST_F(FilesCommandsTest, InfoAndLsOfFlashFiles) {
   EXPECT_NE(ls.out.find("cut.89u\t"), std::string::npos) << ls.out;
 }
 
-TEST_F(FilesCommandsTest, InfoOfADamagedEntryTable) {
-  Put("lie.92g", test::Ti92File({{"a", 0x0B}}, {1}, "x", "main", 200));
-  const auto run = Call(RunInfo, {(Files() / "lie.92g").string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("Type: Groupfile (99)\n"), std::string::npos);
-  EXPECT_NE(run.out.find("Included variables: unreadable\n"), std::string::npos);
-  EXPECT_NE(run.err.find("lie.92g"), std::string::npos);
+// A file info does not understand is one line saying why on standard error and exit 1, never a
+// block of empty fields; a licence-only Flash file is understood and described.
+TEST_F(FilesCommandsTest, InfoOfAFileItCannotReadSaysWhy) {
+  test::FileBytes fifty_two{'*', '*', 'T', 'I', '9', '2', '*', '*'};
+  fifty_two.resize(52, 'x');
+  const std::string junk_text = "not a calculator file";
+  struct Case {
+    std::string name;
+    test::FileBytes bytes;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"empty.92p", {}, "\": it is empty."},
+      {"junk.bin", test::FileBytes(junk_text.begin(), junk_text.end()), "\": it is neither a TI-92 file nor a text file."},
+      {"short.92p", fifty_two, "\": it is neither a TI-92 file nor a text file."},
+      {"lie.92g", test::Ti92File({{"a", 0x0B}}, {1}, "x", "main", 200),
+       "\" is damaged: its table of 200 entries does not fit in the file."},
+      {"wide.92g", test::Ti92File({{"a", 0x0B}}, {1}, "x", "main", 257),
+       "\" is damaged: its table of 257 entries does not fit in the file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.bytes);
+    const std::string path = (Files() / c.name).string();
+    const auto run = Call(RunInfo, {path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string lead = c.reason.starts_with("\":") ? "Cannot read \"" : "\"";
+    EXPECT_EQ(run.err, lead + path + c.reason + "\n");
+  }
+
+  FlashPart licence{{"Lic", 1, 0, 0x98, kFlashLicence, 0, 0}, {1, 2, 3}};
+  WriteFlashFile(Files() / "lic.89k", {licence});
+  const auto run = Call(RunInfo, {(Files() / "lic.89k").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Comment: (licence only)\nSize: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Parts: 1\n\tLic\tlicence\n"), std::string::npos) << run.out;
+}
+
+// The count is 16 bits: a group of 300 is neither 44 entries nor damaged.
+TEST_F(FilesCommandsTest, InfoCountsEveryEntryOfALargeGroup) {
+  std::vector<test::FixtureEntry> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back({"v" + std::to_string(i), 0x00});
+  Put("big.92g", test::Ti92File(entries, {7}, "many"));
+  const auto run = Call(RunInfo, {(Files() / "big.92g").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Entries: 300\nIncluded variables: 300\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\tv299\texpression\n"), std::string::npos) << run.out;
 }
 
 TEST_F(FilesCommandsTest, ArgumentProblemsAreUsageErrors) {

@@ -31,16 +31,17 @@ inline void PutLe32(FileBytes& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// A TI-92 file whose entries all carry `data` (folder entries carry none). The entry count byte
-// can be given apart from the table to make damaged files.
+// A TI-92 file whose entries all carry `data` (folder entries carry none). The 16-bit entry
+// count can be given apart from the table to make damaged files.
 inline FileBytes Ti92File(const std::vector<FixtureEntry>& entries, const FileBytes& data,
                           const std::string& comment = "", const std::string& folder = "main",
                           int count_byte = -1) {
   FileBytes out{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
   PutName(out, folder, 8);
   PutName(out, comment, 40);
-  out.push_back(static_cast<std::uint8_t>(count_byte < 0 ? entries.size() : static_cast<std::size_t>(count_byte)));
-  out.push_back(0);
+  const std::size_t count = count_byte < 0 ? entries.size() : static_cast<std::size_t>(count_byte);
+  out.push_back(static_cast<std::uint8_t>(count));
+  out.push_back(static_cast<std::uint8_t>(count >> 8));
   std::size_t variables = 0;
   for (const auto& entry : entries) variables += entry.type == 0x1F ? 0 : 1;
   const std::size_t block = data.size() + 8;

@@ -351,6 +351,55 @@ TEST_F(FileInfoTest, IncludedVariablesOfATableBeyondTheFileThrow) {
   EXPECT_THROW(ListIncludedVariables(lying, Names()), EInOutError);
 }
 
+// Other software leaves bytes after the zero that ends a name: they are no part of it.
+TEST_F(FileInfoTest, IncludedNamesEndAtTheirFirstZero) {
+  using V = std::vector<IncludedVariable>;
+  const auto group = Write("g.92g", Ti92File({{std::string("group\0fi", 8), 0x1F},
+                                             {std::string("data\0\0f", 7), 0x0B},
+                                             {std::string("str\0\x0F", 5), 0x00}},
+                                            {1, 2}));
+  EXPECT_EQ(ListIncludedVariables(group, Names()),
+            (V{{"group\\data", "text", 0x0B}, {"group\\str", "expression", 0x00}}));
+  const auto single = Write("s.92t", test::SingleFile(0x0B, {1, 2}, "", std::string("main\0\0\x0F", 7)));
+  EXPECT_EQ(ListIncludedVariables(single, Names()), (V{{"main\\var", "text", 0x0B}}));
+}
+
+// The count is 16 bits at 0x3A, and a count whose table the file cannot hold is damage, not a
+// smaller group.
+TEST_F(FileInfoTest, TheEntryCountIsReadWholeAndCheckedAgainstTheSize) {
+  struct Case {
+    std::size_t entries;
+    int count;  // as written; -1: the number of entries
+    std::optional<std::size_t> read;  // nothing: EInOutError
+  };
+  const std::vector<Case> cases{
+      {300, -1, 300}, {256, -1, 256}, {257, -1, 257}, {2, 300, std::nullopt}, {1, 257, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries, count " + std::to_string(c.count));
+    std::vector<test::FixtureEntry> entries;
+    for (std::size_t i = 0; i < c.entries; ++i) entries.push_back({"v" + std::to_string(i), 0x00});
+    VariableFileType info;
+    info.FileName = Write("g.92g", Ti92File(entries, {7}, "many", "main", c.count));
+    if (!c.read) {
+      try {
+        ReadFileInfo(info);
+        ADD_FAILURE() << "read without complaint";
+      } catch (const EInOutError& error) {
+        EXPECT_NE(error.Message().find("entries does not fit in the file"), std::string::npos) << error.Message();
+      }
+      EXPECT_THROW(ListIncludedVariables(info.FileName, Names()), EInOutError);
+      continue;
+    }
+    ReadFileInfo(info);
+    EXPECT_EQ(info.Kind, fkGroup);
+    EXPECT_EQ(info.EntryCount, static_cast<std::int32_t>(*c.read));
+    const auto listed = ListIncludedVariables(info.FileName, Names());
+    ASSERT_EQ(listed.size(), *c.read);
+    EXPECT_EQ(listed.back().Name, "v" + std::to_string(*c.read - 1));
+  }
+}
+
 TEST(SizeText, Boundaries) {
   const std::vector<std::pair<std::int64_t, std::string>> cases{
       {0, "0 b"},          {1023, "1023 b"},        {1024, "1 kb"},          {2047, "1 kb"},

@@ -223,6 +223,10 @@ TEST(FlashTargetCheck, EachKindOfPartGoesOnlyWhereItBelongs) {
        "(hardware 1)"},
       {App89(), ti92, "the calculator is a TI-92, which has no Flash memory"},
       {Licence(), ti89, "the licence \"License\" stays on the PC: a licence is never sent"},
+      // A name's line breaks and escapes cannot split the message or reach a terminal as such.
+      {Part("X\nY\r\x1B[2J", 0x98, kFlashOs, 3, Data(kFlashOsDataStart, 8)), titanium,
+       "the operating system \"X\\x0AY\\x0D\\x1B[2J\" is made for the TI-89 (hardware 3), and the calculator is a "
+       "TI-89 Titanium (hardware 9)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FlashPartRefusal(c.part.header, c.calculator), c.refusal)

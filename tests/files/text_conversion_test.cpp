@@ -275,8 +275,9 @@ TEST_F(TextConversionTest, EntryIsNamedAfterTheSource) {
 TEST_F(TextConversionTest, NameWithoutLettersGetsAUsableNameAndSaysSo) {
   ASSERT_TRUE(Convert(Source("1999.txt", {'x'})));
   ExpectFile(kFallbackTextName, {'x'});
-  EXPECT_EQ(view_.report, (std::vector<std::string>{"1999.txt was successfully converted to out.92t. Its name has no "
-                                                    "letters A to Z, so the variable is called \"textfile\"."}));
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"1999.txt was successfully converted to out.92t. The name of "
+                                                    "1999.txt has no letters A to Z, so the variable is called "
+                                                    "\"textfile\"."}));
 }
 
 // --- length limit --------------------------------------------------------------------------
@@ -426,10 +427,16 @@ TEST_F(TextConversionTest, WriterFailureIsShownByTheWriterAndNotReportedAsSucces
   EXPECT_TRUE(view_.report.empty());
 }
 
-TEST_F(TextConversionTest, SourceMayBeTheTarget) {
-  dest_ = Source("self.txt", {'a', 0x0D, 0x0A, 'b'});
-  ASSERT_TRUE(Convert(dest_));
-  ExpectFile("self", {'a', 0x0D, 0x20, 'b'});
+// Written over its source, the text would be lost: refused before it is read or a comment asked.
+TEST_F(TextConversionTest, TheSourceIsNeverTheTarget) {
+  const Bytes text{'a', 0x0D, 0x0A, 'b'};
+  dest_ = Source("self.txt", text);
+  EXPECT_EQ(Outcome(dest_, ""), ConvertResult::Failed);
+  EXPECT_EQ(ReadFile(dest_), text);
+  EXPECT_EQ(view_.report, (std::vector<std::string>{"Cannot convert self.txt into self.txt: it is the same file, and "
+                                                    "writing it would destroy the text. Nothing was written."}));
+  EXPECT_TRUE(view_.comment_questions.empty());
+  EXPECT_TRUE(host_.messages.empty());
 }
 
 }  // namespace

@@ -114,7 +114,6 @@ TEST(ReadTi92File, EverySignatureAndItsAttributes) {
 
 TEST(ReadTi92File, ReportsWhatDoesNotMatchWithoutFailing) {
   Bytes file = GroupFile();
-  file[0x3B] = 0x01;                 // only the byte at 0x3A counts
   file[0x3C + 16 * 5 + 4] = 0x00;    // marker
   file[file.size() - 2] = 0x55;      // c's checksum
   const Ti92FileLayout layout = ReadTi92File(file, false);
@@ -124,14 +123,61 @@ TEST(ReadTi92File, ReportsWhatDoesNotMatchWithoutFailing) {
   EXPECT_EQ(layout.blocks[2].computed_checksum, 9);
 }
 
-// A zero inside a name is part of it; a comment still ends at its first zero.
-TEST(ReadTi92File, OnlyTheZerosAtTheEndOfANameArePadding) {
+// Other software leaves bytes after the zero that ends a name; like a comment, a name ends there.
+TEST(ReadTi92File, ANameEndsAtItsFirstZero) {
   Bytes file = GroupFile();
   file[0x3C + 16 + 4 + 2] = 'z';  // entry "a" becomes a, zero, z
   file[0x12 + 5] = 0;             // "three of them" cut after "three"
   const Ti92FileLayout layout = ReadTi92File(file, false);
-  EXPECT_EQ(layout.entries.at(1).name, std::string("a\0z", 3));
+  EXPECT_EQ(layout.entries.at(1).name, "a");
   EXPECT_EQ(layout.comment, "three");
+}
+
+// The count is 16 bits: 256 is not 0, 257 not 1, and a count whose table the file cannot hold is
+// told apart from one it can.
+TEST(ReadTi92EntryCount, ReadsBothBytesAndChecksTheFileSize) {
+  struct Case {
+    std::uint16_t count;
+    std::uint64_t file_size;
+    bool fits;
+  };
+  const std::vector<Case> cases{
+      {1, 0x3C + 16 + 4, true},       {1, 0x3C + 16 + 3, false},    {256, 0x3C + 16 * 256 + 4, true},
+      {257, 0x3C + 16 * 257 + 3, false}, {300, 0x3C + 16 * 300 + 4, true}, {0xFFFF, 1024, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    Bytes header(0x3C, 0);
+    header[0x3A] = static_cast<std::uint8_t>(c.count);
+    header[0x3B] = static_cast<std::uint8_t>(c.count >> 8);
+    const Ti92EntryCount field = ReadTi92EntryCount(header, c.file_size);
+    EXPECT_EQ(field.count, c.count);
+    EXPECT_EQ(field.fits, c.fits);
+  }
+}
+
+// 300 single-byte expressions: every entry is read, not the 44 of the count's low byte.
+TEST(ReadTi92File, ReadsAllEntriesOfALargeGroup) {
+  Bytes file;
+  Text(file, "**TI92**", 8);
+  file.insert(file.end(), {0x01, 0x00});
+  Text(file, "main", 8);
+  Text(file, "", 40);
+  file.insert(file.end(), {0x2C, 0x01});
+  const std::uint32_t data = 0x3C + 16 * 300 + 6;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    Le32(file, data + 9 * i);
+    Text(file, "v" + std::to_string(i), 8);
+    file.insert(file.end(), {0x00, 0x00, 0x00, 0x00});
+  }
+  Le32(file, data + 9 * 300);
+  file.insert(file.end(), {0xA5, 0x5A});
+  for (int i = 0; i < 300; ++i) file.insert(file.end(), {0, 0, 0, 0, 0x00, 0x01, 0x07, 0x07, 0x00});
+  const Ti92FileLayout layout = ReadTi92File(file, false);
+  EXPECT_EQ(layout.entry_count, 300);
+  ASSERT_EQ(layout.blocks.size(), 300u);
+  EXPECT_EQ(layout.entries.back().name, "v299");
+  EXPECT_EQ(layout.blocks.back().bytes, Bytes{0x07});
 }
 
 TEST(ReadTi92File, ReadsRawBackupBlock) {

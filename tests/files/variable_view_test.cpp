@@ -229,7 +229,7 @@ TEST_F(FileView, DamagedFilesEndInTheFileErrors) {
       {"offset beyond the file", with(0x3C, {0x00, 0x00, 0x01, 0x00}), "Read beyond end of file"},
       {"offset near 4 GB", with(0x3C, {0xFE, 0xFF, 0xFF, 0xFF}), "Read beyond end of file"},
       {"length beyond the file", with(0x56, {0xFF, 0xF0}), "Read beyond end of file"},
-      {"entry count beyond the file", with(0x3A, {200}), "Read beyond end of file"},
+      {"entry count beyond the file", with(0x3A, {200}), "its table of 200 entries does not fit in the file"},
       {"cut short", Bytes(good.begin(), good.end() - 5), "Read beyond end of file"},
       {"no signature", with(0, {'*', '*', 'T', 'I', '8', '5'}), "Not a TI-92 file"},
       {"52 bytes", Bytes(good.begin(), good.begin() + 52), "Not a TI-92 file"},

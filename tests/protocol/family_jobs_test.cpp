@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "files/classify_fixtures.h"
+#include "files/flash_file.h"
 #include "files/save_as_92g.h"
 #include "files/temp_receive_files.h"
 #include "protocol/calc_model.h"
@@ -158,6 +159,39 @@ TEST_F(FamilyJobs, ARestoreThatCannotGoErasesNothing) {
                 std::string::npos)
           << ErrorBox();
     }
+  }
+}
+
+// Files the send refuses as a whole, by send and by restore: the refusal check reads the whole
+// 16-bit count (a TI-92 group of 300 whose last is a TI-92 assembly program is not a group of
+// 44 harmless ones), and a licence-only Flash file is named as one.
+TEST_F(FamilyJobs, FilesRefusedWholeSendAndEraseNothing) {
+  calc().AddVariable({"main", "keep", 0x0B, DataOfType(0x0B, 6)});
+  std::vector<test::FixtureEntry> entries;
+  for (int i = 0; i < 299; ++i) entries.push_back({"v" + std::to_string(i), 0x00});
+  entries.push_back({"asm", 0x21});
+  const std::string big = Write("big.92g", test::Ti92File(entries, {1, 2, 0x00}));
+  const std::string lic = Write("lic.89k", FlashFileBytes({FlashPart{{"Lic", 1, 0, 0x98, kFlashLicence, 0, 0}, {1, 2, 3}}}));
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {big, "the assembly program asm is made for the TI-92 and does not run on the TI-89"},
+      {lic, "it holds only a licence, which is never sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    view_.report.clear();
+    const SendJobResult sent = Send({c.file});
+    EXPECT_TRUE(sent.sent.empty());
+    std::string report;
+    for (const auto& line : view_.report) report += line + "\n";
+    EXPECT_NE(report.find(c.reason + ". Nothing was sent."), std::string::npos) << report;
+    host_.messages.clear();
+    EXPECT_FALSE(Restore(c.file));
+    EXPECT_NE(ErrorBox().find(c.reason + ". Nothing was erased."), std::string::npos) << ErrorBox();
+    EXPECT_EQ(calc().Variables().size(), 1u);
   }
 }
 

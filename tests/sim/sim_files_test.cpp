@@ -102,6 +102,16 @@ TEST_F(LoadFile, GroupWithFolderEntriesPutsEachVariableIntoItsFolder) {
   EXPECT_EQ(calculator.Folders(), (std::vector<std::string>{"keep", "dflt", "main", "prgs", "nothing"}));
 }
 
+// The entry count is 16 bits: all 300 variables load, not the 44 of its low byte.
+TEST_F(LoadFile, AGroupOfMoreThan255VariablesLoadsWhole) {
+  std::vector<FileEntry> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back({"v" + std::to_string(i), 0x00, {static_cast<std::uint8_t>(i)}});
+  VirtualTi92 calculator;
+  calculator.LoadFile(Write("big.92g", BuildTi92File("main", entries)));
+  ASSERT_EQ(calculator.Variables().size(), 300u);
+  EXPECT_EQ(calculator.Variables().back(), (SimVariable{"main", "v299", 0x00, {299 & 0xFF}}));
+}
+
 TEST_F(LoadFile, ALoadedVariableReplacesOneOfTheSameName) {
   VirtualTi92 calculator;
   calculator.AddVariable({"main", "a", 0x0B, {1}});

@@ -306,7 +306,20 @@ TEST_F(ConvertTaskTest, AGivenTargetOnlyAsksForTheComment) {
   EXPECT_TRUE(view.save_setups.empty());
   EXPECT_EQ(view.comment_questions.size(), 1u);
   EXPECT_TRUE(fs::exists(files / "out.92t"));
+  // The variable takes the name chosen for the file.
+  EXPECT_EQ(ReadTi92File(ReadAll(files / "out.92t"), false).entries.at(0).name, "out");
   EXPECT_EQ(wizard->VisiblePage(), WizardPage::Finished);
+}
+
+// Converting a text onto itself would destroy it: refused before anything is read, on the page.
+TEST_F(ConvertTaskTest, TheTextIsNeverWrittenOverItself) {
+  wizard->SetConvertFields((files / "readme.txt").string(), (files / "readme.txt").string());
+  wizard->NextBtnClick(StepSender::Window);
+  std::ifstream in(files / "readme.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello\nworld\n");
+  EXPECT_TRUE(HasLine(view.report, "Cannot convert readme.txt into readme.txt: it is the same file, and writing it "
+                                   "would destroy the text. Nothing was written."));
+  EXPECT_EQ(wizard->VisiblePage(), WizardPage::ConvertTxt);
 }
 
 TEST_F(ConvertTaskTest, CancellingTwiceStaysOnThePage) {
