@@ -182,7 +182,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       std::optional<FoundModel> found;
       const CalcModel* model = ChosenModel(options, settings, err);
       if (model != nullptr) {
-        UseModel(cable.Link(), *model);
+        TTI92& link = cable.Link();
+        UseModel(link, *model);
+        // A calculator of another model stays silent to these ids: the first check says so.
+        const bool on_command_line = options.model.has_value();
+        link.FirstReadyCheck = [&link, &settings, model, on_command_line] {
+          const auto how = [&](const CalcModel& answered) {
+            return HowToSetModel(answered, on_command_line, settings);
+          };
+          if (!ReadyAsSetModel(link, *model, how)) throw ELinkError(kNotReadyMessage);
+          return true;
+        };
       } else {
         // The command's first ready check finds the model, and the command speaks as it from then on.
         // The model found last time is tried first: a wrong first guess costs a time-out.
@@ -195,7 +205,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
           return true;
         };
       }
-      CliSession session{cable.Link(), host, out, err, terminal, model == nullptr ? &found : nullptr};
+      const std::string set_by = model == nullptr ? "" : options.model ? "--model" : "the settings";
+      CliSession session{cable.Link(), host, out, err, terminal, model == nullptr ? &found : nullptr, set_by};
       status = command(session, options.arguments);
     }
   } catch (const CommandUsageError& usage) {

@@ -4,6 +4,7 @@
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
+#include "protocol/calc_model.h"
 #include "settings/ini_store.h"
 
 namespace vantora {
@@ -75,6 +76,17 @@ CableChoice ChooseCable(const CliOptions& options, const IniStore& settings) {
   }
   if (options.timeout) choice.timeout = *options.timeout;
   return choice;
+}
+
+std::string HowToSetModel(const CalcModel& answered, bool on_command_line, const IniStore& settings) {
+  std::string values;
+  for (const CalcModel* model : kModels) {
+    if (model->calc_id != answered.calc_id) continue;
+    values += (values.empty() ? "" : " or ") + std::string(on_command_line ? "--model " : "") + std::string(model->setting);
+  }
+  if (on_command_line) return "Give " + values + " (or --model auto, which finds the model).";
+  return "Set Model in " + settings.File().string() + " to " + values +
+         " (or auto, which finds the model), or give --model.";
 }
 
 }  // namespace vantora

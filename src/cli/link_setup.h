@@ -10,6 +10,7 @@
 namespace vantora {
 
 class IniStore;
+struct CalcModel;
 
 // The cable as the command line and the settings choose it.
 struct CableChoice {
@@ -33,5 +34,9 @@ void PrintSettingsProblems(const IniStore& settings, std::ostream& err);
 // Throws ELinkError when the settings name an unknown cable and the command line none. Stored
 // values that cannot be used are noted in `settings` (see IniStore::ProblemTexts).
 CableChoice ChooseCable(const CliOptions& options, const IniStore& settings);
+
+// What to do when a calculator answered as `answered` (the first of its pair) and not as the model
+// set, which the command line (--model) or the settings chose.
+std::string HowToSetModel(const CalcModel& answered, bool on_command_line, const IniStore& settings);
 
 }  // namespace vantora

@@ -11,6 +11,7 @@
 #include "cli/interrupt.h"
 #include "cli/receive_commands.h"
 #include "link/tti92.h"
+#include "protocol/calc_model.h"
 #include "protocol/os_upgrade.h"
 #include "protocol/os_upgrade_plan.h"
 #include "protocol/transfer.h"
@@ -75,10 +76,17 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
     session.err << "The calculator answered, but not with an acknowledgement.\n";
     return kFailed;
   }
-  const OsUpgradeCheck check = PlanOsUpgrade(session.link, *read.os, parsed.boot_mode, parsed.force, shown);
+  OsUpgradeOptions options{parsed.boot_mode, parsed.force, {}};
+  if (session.found == nullptr) {
+    options.named = {&ModelOf(session.link), session.model_set_by == "--model" ? "--model says" : "the settings say"};
+  }
+  const OsUpgradeCheck check = PlanOsUpgrade(session.link, *read.os, options, shown);
   if (check.refusal) {
-    const std::string reason = check.refusal->low_battery ? std::string(kLowBatteryReason) + " (or give --force)."
-                                                          : check.refusal->reason;
+    std::string reason = check.refusal->low_battery ? std::string(kLowBatteryReason) + " (or give --force)."
+                                                    : check.refusal->reason;
+    if (const CalcModel* unnamed = check.refusal->unnamed) {
+      reason += " If it is a " + std::string(unnamed->name) + ", give --model " + std::string(unnamed->setting) + ".";
+    }
     session.err << TerminalText(reason) << " Nothing was sent.\n";
     return kFailed;
   }
@@ -92,7 +100,10 @@ int RunOs(CliSession& session, const std::vector<std::string>& args) {
   TransferContext context{session.link, view, session.host};
   bool boot_mode = parsed.boot_mode;
   for (;;) {
-    if (SendOperatingSystem(context, plan.Item(), boot_mode)) return kOk;
+    if (SendOperatingSystem(context, plan.Item(), boot_mode)) {
+      session.err << plan.Outcome() << '\n';
+      return kOk;
+    }
     // On a terminal the transfer can start again at once; scripts run the command again with
     // --boot-mode. An interrupt means stop.
     if (::isatty(STDIN_FILENO) == 0 || InterruptWatch::Signal() != 0) return kFailed;

@@ -20,6 +20,8 @@ struct CliSession {
   bool terminal;  // standard error is a terminal: show progress
   // What the first ready check found (model "auto"); null when the model was set.
   const std::optional<FoundModel>* found = nullptr;
+  // Who set the model, for the messages that name it ("--model", "the settings"); empty with "auto".
+  std::string model_set_by{};
 };
 
 // For exchanges that start without a ready check (screenshots, keys): they carry the model's

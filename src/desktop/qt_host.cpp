@@ -62,8 +62,9 @@ MsgAnswer QtHost::MessageBox(const std::string& text, MsgIcon icon, MsgButtons b
     case MsgIcon::Information: shown = QMessageBox::Information; break;
     case MsgIcon::Question: shown = QMessageBox::Question; break;
   }
-  const auto choice = buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+  const auto choice = buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(shown, title_, Shown(text), choice, parent_.data());
+  if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
   const int answer = box.exec();
   if (buttons == MsgButtons::Ok) return MsgAnswer::Ok;
   return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;

@@ -6,7 +6,8 @@
 namespace vantora {
 
 enum class MsgIcon { None, Warning, Error, Information, Question };
-enum class MsgButtons { Ok, YesNo };
+// YesNoDefaultNo: Yes and No with No the default, for a question whose Yes is hard to undo.
+enum class MsgButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MsgAnswer { Ok, Yes, No };
 
 // The one way the core reaches the person and the clock. The windows implement it

@@ -1,5 +1,6 @@
 #include "protocol/model_detection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -24,9 +25,24 @@ std::string VersionText(std::uint8_t major, std::uint8_t minor) {
 constexpr std::size_t kVersionReplyBytes = 14;
 constexpr std::array<std::uint8_t, 3> kCalculatorIds{0x89, 0x88, 0x98};
 
-// The ready check sent as pc_id: the id the calculator answered with, or nothing when it stayed silent.
-std::optional<std::uint8_t> ReadyAs(TTI92& link, std::uint8_t pc_id) {
+// The link's time-out for one try, given back on every path.
+class WaitScope {
+ public:
+  WaitScope(TTI92& link, std::uint16_t wait) : link_(link), kept_(link.TimeOut) { link.TimeOut = wait; }
+  ~WaitScope() { link_.TimeOut = kept_; }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+
+ private:
+  TTI92& link_;
+  std::uint16_t kept_;
+};
+
+// The ready check sent as pc_id, each byte awaited at most `wait` ms: the id the calculator
+// answered with, or nothing when it stayed silent.
+std::optional<std::uint8_t> ReadyAs(TTI92& link, std::uint8_t pc_id, std::uint16_t wait) {
   link.HostMachineId = pc_id;
+  const WaitScope scope(link, wait);
   try {
     SendPacket(link, BuildControlPacket(pc_id, cmd::RDY));
     std::uint8_t id = 0;
@@ -45,6 +61,12 @@ std::optional<std::uint8_t> ReadyAs(TTI92& link, std::uint8_t pc_id) {
     return std::nullopt;
   }
 }
+
+std::uint8_t OtherPcId(std::uint8_t pc_id) {
+  return pc_id == kTi92Model.pc_id ? kTi92PlusModel.pc_id : kTi92Model.pc_id;
+}
+
+std::uint16_t FirstTryWait(const TTI92& link) { return std::min(link.TimeOut, kFirstTryWait); }
 
 }  // namespace
 
@@ -88,13 +110,16 @@ std::optional<VersionReply> AskVersion(TTI92& link, const CalcModel& model) {
 }
 
 std::optional<FoundModel> FindModel(TTI92& link, const CalcModel& first) {
-  const std::uint8_t other_pc_id = first.pc_id == kTi92Model.pc_id ? kTi92PlusModel.pc_id : kTi92Model.pc_id;
-  for (const std::uint8_t pc_id : {first.pc_id, other_pc_id}) {
-    const std::optional<std::uint8_t> calc_id = ReadyAs(link, pc_id);
+  const std::array<std::uint8_t, 2> tried{first.pc_id, OtherPcId(first.pc_id)};
+  for (std::size_t attempt = 0; attempt < tried.size(); ++attempt) {
+    const std::uint8_t pc_id = tried[attempt];
+    const std::optional<std::uint8_t> calc_id = ReadyAs(link, pc_id, attempt == 0 ? FirstTryWait(link) : link.TimeOut);
     if (!calc_id) continue;
     FoundModel found;
     found.model = ModelByIds(*calc_id, 0);
-    if (found.model == nullptr || found.model->pc_id != pc_id) continue;
+    // A late answer to the short first try is as good as one to this try.
+    const auto asked_end = tried.begin() + static_cast<std::ptrdiff_t>(attempt) + 1;
+    if (found.model == nullptr || std::find(tried.begin(), asked_end, found.model->pc_id) == asked_end) continue;
     UseModel(link, *found.model);
     if (found.model->flash) {
       found.version = AskVersion(link, *found.model);
@@ -113,6 +138,29 @@ std::optional<FoundModel> FindModel(TTI92& link, const CalcModel& first) {
   // Speaking as the model tried first again, the next attempt starts where this one did.
   UseModel(link, first);
   return std::nullopt;
+}
+
+std::string WrongModelText(const CalcModel& set, const CalcModel& answered, const std::string& how_to_set) {
+  return "A calculator answered, but as a " + FoundModel{&answered, false, std::nullopt}.Describe() + ", not as the " +
+         std::string(set.name) + " that is set.\r" + how_to_set;
+}
+
+bool ReadyAsSetModel(TTI92& link, const CalcModel& set, const WrongModelAdvice& how_to_set) {
+  std::optional<std::uint8_t> calc_id;
+  try {
+    calc_id = ReadyAs(link, set.pc_id, link.TimeOut);
+    // Silence may be another model that does not listen to these ids: asked once, briefly.
+    if (!calc_id) calc_id = ReadyAs(link, OtherPcId(set.pc_id), FirstTryWait(link));
+  } catch (...) {
+    UseModel(link, set);
+    throw;
+  }
+  UseModel(link, set);
+  if (!calc_id) return false;
+  if (*calc_id == set.calc_id) return true;
+  const CalcModel* answered = ModelByIds(*calc_id, 0);
+  if (answered == nullptr) return false;
+  throw EWrongModel(WrongModelText(set, *answered, how_to_set(*answered)), *answered);
 }
 
 }  // namespace vantora

@@ -111,9 +111,10 @@ void MainWindowCore::SetUpLink() {
 
 void MainWindowCore::SetUpModel() {
   found_.reset();
+  wizard_->Options().model_setting = loaded_.record.Model;
   if (const CalcModel* model = ModelBySetting(loaded_.record.Model)) {
-    link_.FirstReadyCheck = nullptr;
     UseModel(link_, *model);
+    ArmSetModelCheck(*model);
   } else {
     ArmModelDetection();
   }
@@ -140,6 +141,30 @@ void MainWindowCore::ArmModelDetection() {
     found_ = std::move(found);
     view_.ShowCalculatorModel(CalculatorText());
     view_.SetStatusText("Calculator: " + CalculatorText());
+    return true;
+  };
+}
+
+void MainWindowCore::ArmSetModelCheck(const CalcModel& model) {
+  link_.FirstReadyCheck = [this, &model] {
+    const auto advice = [](const CalcModel& answered) {
+      std::string names;
+      for (const CalcModel* member : kModels) {
+        if (member->calc_id == answered.calc_id) names += (names.empty() ? "" : " or ") + std::string(member->name);
+      }
+      return "Choose " + names + " as the model in the settings (or Automatic, which finds it).";
+    };
+    bool ready = false;
+    try {
+      ready = ReadyAsSetModel(link_, model, advice);
+    } catch (...) {
+      ArmSetModelCheck(model);
+      throw;
+    }
+    if (!ready) {
+      ArmSetModelCheck(model);
+      throw ELinkError(kNotReadyMessage);
+    }
     return true;
   };
 }

@@ -100,6 +100,8 @@ class MainWindowCore {
   // The next ready check finds the model and names it beside the lamp and in the status line;
   // one that finds none leaves the search armed for the next.
   void ArmModelDetection();
+  // The first ready check as the model set tells a calculator of another model from none.
+  void ArmSetModelCheck(const CalcModel& model);
 
   // Passes the link's colours on to the window's lamp; green means a calculator answered.
   class LampRelay final : public Indicator {

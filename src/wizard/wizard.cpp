@@ -121,7 +121,10 @@ void Wizard::SelectNextVisPage(bool forward) {
 }
 
 void Wizard::SetHelpForStep() {
-  view_.SetHelpLine(StepHelp(kind_, step_index_));
+  const bool os_finish = kind_ == tkOsUpgrade && visible_ == WizardPage::Finished && !os_outcome_.empty();
+  view_.SetHelpLine(os_finish ? os_outcome_ + " Read the status report below. To do another task, click Restart; to "
+                                              "end, click Exit!"
+                              : StepHelp(kind_, step_index_));
   view_.SelectStep(step_index_);
 }
 
@@ -157,6 +160,7 @@ void Wizard::FillStepList() {
   view_.SelectStep(0);
   view_.ClearReport();
   calculator_named_ = false;
+  os_outcome_.clear();
   view_.AddReportLine("The wizard has now completed the selected task.");
   view_.AddReportLine(" --- ");
   view_.AddReportLine("Statusreport:");

@@ -52,6 +52,8 @@ struct WizardOptions {
   int file_sort_column = kSortByName;
   // Base address of the help and info pages, without a trailing separator.
   std::string website;
+  // The settings' model ("ti89"), "auto" when it is found.
+  std::string model_setting = "auto";
 };
 
 // What the parsed command line tells the page flow.
@@ -177,6 +179,8 @@ class Wizard {
   void UpgradeOperatingSystem();
   // The model a calculator waiting for an OS is taken for (it tells none); null when unknown.
   const CalcModel* ModelWaitingForOs();
+  // The OS task ends without sending: the page and, later, the finish page say so.
+  void OsTaskEnds(const std::string& outcome);
   // On a Flash model a lone group file may be a backup: true when the person chose to restore
   // it, whatever came of that.
   bool RestoredInstead(const std::filesystem::path& file);
@@ -210,6 +214,8 @@ class Wizard {
   bool new_fargo_ = true;
   bool calculator_named_ = false;
   bool os_transfer_running_ = false;
+  // What the OS task's finish page says came of it; empty before the task ends.
+  std::string os_outcome_;
 
   std::vector<VariableRow> directory_rows_;
   std::vector<FileListRow> file_rows_;

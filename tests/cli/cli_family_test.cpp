@@ -192,6 +192,121 @@ TEST_F(CliFamily, ACalculatorWaitingForAnOsTakesOneWithoutAReadyCheck) {
   EXPECT_NE(version.out.find("OS: 3.10\n"), std::string::npos) << version.out << version.err;
 }
 
+// The OS in the file against the one on the calculator and the model that answers: the model
+// set stands in for an OS too old to tell it, the calculator's own word wins over the one set,
+// and an OS no newer than the calculator's is named as such.
+TEST_F(CliFamily, AnOperatingSystemGoesToTheModelThatAnswers) {
+  const auto os_file = [&](const std::string& name, std::uint8_t hardware, std::uint8_t major, std::uint8_t minor) {
+    const std::string path = dir_.path() + "/" + name;
+    std::vector<std::uint8_t> data(2000, 0x5A);
+    data[0] = kFlashOsDataStart;
+    WriteFlashFile(path, {FlashPart{{"", major, minor, kFlashDeviceTi89, kFlashOs, hardware, 0}, data}});
+    return path;
+  };
+  const std::string own = os_file("own.89u", 3, 3, 10);
+  const std::string titanium = os_file("titanium.89u", 9, 3, 10);
+  const std::string old = os_file("old.89u", 3, 1, 0);
+  struct Case {
+    std::vector<std::string> calculator;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;
+    const char* os_after;  // nullptr: not asked
+  };
+  const std::vector<Case> cases{
+      // An OS before 2.08 does not answer the version request.
+      {{"--model", "ti89", "--os", "2.05", "--next-os", "3.10"},
+       {"os", own, "--yes"},
+       1,
+       {"did not tell which model of the TI-89 or TI-89 Titanium it is", "If it is a TI-89, give --model ti89.",
+        "Nothing was sent."},
+       nullptr},
+      {{"--model", "ti89", "--os", "2.05", "--next-os", "3.10"},
+       {"--model", "ti89", "os", titanium, "--yes"},
+       1,
+       {"made for the TI-89 Titanium (hardware 9), and the calculator is a TI-89 (hardware 3)", "Nothing was sent."},
+       nullptr},
+      {{"--model", "ti89", "--os", "2.05", "--next-os", "3.10"},
+       {"--model", "ti89", "os", own, "--yes"},
+       0,
+       {"Upgrading the TI-89 from OS unknown to OS 3.10", "The TI-89 was sent OS 3.10;"},
+       "3.10"},
+      // The version reply names the hardware.
+      {{"--model", "ti89", "--next-os", "3.10"},
+       {"--model", "ti89t", "os", own, "--yes"},
+       0,
+       {"Upgrading the TI-89 from OS 2.09 to OS 3.10", "--model says TI-89 Titanium, the calculator says it is a TI-89."},
+       "3.10"},
+      {{"--model", "ti89t", "--os", "3.10", "--next-os", "3.10"},
+       {"--model", "ti89", "os", titanium, "--yes"},
+       0,
+       {"Replacing OS 3.10 by the same OS on the TI-89 Titanium",
+        "--model says TI-89, the calculator says it is a TI-89 Titanium."},
+       "3.10"},
+      {{"--model", "ti89", "--os", "3.10", "--next-os", "1.00"},
+       {"os", old, "--yes"},
+       0,
+       {"Replacing OS 3.10 by the older OS 1.00 on the TI-89", "The TI-89 was sent the older OS 1.00 in place of OS 3.10;"},
+       nullptr},  // OS 1.00 does not answer the version request
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "row " << &c - cases.data());
+    vti92_.reset();
+    std::filesystem::remove(link_path());
+    ASSERT_NO_FATAL_FAILURE(StartVti92(c.calculator));
+    std::vector<std::string> args{"--device", link_path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = test::RunProgram(VANTORA_CLI_PATH, args, Env(), std::chrono::seconds(60));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    if (c.os_after == nullptr) continue;
+    const auto version = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "version"}, Env());
+    EXPECT_NE(version.out.find("OS: " + std::string(c.os_after) + "\n"), std::string::npos) << version.out << version.err;
+  }
+}
+
+// A model set that is not the one on the line is named as such, with the way to set it, rather
+// than taken for no calculator at all.
+TEST_F(CliFamily, AWrongModelSetSaysWhichModelAnswered) {
+  struct Case {
+    const char* calculator;
+    std::vector<std::string> args;
+    const char* stored;  // Model= in the settings file
+    std::vector<std::string> said;
+  };
+  const std::string settings = dir_.path() + "/config/vantora/vantora.ini";
+  const std::vector<Case> cases{
+      {"ti89",
+       {"--model", "ti92", "ready"},
+       nullptr,
+       {"A calculator answered, but as a TI-89 or TI-89 Titanium, not as the TI-92 that is set.",
+        "Give --model ti89 or --model ti89t (or --model auto"}},
+      {"ti92",
+       {"--model", "ti89t", "dir"},
+       nullptr,
+       {"A calculator answered, but as a TI-92, not as the TI-89 Titanium that is set.", "Give --model ti92"}},
+      {"ti92p",
+       {"ready"},
+       "ti89",
+       {"A calculator answered, but as a TI-92 Plus or Voyage 200, not as the TI-89 that is set.",
+        "Set Model in " + settings + " to ti92p or v200"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calculator);
+    vti92_.reset();
+    std::filesystem::remove(link_path());
+    ASSERT_NO_FATAL_FAILURE(StartVti92({"--model", c.calculator}));
+    std::filesystem::create_directories(dir_.path() + "/config/vantora");
+    std::ofstream(settings) << "[Settings]\n" << (c.stored != nullptr ? "Model=" + std::string(c.stored) + "\n" : "");
+    std::vector<std::string> args{"--device", link_path(), "--timeout", "500"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = test::RunProgram(VANTORA_CLI_PATH, args, Env());
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    EXPECT_EQ(run.err.find("Check the cable"), std::string::npos) << run.err;
+  }
+}
+
 // An application held is listed (an OS before 2.08 names it among the folders) and comes back
 // into a Flash file byte for byte.
 TEST_F(CliFamily, AnApplicationIsListedAndReceived) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "link/tti92.h"
+#include "protocol/packet.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 
@@ -75,6 +76,74 @@ TEST(ModelDetection, FindsTheTi92WhicheverModelIsTriedFirst) {
   cable.calculator().SetFaults(silent);
   EXPECT_FALSE(FindModel(cable.link(), kTi89Model).has_value());
   EXPECT_EQ(&ModelOf(cable.link()), &kTi89Model);
+}
+
+// The first try waits briefly: a calculator that answers it late is found while the other ids
+// are tried, and those were sent before its answer came.
+TEST(ModelDetection, ALateAnswerToTheShortFirstTryCounts) {
+  test::ScriptedHost host;
+  host.real_sleep = false;
+  test::SimCable cable(test::Cable::Serial, host);
+  cable.link().TimeOut = 3000;
+  sim::Faults slow;
+  slow.reply_delay_ms = 2 * kFirstTryWait;
+  cable.calculator().SetFaults(slow);
+  const std::optional<FoundModel> found = FindModel(cable.link(), kTi92Model);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->model, &kTi92Model);
+  EXPECT_EQ(cable.link().TimeOut, 3000);
+  bool other_tried = false;
+  for (const auto& packet : cable.calculator().ReceivedPackets()) {
+    if (packet.bytes.size() == 4 && packet.bytes[0] == kTi92PlusModel.pc_id && packet.bytes[1] == cmd::RDY) {
+      other_tried = true;
+    }
+  }
+  EXPECT_TRUE(other_tried);
+}
+
+// The ready check as the model set: the right model is ready, another one is named with the way
+// to set it, and nobody is no calculator.
+TEST(ModelDetection, AReadyCheckAsTheModelSetNamesAnotherModelThatAnswers) {
+  struct Case {
+    sim::CalcModel on_line;
+    const CalcModel* set;
+    const char* said;  // nullptr: ready
+  };
+  const Case cases[] = {
+      {sim::CalcModel::Ti92, &kTi92Model, nullptr},
+      {sim::CalcModel::Ti89Titanium, &kTi89Model, nullptr},
+      {sim::CalcModel::Ti89, &kTi92Model,
+       "A calculator answered, but as a TI-89 or TI-89 Titanium, not as the TI-92 that is set.\rset TI-89"},
+      {sim::CalcModel::Ti92, &kTi89Model, "A calculator answered, but as a TI-92, not as the TI-89 that is set.\rset TI-92"},
+      {sim::CalcModel::Voyage200, &kTi89TitaniumModel,
+       "A calculator answered, but as a TI-92 Plus or Voyage 200, not as the TI-89 Titanium that is set.\rset TI-92 Plus"},
+  };
+  const WrongModelAdvice advice = [](const CalcModel& answered) { return "set " + std::string(answered.name); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set->name);
+    test::ScriptedHost host;
+    host.real_sleep = false;
+    test::SimCable cable(test::Cable::Serial, host, c.on_line);
+    cable.link().TimeOut = 300;
+    UseModel(cable.link(), *c.set);
+    if (c.said == nullptr) {
+      EXPECT_TRUE(ReadyAsSetModel(cable.link(), *c.set, advice));
+    } else {
+      try {
+        ReadyAsSetModel(cable.link(), *c.set, advice);
+        ADD_FAILURE() << "no EWrongModel";
+      } catch (const EWrongModel& wrong) {
+        EXPECT_EQ(std::string(wrong.what()), c.said);
+      }
+    }
+    EXPECT_EQ(&ModelOf(cable.link()), c.set);
+    if (c.said == nullptr) {
+      sim::Faults silent;
+      silent.silent = true;
+      cable.calculator().SetFaults(silent);
+      EXPECT_FALSE(ReadyAsSetModel(cable.link(), *c.set, advice));
+    }
+  }
 }
 
 }  // namespace

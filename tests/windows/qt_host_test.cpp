@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -17,6 +18,7 @@ class QtHostTest : public QObject {
 
  private slots:
   void a_question_answers_later_or_goes_away_unanswered();
+  void enter_answers_no_where_no_is_the_default();
 };
 
 namespace {
@@ -48,6 +50,23 @@ void QtHostTest::a_question_answers_later_or_goes_away_unanswered() {
   host.DropQuestion();
   QTRY_VERIFY(OpenBox() == nullptr);
   QVERIFY(!answer.has_value());
+}
+
+// A question whose Yes is hard to undo is not answered Yes by Enter; the plain one keeps Qt's default.
+void QtHostTest::enter_answers_no_where_no_is_the_default() {
+  QtHost host(QStringLiteral("Vantora"));
+  for (const MsgButtons buttons : {MsgButtons::YesNoDefaultNo, MsgButtons::YesNo}) {
+    bool default_no = false;
+    QTimer::singleShot(0, [&] {
+      QMessageBox* box = OpenBox();
+      QVERIFY(box != nullptr);
+      default_no = box->defaultButton() == box->button(QMessageBox::No);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    const MsgAnswer answer = host.MessageBox("Replace the OS?", MsgIcon::Question, buttons);
+    QCOMPARE(default_no, buttons == MsgButtons::YesNoDefaultNo);
+    QCOMPARE(answer == MsgAnswer::No, buttons == MsgButtons::YesNoDefaultNo);
+  }
 }
 
 }  // namespace vantora

@@ -25,11 +25,12 @@ class OsUpgradeWizard : public ::testing::Test, public test::WizardFixture {
   }
   Wizard& w() { return *wizard; }
 
-  fs::path OsFile(const std::string& name, std::uint8_t device, std::uint8_t hardware, std::size_t size) {
+  fs::path OsFile(const std::string& name, std::uint8_t device, std::uint8_t hardware, std::size_t size,
+                  std::uint8_t major = 3, std::uint8_t minor = 10) {
     os_data_.assign(size, 0x5A);
     os_data_[0] = kFlashOsDataStart;
     const fs::path path = files / name;
-    WriteFlashFile(path, {FlashPart{{"", 3, 10, device, kFlashOs, hardware, 0}, os_data_}});
+    WriteFlashFile(path, {FlashPart{{"", major, minor, device, kFlashOs, hardware, 0}, os_data_}});
     return path;
   }
   // The task up to the file page, the file chosen, then Next.
@@ -48,7 +49,7 @@ class OsUpgradeWizard : public ::testing::Test, public test::WizardFixture {
   std::vector<std::string> Questions() const {
     std::vector<std::string> questions;
     for (const auto& message : host.messages) {
-      if (message.buttons == MsgButtons::YesNo) questions.push_back(message.text);
+      if (message.buttons != MsgButtons::Ok) questions.push_back(message.text);
     }
     return questions;
   }
@@ -162,6 +163,120 @@ TEST_F(OsUpgradeWizard, ACalculatorWaitingForAnOsIsSentOneWhenThePersonSaysSo) {
   EXPECT_NE(questions[1].find("from OS none: it waits for one to OS 3.10"), std::string::npos) << questions[1];
   EXPECT_EQ(calc().OsVersion(), "3.10");
   EXPECT_FALSE(calc().InBootMode());
+}
+
+// An OS no newer than the calculator's is named as what it is; No is the question's default, and
+// neither the page after No nor the finish page says that an OS was sent when none was.
+TEST_F(OsUpgradeWizard, AnOlderOrTheSameOsIsNamedSoAndNoIsTheDefault) {
+  struct Case {
+    std::uint8_t file_major;
+    std::uint8_t file_minor;
+    MsgAnswer answer;
+    const char* question;
+    const char* finish;
+    const char* os_after;
+  };
+  const Case cases[] = {
+      {1, 0, MsgAnswer::No, "Replacing OS 3.10 by the older OS 1.00 on the TI-89 (", "Nothing was sent.", "3.10"},
+      {3, 10, MsgAnswer::No, "Replacing OS 3.10 by the same OS on the TI-89 (", "Nothing was sent.", "3.10"},
+      {1, 0, MsgAnswer::Yes, "Replacing OS 3.10 by the older OS 1.00 on the TI-89 (",
+       "The TI-89 was sent the older OS 1.00 in place of OS 3.10;", "1.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    const fs::path file = OsFile("os.89u", kFlashDeviceTi89, 3, 3000, c.file_major, c.file_minor);
+    calc().SetOsVersion("3.10");
+    calc().SetNextOsVersion("1.00");
+    host.messages.clear();
+    host.answers = {c.answer};
+    ASSERT_NO_FATAL_FAILURE(Upgrade(file));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].buttons, MsgButtons::YesNoDefaultNo);
+    EXPECT_NE(host.messages[0].text.find(c.question), std::string::npos) << host.messages[0].text;
+    EXPECT_EQ(host.messages[0].text.find("Upgrading"), std::string::npos) << host.messages[0].text;
+    if (c.answer == MsgAnswer::No) {
+      EXPECT_EQ(w().VisiblePage(), WizardPage::ReceiveProgress);
+      EXPECT_EQ(view.help_line.find("being sent"), std::string::npos) << view.help_line;
+      EXPECT_NE(view.help_line.find("Nothing was sent."), std::string::npos) << view.help_line;
+    }
+    EXPECT_EQ(calc().OsVersion(), c.os_after);
+    w().NextBtnClick(StepSender::NextButton);
+    ASSERT_EQ(w().VisiblePage(), WizardPage::Finished);
+    EXPECT_EQ(view.help_line.rfind(c.finish, 0), 0u) << view.help_line;
+    w().NextBtnClick(StepSender::NextButton);
+  }
+}
+
+// An OS before 2.08 does not answer the version request: the model set, else the model the person
+// names, stands in for it; an OS for the other model of the pair is still refused.
+TEST_F(OsUpgradeWizard, ACalculatorWithAnOldOsIsUpgradedAsTheModelSetOrNamed) {
+  calc().SetOsVersion("2.05");
+  const fs::path own_os = OsFile("own.89u", kFlashDeviceTi89, 3, 3000);
+  const fs::path titanium = OsFile("titanium.89u", kFlashDeviceTi89, 9, 3000);
+  const auto next = [&] {
+    w().NextBtnClick(StepSender::NextButton);
+    w().NextBtnClick(StepSender::NextButton);
+  };
+
+  // Automatic: the person is asked, and No sends nothing.
+  host.answers = {MsgAnswer::No};
+  ASSERT_NO_FATAL_FAILURE(Upgrade(own_os));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("Is the calculator a TI-89?"), std::string::npos) << Questions()[0];
+  EXPECT_EQ(host.messages[0].buttons, MsgButtons::YesNoDefaultNo);
+  EXPECT_EQ(host.messages.back().icon, MsgIcon::Error);
+  EXPECT_EQ(calc().OsVersion(), "2.05");
+  next();
+
+  // The model set stands in; a file for the other model of the pair is refused all the same.
+  w().Options().model_setting = "ti89";
+  host.messages.clear();
+  ASSERT_NO_FATAL_FAILURE(Upgrade(titanium));
+  EXPECT_TRUE(Questions().empty());
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_NE(host.messages.back().text.find("made for the TI-89 Titanium (hardware 9), and the calculator is a TI-89"),
+            std::string::npos)
+      << host.messages.back().text;
+  next();
+
+  host.messages.clear();
+  host.answers = {MsgAnswer::Yes};
+  ASSERT_NO_FATAL_FAILURE(Upgrade(own_os));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("Upgrading the TI-89 from OS unknown to OS 3.10"), std::string::npos) << Questions()[0];
+  EXPECT_EQ(calc().OsVersion(), "3.10");
+  next();
+
+  // Named by the person when asked.
+  calc().SetOsVersion("2.05");
+  w().Options().model_setting = "auto";
+  host.messages.clear();
+  host.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+  ASSERT_NO_FATAL_FAILURE(Upgrade(own_os));
+  ASSERT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(calc().OsVersion(), "3.10");
+}
+
+// The hardware the calculator names decides the model the OS goes to; the model set that
+// disagrees is named.
+TEST_F(OsUpgradeWizard, TheCalculatorsOwnWordOnItsModelWins) {
+  w().Options().model_setting = "ti89t";
+  UseModel(link(), kTi89TitaniumModel);
+  const fs::path own_os = OsFile("own.89u", kFlashDeviceTi89, 3, 3000);
+  host.answers = {MsgAnswer::Yes};
+  ASSERT_NO_FATAL_FAILURE(Upgrade(own_os));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("Upgrading the TI-89 from OS 2.09 to OS 3.10"), std::string::npos) << Questions()[0];
+  EXPECT_NE(Questions()[0].find("The settings say TI-89 Titanium, the calculator says it is a TI-89."),
+            std::string::npos)
+      << Questions()[0];
+  EXPECT_EQ(calc().OsVersion(), "3.10");
+  // The announcement went in the TI-89's form: no hardware id after the type.
+  bool short_form = false;
+  for (const auto& packet : calc().ReceivedPackets()) {
+    if (packet.bytes.size() > 1 && packet.bytes[1] == 0xC9) short_form = packet.bytes.size() == 4 + 6 + 1 + 2;
+  }
+  EXPECT_TRUE(short_form);
 }
 
 }  // namespace

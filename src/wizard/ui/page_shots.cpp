@@ -75,7 +75,7 @@ class PageShooter {
   int Run() {
     QDir().mkpath(folder_);
     form_.Host().SetAnswerer([](const std::string&, MsgIcon, MsgButtons buttons) {
-      return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+      return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
     });
     wizard_.SetAutoNext(false);
     form_.RunFirstPaint();
