@@ -8,6 +8,7 @@
 #include "protocol/calc_model.h"
 #include "protocol/exceptions.h"
 #include "protocol/packet_reader.h"
+#include "protocol/skip_reason.h"
 
 namespace vantora {
 
@@ -42,8 +43,10 @@ void AwaitClearToSend(TTI92& link, const CalcModel& model, const std::string& wh
   if (packet.command == cmd::SKIP) {
     link.SendAck();
     const bool other_model = packet.data.size() > 2 && packet.data[2] == 7;
-    throw ECalculatorError("The calculator refused " + what +
-                           (other_model ? ": it is not for this model." : " (" + HowFar(done, total) + ")."));
+    if (other_model) throw ECalculatorError("The calculator refused " + what + ": it is not for this model.");
+    const std::string reason = SkipReasonText(packet.data);
+    throw ECalculatorError("The calculator refused " + what + " (" + (reason.empty() ? "" : reason + "; ") +
+                           HowFar(done, total) + ").");
   }
   if (packet.command != cmd::CTS) ThrowUnexpected("The calculator's go-ahead for " + what, packet);
 }

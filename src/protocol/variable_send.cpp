@@ -17,6 +17,7 @@
 #include "protocol/exceptions.h"
 #include "protocol/packet.h"
 #include "protocol/packet_reader.h"
+#include "protocol/skip_reason.h"
 #include "protocol/transfer.h"
 #include "protocol/transfer_view.h"
 
@@ -169,8 +170,10 @@ bool SendVariable(TransferContext& context, const Bytes& bytes, const SendEntry&
     if (skip.data.empty() || skip.length > kLongestSkipData) throw ECalculatorError(kSendCtsMissing);
     link.SendAck();
     ShowStatus(context, "Variable refused by the calculator");
-    context.view.AddReportLine("The calculator refused the variable " + MessageName(name) +
-                               " (memory full, or the variable is locked or archived).");
+    const std::string reason = SkipReasonText(skip.data);
+    context.view.AddReportLine("The calculator refused the variable " + MessageName(name) + " (" +
+                               (reason.empty() ? "memory full, or the variable is locked or archived" : reason) +
+                               ").");
     return false;
   }
   if (reply != cmd::CTS) throw ECalculatorError(kSendCtsMissing);

@@ -20,6 +20,7 @@ struct ModelInfo {
   bool flash;               // a Flash model: OS version, archive, two-step listing, RTS
   std::uint8_t hardware_id;        // byte 13 of the version reply; 0 on the TI-92
   std::size_t listing_entry_size;  // bytes of one entry of a Flash listing
+  std::uint8_t hardware_revision;  // byte 5 of the version reply; never 0 on a Voyage 200
 };
 
 const ModelInfo& InfoOf(CalcModel model);

@@ -1,6 +1,7 @@
 #include "sim/packet.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <utility>
 
@@ -23,6 +24,27 @@ bool CarriesData(std::uint8_t command) {
   return command == kVar || command == kData || command == kReq || command == kRts;
 }
 
+std::uint8_t SkipCode(Refusal refusal, bool flash) {
+  if (!flash) {
+    switch (refusal) {
+      case Refusal::Locked: return kSkipSkip;
+      case Refusal::OutOfMemory: return kSkipOutOfMemory;
+      default: return kSkipExit;
+    }
+  }
+  switch (refusal) {
+    case Refusal::BadName: return kFlashSkipBadName;
+    case Refusal::Malformed: return kFlashSkipMalformedRts;
+    case Refusal::Locked: return kFlashSkipCannotOverwrite;
+    case Refusal::WrongModel: return kFlashSkipWrongModel;
+    // The documented codes have none for a full memory, nor for something this OS does not
+    // know: both go as 0, the code for an unknown reason.
+    case Refusal::OutOfMemory:
+    case Refusal::NotUnderstood: return kFlashSkipUnknown;
+  }
+  return kFlashSkipUnknown;
+}
+
 std::uint16_t Checksum(const Bytes& data) {
   const unsigned long sum = std::accumulate(data.begin(), data.end(), 0UL);
   return static_cast<std::uint16_t>(sum & 0xFFFF);
@@ -33,6 +55,16 @@ std::optional<Packet> PacketAssembler::Push(std::uint8_t byte) {
     return std::nullopt;
   }
   bytes_.push_back(byte);
+  if (bytes_[0] == kProbePcId) {
+    const std::array<std::uint8_t, 4> probe{kProbePcId, kRdy, 0x00, 0x00};
+    if (bytes_.back() != probe[bytes_.size() - 1]) {
+      // At most three bytes are pushed again: none of them can end a packet.
+      const Bytes rest(bytes_.begin() + 1, bytes_.end());
+      bytes_.clear();
+      for (const std::uint8_t again : rest) Push(again);
+      return std::nullopt;
+    }
+  }
   if (bytes_.size() < 4) return std::nullopt;
   const std::uint8_t command = bytes_[1];
   const bool with_data = CarriesData(command);

@@ -31,10 +31,30 @@ inline constexpr std::uint8_t kRts = 0xC9;
 // bytes, whatever its length field says.
 bool CarriesData(std::uint8_t command);
 
-// Reasons a calculator gives in a SKIP packet for not taking a variable.
+// Why a calculator does not take what the PC sends; each model's SKIP carries it as a code
+// of its own (SkipCode).
+enum class Refusal {
+  BadName,         // no name it can hold (or no folder on a Flash model)
+  Malformed,       // an announcement it cannot make sense of
+  Locked,          // the variable it would replace is locked or archived
+  OutOfMemory,     // no room for it
+  WrongModel,      // an OS or application for other hardware
+  NotUnderstood,   // something this OS does not know
+};
+
+// The TI-92's one-byte codes.
 inline constexpr std::uint8_t kSkipExit = 0x01;
 inline constexpr std::uint8_t kSkipSkip = 0x02;
 inline constexpr std::uint8_t kSkipOutOfMemory = 0x03;
+
+// The Flash models' codes, as the public link documentation names them.
+inline constexpr std::uint8_t kFlashSkipUnknown = 0x00;
+inline constexpr std::uint8_t kFlashSkipWrongModel = 0x07;
+inline constexpr std::uint8_t kFlashSkipCannotOverwrite = 0x1E;
+inline constexpr std::uint8_t kFlashSkipMalformedRts = 0x24;
+inline constexpr std::uint8_t kFlashSkipBadName = 0x25;
+
+std::uint8_t SkipCode(Refusal refusal, bool flash);
 
 // The status of an ACK that refuses a request (a variable it does not have or will not send).
 inline constexpr std::uint16_t kAckRefused = 0x0001;
@@ -57,7 +77,13 @@ struct Packet {
   Bytes bytes;  // everything as received, machine id to checksum
 };
 
+// A ready check with this machine id (00 68 00 00) is the probe for any calculator: every
+// model answers it.
+inline constexpr std::uint8_t kProbePcId = 0x00;
+
 // Collects the PC's bytes into packets: anything before one of the given machine ids is skipped.
+// A zero byte, when among them, starts nothing but the probe: a zero that leads anywhere else
+// was noise on the line, and the bytes after it are looked at again.
 class PacketAssembler {
  public:
   explicit PacketAssembler(std::vector<std::uint8_t> machine_ids) : machine_ids_(std::move(machine_ids)) {}

@@ -1,8 +1,10 @@
 #include "sim/sim_dump.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "sim/calc_link.h"
@@ -144,28 +146,68 @@ MemoryDump::MemoryDump(std::filesystem::path dir, CalcModel model) : dir_(std::m
   if (error) throw SimError("cannot make " + dir_.string() + ": " + error.message());
 }
 
+MemoryDump::Written MemoryDump::WriteVariable(const SimVariable& variable, const Written* earlier) const {
+  std::filesystem::path folder = dir_;
+  if (!variable.folder.empty()) folder /= SafeFileName(variable.folder);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw SimError("cannot make " + folder.string() + ": " + error.message());
+  std::filesystem::path file = folder / (SafeFileName(variable.name) + ExtensionOfType(variable.type, model_));
+  WriteWhole(file, BuildVariableFile(variable, model_));
+  if (earlier != nullptr && earlier->file != file) std::filesystem::remove(earlier->file, error);
+  return {std::move(file), variable};
+}
+
+void MemoryDump::RemoveFile(const std::filesystem::path& file) const {
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  // A folder left empty goes with its last variable; one holding anything else stays.
+  if (file.parent_path() != dir_) std::filesystem::remove(file.parent_path(), error);
+}
+
 void MemoryDump::Write(const std::vector<SimVariable>& variables, const std::optional<Bytes>& backup,
                        const std::string& rom_version) {
-  std::set<std::filesystem::path> now;
-  for (const SimVariable& variable : variables) {
-    std::filesystem::path folder = dir_;
-    if (!variable.folder.empty()) folder /= SafeFileName(variable.folder);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw SimError("cannot make " + folder.string() + ": " + error.message());
-    const std::filesystem::path file = folder / (SafeFileName(variable.name) + ExtensionOfType(variable.type, model_));
-    WriteWhole(file, BuildVariableFile(variable, model_));
-    now.insert(file);
+  // A send of thousands of variables calls this at each one, so the files of those that did
+  // not change are left alone and found without a search: the calculator replaces a variable
+  // in place and adds a new one at the end, so the last list and this one usually go side by side.
+  const auto same_name = [](const Written& written, const SimVariable& variable) {
+    return written.variable.name == variable.name && written.variable.folder == variable.folder;
+  };
+  const bool side_by_side = written_.size() <= variables.size() &&
+                            std::equal(written_.begin(), written_.end(), variables.begin(), same_name);
+  if (side_by_side) {
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+      if (!(written_[i].variable == variables[i])) written_[i] = WriteVariable(variables[i], &written_[i]);
+    }
+    for (std::size_t i = written_.size(); i < variables.size(); ++i) {
+      written_.push_back(WriteVariable(variables[i], nullptr));
+    }
+  } else {
+    // One gone, or a restore: matched by name. A copy, so that a write that fails leaves the
+    // record of the files as it was.
+    std::map<std::pair<std::string, std::string>, Written> earlier;
+    for (const Written& written : written_) {
+      earlier.emplace(std::pair{written.variable.folder, written.variable.name}, written);
+    }
+    std::vector<Written> now;
+    now.reserve(variables.size());
+    for (const SimVariable& variable : variables) {
+      const auto held = earlier.find({variable.folder, variable.name});
+      if (held == earlier.end()) {
+        now.push_back(WriteVariable(variable, nullptr));
+        continue;
+      }
+      now.push_back(held->second.variable == variable ? std::move(held->second)
+                                                      : WriteVariable(variable, &held->second));
+      earlier.erase(held);
+    }
+    for (const auto& [key, gone] : earlier) RemoveFile(gone.file);
+    written_ = std::move(now);
   }
-  for (const std::filesystem::path& old : written_) {
-    if (now.count(old) != 0) continue;
-    std::error_code error;
-    std::filesystem::remove(old, error);
-    // A folder left empty goes with its last variable; one holding anything else stays.
-    if (old.parent_path() != dir_) std::filesystem::remove(old.parent_path(), error);
+  if (backup && (!backup_written_ || backup_written_->first != *backup || backup_written_->second != rom_version)) {
+    WriteWhole(dir_ / "backup.92b", BuildBackupFile(*backup, rom_version));
+    backup_written_.emplace(*backup, rom_version);
   }
-  written_ = std::move(now);
-  if (backup) WriteWhole(dir_ / "backup.92b", BuildBackupFile(*backup, rom_version));
 }
 
 }  // namespace vantora::sim

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/calc_model.h"
@@ -25,8 +25,10 @@ Bytes BuildBackupFile(const Bytes& image, const std::string& rom_version);
 
 // Keeps DIR in step with the calculator: DIR/folder/name.92x (the model's extension) for every variable (DIR/name.92x
 // for one without a folder) and DIR/backup.92b for the last backup received. Files it wrote
-// earlier for variables the calculator no longer holds are removed. Each file is replaced
-// only once written whole. Throws SimError when the folder cannot be written.
+// earlier for variables the calculator no longer holds are removed. Only what changed since the
+// last Write is written again (a file changed or removed by hand meanwhile stays as it is until
+// its variable changes), and each file is replaced only once written whole. Throws SimError
+// when the folder cannot be written.
 class MemoryDump {
  public:
   explicit MemoryDump(std::filesystem::path dir, CalcModel model = CalcModel::Ti92);
@@ -34,9 +36,21 @@ class MemoryDump {
              const std::string& rom_version);
 
  private:
+  struct Written {
+    std::filesystem::path file;
+    SimVariable variable;
+  };
+
+  // Writes the variable's file; the file written for its earlier form, if any, goes when the
+  // name differs (a new type).
+  Written WriteVariable(const SimVariable& variable, const Written* earlier) const;
+  void RemoveFile(const std::filesystem::path& file) const;
+
   std::filesystem::path dir_;
   CalcModel model_;
-  std::set<std::filesystem::path> written_;
+  // In the order of the variables of the last Write.
+  std::vector<Written> written_;
+  std::optional<std::pair<Bytes, std::string>> backup_written_;
 };
 
 }  // namespace vantora::sim

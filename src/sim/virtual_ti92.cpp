@@ -30,8 +30,6 @@ constexpr std::uint8_t kBootMinor = 0;
 constexpr std::size_t kFlashBlock = 0x10000;
 // The first byte of an OS's data (an application's is 0x81).
 constexpr std::uint8_t kOsStart = 0x80;
-// The SKIP reason of an OS meant for another model.
-constexpr std::uint8_t kSkipWrongModel = 0x07;
 constexpr std::size_t kClockBytes = 16;
 
 Bytes DefaultMemoryImage() {
@@ -66,12 +64,12 @@ OutPacket VarHeader(std::size_t size, std::uint8_t type, const std::string& name
   return OutPacket::WithData(kVar, std::move(data));
 }
 
-// Name padded with zero bytes to 8, type, attribute 0, 4-byte size.
-Bytes DirectoryEntry(const std::string& name, std::uint8_t type, std::size_t size) {
+// Name padded with zero bytes to 8, type, attribute (1: locked), 4-byte size.
+Bytes DirectoryEntry(const std::string& name, std::uint8_t type, std::size_t size, bool locked = false) {
   Bytes entry(kNameLimit, 0);
   std::copy_n(name.begin(), std::min(name.size(), kNameLimit), entry.begin());
   entry.push_back(type);
-  entry.push_back(0);
+  entry.push_back(locked ? 1 : 0);
   AppendLe32(entry, size);
   return entry;
 }
@@ -87,6 +85,31 @@ Bytes FlashEntry(const std::string& name, std::uint8_t type, VarAttribute attrib
   for (int shift = 0; shift < 24; shift += 8) entry.push_back(static_cast<std::uint8_t>((size >> shift) & 0xFF));
   entry.resize(std::max(entry_size, entry.size() + 1), 0);
   return entry;
+}
+
+// The type of a variable announced as locked or archived. Such an announcement does not carry
+// the type; the data's last byte, the calculator's own tag for what the data is, tells it.
+// nullopt: no byte to tell it by.
+std::optional<std::uint8_t> TypeOfTag(const Bytes& data) {
+  if (data.empty()) return std::nullopt;
+  switch (data.back()) {
+    case 0x2D: return 0x0C;  // string
+    case 0xD9: return 0x04;  // list
+    case 0xDB: return 0x06;  // matrix
+    // A program and a function share their tag, and nothing public in their data tells them
+    // apart: such a variable is kept as a program.
+    case 0xDC: return 0x12;
+    case 0xDD: return 0x0A;  // data
+    case 0xDE: return 0x0D;  // graph database
+    case 0xDF: return 0x10;  // picture
+    case 0xE0: return 0x0B;  // text
+    case 0xE1: return 0x0E;  // figure
+    case 0xE2: return 0x14;  // macro
+    case 0xF3: return 0x21;  // assembly program
+    case 0xF8: return 0x1C;  // other
+    // Anything else is the tag of an expression's last part (a number, a name, an operator).
+    default: return 0x00;
+  }
 }
 
 // "2.09" into 2 and 9.
@@ -605,7 +628,9 @@ void VirtualTi92::SendListing(Session& session, std::size_t size_field, const st
     Send(session, {OutPacket::Ack(kAckRefused)});
     return;
   }
-  if (!Send(session, {OutPacket::Ack(), VarHeader(data.size() - 4, kTypeListing, name)})) return;
+  // The folder list's header names the home folder, whatever the request named.
+  const std::string header_name = size_field == kFolders ? "main" : name;
+  if (!Send(session, {OutPacket::Ack(), VarHeader(data.size() - 4, kTypeListing, header_name)})) return;
   if (!Expect(session, kAck) || !Expect(session, kCts)) return;
   if (!Send(session, {OutPacket::Ack(), OutPacket::WithData(kData, std::move(data))})) return;
   if (!Expect(session, kAck)) return;
@@ -625,6 +650,7 @@ void VirtualTi92::Version(Session& session, const Packet& /*packet*/) {
   }
   reply[2] = kBootMajor;
   reply[3] = kBootMinor;
+  reply[5] = info_.hardware_revision;
   reply[13] = info_.hardware_id;
   if (!Send(session, {OutPacket::Ack()})) return;
   if (!Expect(session, kCts)) return;
@@ -632,8 +658,9 @@ void VirtualTi92::Version(Session& session, const Packet& /*packet*/) {
   Expect(session, kAck);
 }
 
-OutPacket VirtualTi92::SkipPacket(std::uint8_t reason) const {
-  return info_.flash ? OutPacket::LongSkip(reason) : OutPacket::Skip(reason);
+OutPacket VirtualTi92::SkipPacket(Refusal refusal) const {
+  const std::uint8_t code = SkipCode(refusal, info_.flash);
+  return info_.flash ? OutPacket::LongSkip(code) : OutPacket::Skip(code);
 }
 
 void VirtualTi92::EraseMemory(Session& session) {
@@ -655,7 +682,9 @@ std::vector<Bytes> VirtualTi92::DirectoryEntries() const {
   const auto add_variables_of = [&](const std::string& folder) {
     for (const SimVariable& variable : state_.variables) {
       if (variable.folder == folder) {
-        entries.push_back(DirectoryEntry(variable.name, variable.type, variable.data.size() + 2));
+        // The TI-92 has no archive: only a lock shows.
+        const bool locked = ListedAttribute(variable) == VarAttribute::Locked;
+        entries.push_back(DirectoryEntry(variable.name, variable.type, variable.data.size() + 2, locked));
       }
     }
   };
@@ -796,7 +825,7 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
       ReceiveBackup(session, Le32(packet.data, 0));
     } else if (packet.command == kVar && Le32(packet.data, 0) == 0) {
       EraseMemory(session);
-    } else if (Send(session, {OutPacket::Ack(), SkipPacket(kSkipExit)})) {
+    } else if (Send(session, {OutPacket::Ack(), SkipPacket(Refusal::Malformed)})) {
       // No memory image to take.
       Expect(session, kAck);
     }
@@ -828,13 +857,13 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     valid = false;
   }
   const std::size_t size = Le32(packet.data, 0);
-  std::optional<std::uint8_t> refusal;
+  std::optional<Refusal> refusal;
   if (!valid) {
-    refusal = kSkipExit;
+    refusal = Refusal::BadName;
   } else if (IsLocked(variable)) {
-    refusal = kSkipSkip;
+    refusal = Refusal::Locked;
   } else if (!Fits(variable, size)) {
-    refusal = kSkipOutOfMemory;
+    refusal = Refusal::OutOfMemory;
   }
   if (refusal) {
     if (Send(session, {OutPacket::Ack(), SkipPacket(*refusal)})) Expect(session, kAck);
@@ -850,17 +879,21 @@ void VirtualTi92::ReceiveVariable(Session& session, const Packet& packet) {
     const std::size_t taken = std::min(declared, data->data.size() - 6);
     variable.data.assign(data->data.begin() + 6, data->data.begin() + 6 + static_cast<std::ptrdiff_t>(taken));
   }
-  if (!Send(session, {OutPacket::Ack()})) return;
-  // Announced as locked or archived without a byte to take its type from: nothing is kept.
-  const bool keep = !announced || !variable.data.empty();
-  if (announced && keep) variable.type = variable.data.back();
-  if (keep) {
-    {
-      std::lock_guard lock(mutex_);
-      AddVariableTo(state_, variable);
+  if (announced) {
+    const std::optional<std::uint8_t> type = TypeOfTag(variable.data);
+    // Its data is in by now, so the refusal is the DATA's ACK, not a SKIP.
+    if (!type) {
+      Send(session, {OutPacket::Ack(kAckRefused)});
+      return;
     }
-    MemoryChanged();
+    variable.type = *type;
   }
+  if (!Send(session, {OutPacket::Ack()})) return;
+  {
+    std::lock_guard lock(mutex_);
+    AddVariableTo(state_, variable);
+  }
+  MemoryChanged();
   if (!Expect(session, kEot)) return;
   Send(session, {OutPacket::Ack()});
 }
@@ -877,7 +910,8 @@ void VirtualTi92::ReceiveFlash(Session& session, const Packet& packet) {
   const bool wrong_model = os && packet.data.size() >= 9 && packet.data[8] != info_.hardware_id;
   const bool valid = size > 0 && (os || (!name.empty() && name.size() <= kNameLimit && name.find('\\') == std::string::npos));
   if (wrong_model || !valid) {
-    if (Send(session, {OutPacket::Ack(), SkipPacket(wrong_model ? kSkipWrongModel : kSkipExit)})) {
+    const Refusal refusal = wrong_model ? Refusal::WrongModel : size == 0 ? Refusal::Malformed : Refusal::BadName;
+    if (Send(session, {OutPacket::Ack(), SkipPacket(refusal)})) {
       Expect(session, kAck);
     }
     return;
@@ -983,7 +1017,7 @@ void VirtualTi92::SendClock(Session& session) {
 
 void VirtualTi92::ReceiveClock(Session& session) {
   if (!ClockKnown()) {
-    if (Send(session, {OutPacket::Ack(), SkipPacket(kSkipExit)})) Expect(session, kAck);
+    if (Send(session, {OutPacket::Ack(), SkipPacket(Refusal::NotUnderstood)})) Expect(session, kAck);
     return;
   }
   if (!Send(session, {OutPacket::Ack(), OutPacket::Control(kCts)})) return;
@@ -1023,7 +1057,8 @@ bool VirtualTi92::IsLocked(const SimVariable& variable) const {
     return true;
   }
   return std::any_of(state_.variables.begin(), state_.variables.end(), [&](const SimVariable& held) {
-    return held.folder == variable.folder && held.name == variable.name && held.attribute == VarAttribute::Locked;
+    // Nor does it overwrite an archived one.
+    return held.folder == variable.folder && held.name == variable.name && held.attribute != VarAttribute::None;
   });
 }
 
@@ -1087,7 +1122,7 @@ void VirtualTi92::Serve(CalcLink& link, std::stop_token stop) {
       self.serving_ = nullptr;
     }
   } unregister{*this};
-  Session session{link, stop, PacketAssembler({kFlashPcId, kTi92PcId}), {}, std::nullopt, 0, std::nullopt};
+  Session session{link, stop, PacketAssembler({kFlashPcId, kTi92PcId, kProbePcId}), {}, std::nullopt, 0, std::nullopt};
   while (!stop.stop_requested()) {
     std::optional<Packet> packet = std::exchange(session.out_of_turn, std::nullopt);
     if (!packet) {
@@ -1128,8 +1163,8 @@ std::optional<Packet> VirtualTi92::ReadPacket(Session& session, std::chrono::mil
     session.since_byte = heard_nothing = SteadyClock::duration::zero();
     if (std::optional<Packet> packet = session.assembler.Push(*byte)) {
       Record(*packet);
-      // Meant for another model: read, and left unanswered.
-      if (packet->machine != info_.pc_id) continue;
+      // Meant for another model: read, and left unanswered. The probe is for any model.
+      if (packet->machine != info_.pc_id && packet->machine != kProbePcId) continue;
       return packet;
     }
   }

@@ -42,7 +42,7 @@ struct Faults {
                                       //   byte after truncate_reply_after) after this many bits
   int ignore_bit = -1;                // parallel, 0..7: never answer this bit of a received byte
   bool memory_full = false;           // a variable sent to the calculator does not fit: after the
-                                      //   ACK of its VAR comes SKIP (reason 3, out of memory), not CTS
+                                      //   ACK of its VAR comes SKIP (out of memory), not CTS
   bool busy = false;                  // the ready check is answered with a busy ACK (status 0x0100)
   bool bad_screen_checksum = false;   // the screen dump's checksum is one too high
   bool endless_backup = false;        // after the memory image, empty backup blocks without end
@@ -184,13 +184,13 @@ class VirtualTi92 {
   void SetCurrentFolder(const std::string& name);
   std::string CurrentFolder() const;
   // A variable sent in that would make the held images (data + 2 bytes each) exceed this
-  // gets SKIP with reason 3; nullopt: no limit.
+  // gets SKIP for want of memory; nullopt: no limit.
   void SetMemorySize(std::optional<std::size_t> bytes);
-  // A variable of this folder and name sent in gets SKIP with reason 2, as a locked one does;
-  // a Flash model lists one it holds as locked.
+  // A variable of this folder and name sent in gets SKIP as a locked one does; every model lists
+  // one it holds as locked.
   void LockVariable(const std::string& folder, const std::string& name);
-  // Locks or archives a variable it holds (SimError when it holds none of that name). A locked
-  // one is refused when sent in, as LockVariable's are.
+  // Locks or archives a variable it holds (SimError when it holds none of that name). One sent
+  // in that would replace it is refused, as LockVariable's are.
   void SetAttribute(const std::string& folder, const std::string& name, VarAttribute attribute);
 
   // A Flash model's OS version, written as "2.09" (major, dot, two digits of minor); anything
@@ -230,7 +230,7 @@ class VirtualTi92 {
   Bytes LoadBackupFile(const std::filesystem::path& file);
 
   // What it answers, as a TI-92 does:
-  // - a ready check: ACK; busy: an ACK of status 0x0100.
+  // - a ready check: ACK; busy: an ACK of status 0x0100. The probe (machine id 0) gets the same.
   // - a request for a variable: ACK, then VAR with the name alone (no folder); one it does not
   //   have (or too large to send) gets an ACK of status 1 and nothing after it. A bare name is
   //   looked for in the current folder.
@@ -246,6 +246,7 @@ class VirtualTi92 {
   //   memory_full fault, the memory size, or more than 65535 bytes) gets SKIP with reason 3 in
   //   place of the CTS, a locked one SKIP with reason 2, one with a name that is not a TI-92
   //   name SKIP with reason 1; each ends the exchange once the PC acknowledges the SKIP.
+  // - the directory lists a locked variable with attribute 1.
   // - a packet with a wrong checksum gets ERR, and the calculator waits for it again.
   // - a backup: its header (VAR of type 0x1D with the whole size; the documented form names the
   //   ROM version, an older 5-byte form has no name: both are taken) -> ACK; per block VAR (its
@@ -261,19 +262,23 @@ class VirtualTi92 {
   // with its own id; the others are read whole and recorded, and get no answer. A Flash
   // model (TI-92 Plus, Voyage 200, TI-89, TI-89 Titanium) differs from the TI-92 in:
   // - version request (0x2D): ACK; CTS -> ACK, DATA of 16 bytes (OS major and minor, boot
-  //   version, battery 1 = low, hardware id at byte 13); the PC's ACK ends it. An OS before
-  //   2.08 answers nothing.
+  //   version, battery 1 = low, hardware revision at byte 5, hardware id at byte 13); the PC's
+  //   ACK ends it. An OS before 2.08 answers nothing.
   // - listing (REQ of type 0x1A): size field 0x1F000000 lists the folders (and, before OS
   //   2.08, the applications), 0x1B000000 the named folder, itself first: ACK, VAR; ACK, CTS
-  //   -> ACK, DATA (4 zero bytes, then the entries); ACK -> EOT; the PC's ACK ends it.
+  //   -> ACK, DATA (4 zero bytes, then the entries); ACK -> EOT; the PC's ACK ends it. The
+  //   folder list's VAR names "main".
   //   Steps: 0 ACK, 1 VAR, 2 ACK, 3 DATA, 4 EOT. A folder it does not have is refused.
   // - a requested variable's VAR carries one more byte after the name, the attribute. A
   //   backup or TI-92 directory request is refused with the ACK's status alone.
   // - a variable comes as RTS or VAR (whose trailing byte is taken); announced as type 0x26
-  //   or 0x27 it is kept locked or archived with the last byte of its data as its type (one
-  //   without data bytes is acknowledged throughout but not kept).
-  //   SKIP carries five bytes, the reason at byte 2. A variable without a folder or with a
-  //   type-0x1D header other than the one below is refused with reason 1.
+  //   or 0x27 it is kept locked or archived, its type told by the last byte of its data (the
+  //   calculator's tag: 0x2D string, 0xE0 text, ..., anything else an expression); one without
+  //   data bytes gets an ACK of status 1 in place of its DATA's ACK and is not kept.
+  //   SKIP carries five bytes, the reason at byte 2, as documented: 0x1E a locked or archived
+  //   target, 0x25 a name it cannot hold (no folder), 0x24 a type-0x1D header other than the
+  //   one below or a Flash announcement of size 0, 0x07 an OS for other hardware, and 0 (no
+  //   documented code) for want of memory.
   // - a restore starts with VAR of size 0 and type 0x1D: ACK, CTS; ACK, EOT -> ACK. At the
   //   EOT every variable and folder is erased, folder main made again and made current.
   //   Steps: 0 ACK, 1 CTS, 2 ACK of the EOT.
@@ -294,7 +299,7 @@ class VirtualTi92 {
   // - clock (OS 2.08 on; REQ of type 0x18 named Clock): as a variable whose DATA is the 16
   //   clock bytes; sent in as a variable of that type and name, it sets the clock (a DATA that
   //   is no clock gets an ACK of status 1). An older OS refuses the request with the ACK's
-  //   status and the send with SKIP reason 1.
+  //   status and the send with SKIP reason 0.
   //
   // Serves the link until stop is requested: read a packet, dispatch, reply.
   void Serve(CalcLink& link, std::stop_token stop);
@@ -341,13 +346,14 @@ class VirtualTi92 {
   // VAR, then the DATA carrying data, as a requested variable goes; the REQ's ACK first.
   void SendAsVariable(Session& session, std::uint8_t type, const std::string& name, Bytes data);
   bool ClockKnown() const;
-  OutPacket SkipPacket(std::uint8_t reason) const;
+  OutPacket SkipPacket(Refusal refusal) const;
 
   // Waits for the PC's next packet of this command, asking again with ERR while its checksum
   // is wrong; nullopt when it did not come or was another one.
   std::optional<Packet> ExpectChecked(Session& session, std::uint8_t command);
   void MemoryChanged();
-  // Whether a variable of this image size has room, and whether its name is locked.
+  // Whether a variable of this image size has room, and whether the one it would replace is
+  // locked or archived.
   bool Fits(const SimVariable& variable, std::size_t image_size) const;
   bool IsLocked(const SimVariable& variable) const;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "files/classify_fixtures.h"
 #include "files/flash_file.h"
@@ -20,6 +21,7 @@
 #include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
+#include "protocol/variable_send.h"
 #include "support/child_process.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
@@ -35,12 +37,13 @@ class NoLibraries final : public LibraryQuestion {
   int AskFargoLibraries(const std::string& /*caption*/) override { return 2; }
 };
 
-// Data whose last byte is its type, as the calculator reads the type of a variable announced
-// locked or archived.
+// Data of a text (0x0B) or an assembly program (0x21), ending in the calculator's tag for that
+// type (0xE0, 0xF3), by which it tells the type of a variable announced locked or archived.
 sim::Bytes DataOfType(std::uint8_t type, std::size_t size) {
   sim::Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(0x20 + i);
-  bytes.back() = type;
+  EXPECT_TRUE(type == 0x0B || type == 0x21) << "no tag for type " << int{type};
+  bytes.back() = type == 0x21 ? 0xF3 : 0xE0;
   return bytes;
 }
 
@@ -218,6 +221,46 @@ TEST_F(FamilyJobs, AttributesGoWithTheVariables) {
       {"arch", sim::VarAttribute::Archived}, {"free", sim::VarAttribute::None}, {"lock", sim::VarAttribute::Locked}};
   EXPECT_EQ(got, expected);
   for (const auto& variable : calc().Variables()) EXPECT_EQ(variable.type, 0x0B) << variable.name;
+}
+
+// A Flash model's SKIP carries a documented reason code, and the report names it.
+TEST_F(FamilyJobs, ARefusedVariableIsNamedWithTheCalculatorsReason) {
+  const std::string file = Write("x.89t", test::Signed(test::SingleFile(0x0B, {1, 2, 0xE0}), "**TI89**"));
+  const auto skip = [](std::uint8_t code) {
+    return sim::Bytes{0x98, 0x56, 0x00, 0x00, 0x98, 0x36, 0x05, 0x00, 0x00, 0x00, code, 0x00, 0x00, code, 0x00};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(sim::VirtualTi92&)> arrange;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"locked", [](sim::VirtualTi92& c) { c.AddVariable({"main", "var", 0x0B, {7, 0xE0}, sim::VarAttribute::Locked}); },
+       "it cannot overwrite the variable: it is locked or archived"},
+      {"archived",
+       [](sim::VirtualTi92& c) { c.AddVariable({"main", "var", 0x0B, {7, 0xE0}, sim::VarAttribute::Archived}); },
+       "it cannot overwrite the variable: it is locked or archived"},
+      {"memory full", [](sim::VirtualTi92& c) { c.SetMemoryFull(true); }, "it named no reason; its memory may be full"},
+      {"invalid name", [&](sim::VirtualTi92& c) { c.QueueRawReply(skip(0x25)); }, "the variable name is not valid"},
+      {"cannot delete", [&](sim::VirtualTi92& c) { c.QueueRawReply(skip(0x21)); }, "it cannot delete the variable"},
+      {"a code not documented", [&](sim::VirtualTi92& c) { c.QueueRawReply(skip(0x42)); },
+       "for a reason it gave as code 0x42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calc().ClearVariables();
+    calc().SetMemoryFull(false);
+    view_.report.clear();
+    c.arrange(calc());
+    const std::vector<sim::SimVariable> before = calc().Variables();
+    // No ready check first: a queued reply answers the announcement itself.
+    EXPECT_FALSE(Send92g(context_, file, 0, ReadyCheck::AlreadyDone));
+    ASSERT_FALSE(view_.report.empty());
+    EXPECT_EQ(view_.report[0], "The calculator refused the variable main\\var (" + c.reason + ").");
+    EXPECT_EQ(calc().Variables(), before);
+    // The link is still in step.
+    EXPECT_TRUE(cable_.link().CheckReady());
+  }
 }
 
 // A screenshot asks with the model's machine id, so a model still to be found is found first.

@@ -131,7 +131,8 @@ TEST_P(FamilyModel, TheDirectoryListsVariablesWithTheirAttributes) {
   calc().AddVariable({"games", "x", 0x00, Pattern(3, 3)});
   const bool flash = member_.model->flash;
   if (flash) calc().SetAttribute("main", "prog", sim::VarAttribute::Archived);
-  if (flash) calc().SetAttribute("games", "x", sim::VarAttribute::Locked);
+  // The TI-92 lists a locked variable with attribute 1 too; its listing's attribute is not read.
+  calc().SetAttribute("games", "x", sim::VarAttribute::Locked);
   ASSERT_NO_FATAL_FAILURE(Find());
   ASSERT_TRUE(FetchDirectoryList(context_)) << ErrorBox();
   const std::vector<VariableRow> expected{

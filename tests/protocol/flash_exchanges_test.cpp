@@ -148,6 +148,24 @@ TEST_F(FlashExchanges, TheSendJobTakesApplicationsButNoOperatingSystem) {
   EXPECT_NE(Report().find("Cannot send \"chem.9xk\""), std::string::npos) << Report();
 }
 
+// A refusal names the calculator's documented reason.
+TEST_F(FlashExchanges, ARefusedApplicationNamesTheCalculatorsReason) {
+  ASSERT_TRUE(link().CheckReady());
+  // ACK, then SKIP with code 0x08: the Flash signature is not valid.
+  calc().QueueRawReply({0x98, 0x56, 0x00, 0x00, 0x98, 0x36, 0x05, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x08, 0x00});
+  const Bytes app = Data(5, 0x81);
+  try {
+    SendFlashItem(link(), model(), {kTypeApplication, "tool", 0, app});
+    FAIL() << "taken";
+  } catch (const ECalculatorError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The calculator refused the application \"tool\" (its Flash signature is not valid; 0 of 5 bytes had "
+              "gone).");
+  }
+  EXPECT_TRUE(calc().Applications().empty());
+  EXPECT_TRUE(link().CheckReady());
+}
+
 class TitaniumExchanges : public FlashExchanges {
  protected:
   TitaniumExchanges() : FlashExchanges(sim::CalcModel::Ti89Titanium, kTi89TitaniumModel) {}

@@ -113,11 +113,11 @@ class Exchanges : public ::testing::Test {
   std::unique_ptr<SimCalculator> running_;
 };
 
-Bytes Entry(const std::string& name, std::uint8_t type, std::uint32_t size) {
+Bytes Entry(const std::string& name, std::uint8_t type, std::uint32_t size, std::uint8_t attribute = 0) {
   Bytes entry;
   test::PutName(entry, name);
   entry.push_back(type);
-  entry.push_back(0);
+  entry.push_back(attribute);
   test::PutLe32(entry, size);
   return entry;
 }
@@ -142,6 +142,32 @@ TEST_F(Exchanges, DirectoryListsLooseVariablesFirstThenEachFolderAheadOfItsVaria
 
   // The PC's last ACK ended the exchange.
   ASSERT_TRUE(calculator_.WaitForPackets(1 + 7 * 3 + 1, vantora::test::kHangGuard));
+  ExpectServesAgain();
+}
+
+TEST_F(Exchanges, ALockedVariableIsListedWithAttribute1) {
+  calculator_.AddVariable({"main", "held", 0x0B, {1}, VarAttribute::Locked});
+  calculator_.AddVariable({"main", "named", 0x0B, {2}});
+  calculator_.LockVariable("main", "named");
+  calculator_.AddVariable({"main", "free", 0x0B, {3}});
+  EXPECT_EQ(ReadDirectory(), (std::vector<Bytes>{Entry("main", 0x1F, 3), Entry("held", 0x0B, 3, 1),
+                                                 Entry("named", 0x0B, 3, 1), Entry("free", 0x0B, 3)}));
+}
+
+TEST_F(Exchanges, TheProbeIsAnsweredAndAZeroByteStartingAnythingElseIsNoise) {
+  // The probe: machine id 0. A zero ahead of a packet, or starting something else, hides nothing.
+  ASSERT_TRUE(pc_.Write({0x00, 0x68, 0x00, 0x00}));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  ASSERT_TRUE(pc_.Write(Concat({{0x00}, kPcRdy})));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  ASSERT_TRUE(pc_.Write({0x00, 0x00, 0x68, 0x00, 0x00}));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  ASSERT_TRUE(pc_.Write(Concat({{0x00, 0x68, 0x01}, kPcRdy})));
+  EXPECT_EQ(pc_.Read(4), kCalcAck);
+  EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
+  // Nothing but the ready check is answered under that id.
+  ASSERT_TRUE(pc_.Write({0x00, 0x6D, 0x00, 0x00}));
+  EXPECT_TRUE(pc_.ReadUntilQuiet(kQuiet).empty());
   ExpectServesAgain();
 }
 

@@ -108,6 +108,9 @@ TEST(Family, EachModelAnswersItsOwnPcIdWithItsIdAndLeavesTheOtherUnanswered) {
 
     ASSERT_TRUE(pc.Write(ControlPacket(m.pc, 0x68)));
     EXPECT_EQ(pc.Read(4), Ack(m.calc));
+    // The probe, machine id 0, is for every model.
+    ASSERT_TRUE(pc.Write(ControlPacket(0x00, 0x68)));
+    EXPECT_EQ(pc.Read(4), Ack(m.calc));
     bench.Calc().SetBusy(true);
     ASSERT_TRUE(pc.Write(ControlPacket(m.pc, 0x68)));
     EXPECT_EQ(pc.Read(4), Ack(m.calc, 0x0100));
@@ -131,7 +134,8 @@ TEST(Family, VersionReplyNamesOsBootBatteryAndHardwareAndNeedsOs208) {
   };
   const std::vector<Case> cases{
       {CalcModel::Ti92Plus, "2.09", false, {2, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
-      {CalcModel::Voyage200, "3.10", true, {3, 10, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}},
+      // The Voyage 200's hardware revision, at byte 5, is never 0.
+      {CalcModel::Voyage200, "3.10", true, {3, 10, 2, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}},
       {CalcModel::Ti89, "2.08", false, {2, 8, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0}},
       {CalcModel::Ti89Titanium, "2.09", true, {2, 9, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0}},
       {CalcModel::Ti89, "2.07", false, {}},
@@ -215,8 +219,9 @@ std::optional<Bytes> List(Bench& bench, std::uint8_t calc, std::uint32_t size_fi
   EXPECT_EQ(data, DataPacket(calc, 0x15, Bytes(data.begin() + 4, data.end() - 2)));
   EXPECT_EQ(Bytes(data.begin() + 4, data.begin() + 8), Bytes(4, 0));
   const Bytes entries(data.begin() + 8, data.end() - 2);
-  // The header: the entries' size, the listing type, the name asked for.
-  EXPECT_EQ(header, DataPacket(calc, 0x06, test::VarHeaderData(entries.size(), 0x1A, name)));
+  // The header: the entries' size, the listing type, the name asked for; the folder list's names "main".
+  const std::string header_name = size_field == 0x1F000000 ? "main" : name;
+  EXPECT_EQ(header, DataPacket(calc, 0x06, test::VarHeaderData(entries.size(), 0x1A, header_name)));
   return entries;
 }
 
@@ -339,10 +344,10 @@ TEST(Family, AVariableSentInComesAsRtsOrVarAndTakesItsAttributeFromTheAnnouncedT
       {"RTS", CalcModel::Ti89, 0xC9, Concat({test::VarHeaderData(6, 0x0B, "prgs\\memo"), {0x00}}), text,
        {"prgs", "memo", 0x0B, text}},
       {"RTS archived", CalcModel::Ti92Plus, 0xC9, Concat({test::VarHeaderData(6, 0x27, "main\\memo"), {0x00}}), text,
-       {"main", "memo", 0x2D, text, VarAttribute::Archived}},
+       {"main", "memo", 0x0C, text, VarAttribute::Archived}},
       {"RTS locked, longest name", CalcModel::Voyage200, 0xC9,
        Concat({test::VarHeaderData(6, 0x26, "abcdefgh\\ijklmnop"), {0x00}}), text,
-       {"abcdefgh", "ijklmnop", 0x2D, text, VarAttribute::Locked}},
+       {"abcdefgh", "ijklmnop", 0x0C, text, VarAttribute::Locked}},
       {"VAR with its trailing 0x03", CalcModel::Ti89Titanium, 0x06,
        Concat({test::VarHeaderData(6, 0x0B, "main\\memo"), {0x03}}), text, {"main", "memo", 0x0B, text}},
       {"RTS without a folder", CalcModel::Ti89, 0xC9, Concat({test::VarHeaderData(3, 0x00, "x"), {0x00}}), {5},
@@ -365,6 +370,45 @@ TEST(Family, AVariableSentInComesAsRtsOrVarAndTakesItsAttributeFromTheAnnouncedT
   }
 }
 
+// A variable announced locked (0x26) or archived (0x27): the last byte of its data, the
+// calculator's tag, gives its type.
+TEST(Family, ALockedOrArchivedVariableTakesItsTypeFromItsDataTag) {
+  struct Case {
+    std::uint8_t tag;
+    std::uint8_t type;
+  };
+  const std::vector<Case> cases{
+      {0x2D, 0x0C}, {0xD9, 0x04}, {0xDB, 0x06}, {0xDC, 0x12}, {0xDD, 0x0A}, {0xDE, 0x0D}, {0xDF, 0x10},
+      {0xE0, 0x0B}, {0xE1, 0x0E}, {0xE2, 0x14}, {0xF3, 0x21}, {0xF8, 0x1C},
+      // Anything else ends an expression: a positive integer's tag, a float's, a folder's number.
+      {0x1F, 0x00}, {0x23, 0x00}, {0x00, 0x00},
+  };
+  Bench bench(CalcModel::Ti89);
+  bench.Start();
+  test::PtyClient& pc = bench.Pc();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tag " + std::to_string(c.tag));
+    const std::uint8_t announced = c.tag % 2 == 0 ? 0x26 : 0x27;
+    const Bytes bytes{0x01, 0x02, c.tag};
+    ASSERT_TRUE(pc.Write(DataPacket(0x08, 0xC9, Concat({test::VarHeaderData(5, announced, "main\\v"), {0x00}}))));
+    EXPECT_EQ(pc.Read(8), Concat({Ack(0x98), Cts(0x98)}));
+    ASSERT_TRUE(pc.Write(Concat({Ack(0x08), DataPacket(0x08, 0x15, VariableData(bytes)), Eot(0x08)})));
+    EXPECT_EQ(pc.Read(8), Concat({Ack(0x98), Ack(0x98)}));
+    const VarAttribute attribute = announced == 0x26 ? VarAttribute::Locked : VarAttribute::Archived;
+    EXPECT_EQ(bench.Calc().Variables(), (std::vector<SimVariable>{{"main", "v", c.type, bytes, attribute}}));
+    bench.Calc().ClearVariables();
+  }
+
+  // Without a byte there is no tag: the DATA is refused and nothing is kept.
+  ASSERT_TRUE(pc.Write(DataPacket(0x08, 0xC9, Concat({test::VarHeaderData(2, 0x27, "main\\v"), {0x00}}))));
+  EXPECT_EQ(pc.Read(8), Concat({Ack(0x98), Cts(0x98)}));
+  ASSERT_TRUE(pc.Write(Concat({Ack(0x08), DataPacket(0x08, 0x15, VariableData({}))})));
+  EXPECT_EQ(pc.Read(4), Ack(0x98, 1));
+  ASSERT_TRUE(pc.Write(ControlPacket(0x08, 0x68)));
+  EXPECT_EQ(pc.Read(4), Ack(0x98));
+  EXPECT_TRUE(bench.Calc().Variables().empty());
+}
+
 TEST(Family, ARefusedVariableGetsTheFiveByteSkipOnFlashModels) {
   struct Case {
     const char* what;
@@ -374,13 +418,17 @@ TEST(Family, ARefusedVariableGetsTheFiveByteSkipOnFlashModels) {
     Bytes skip;  // the SKIP's data
   };
   const std::vector<Case> cases{
+      // The documented codes: 0x1E cannot overwrite, 0x25 invalid name; none for memory, so 0.
       {"locked by name", CalcModel::Ti89, "main\\memo", [](VirtualTi92& c) { c.LockVariable("main", "memo"); },
-       {0, 0, 2, 0, 0}},
+       {0, 0, 0x1E, 0, 0}},
       {"held locked", CalcModel::Voyage200, "main\\memo",
-       [](VirtualTi92& c) { c.AddVariable({"main", "memo", 0x0B, {1}, VarAttribute::Locked}); }, {0, 0, 2, 0, 0}},
+       [](VirtualTi92& c) { c.AddVariable({"main", "memo", 0x0B, {1}, VarAttribute::Locked}); }, {0, 0, 0x1E, 0, 0}},
+      {"held archived", CalcModel::Ti89Titanium, "main\\memo",
+       [](VirtualTi92& c) { c.AddVariable({"main", "memo", 0x0B, {1}, VarAttribute::Archived}); },
+       {0, 0, 0x1E, 0, 0}},
       {"memory full", CalcModel::Ti92Plus, "main\\memo", [](VirtualTi92& c) { c.SetMemoryFull(true); },
-       {0, 0, 3, 0, 0}},
-      {"no folder", CalcModel::Ti89Titanium, "\\memo", [](VirtualTi92&) {}, {0, 0, 1, 0, 0}},
+       {0, 0, 0, 0, 0}},
+      {"no folder", CalcModel::Ti89Titanium, "\\memo", [](VirtualTi92&) {}, {0, 0, 0x25, 0, 0}},
       // The TI-92 keeps its one-byte form; a locked variable it holds is refused as well.
       {"TI-92 held locked", CalcModel::Ti92, "main\\memo",
        [](VirtualTi92& c) { c.AddVariable({"main", "memo", 0x0B, {1}, VarAttribute::Locked}); }, {2}},
@@ -416,7 +464,7 @@ TEST(Family, ARestoreErasesEveryVariableAndKeepsFolderMain) {
     // A header of another size is no restore: refused, nothing erased.
     ASSERT_TRUE(pc.Write(DataPacket(0x08, 0x06, test::VarHeaderData(10, 0x1D, "main"))));
     EXPECT_EQ(pc.Read(4), Ack(calc));
-    EXPECT_EQ(bench.ReadPacket(), DataPacket(calc, 0x36, {0, 0, 1, 0, 0}));
+    EXPECT_EQ(bench.ReadPacket(), DataPacket(calc, 0x36, {0, 0, 0x24, 0, 0}));
     ASSERT_TRUE(pc.Write(Ack(0x08)));
 
     const Bytes erase = DataPacket(0x08, 0x06, {0x00, 0x00, 0x00, 0x00, 0x1D, 0x04, 'm', 'a', 'i', 'n'});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_client.h"
@@ -200,11 +201,13 @@ TEST(Flash, AnApplicationItLacksOrHoldsWithoutDataIsRefusedAndABadAnnouncementSk
   bench.Start();
   EXPECT_FALSE(bench.ReceiveApp("absent", 0).has_value());
   EXPECT_FALSE(bench.ReceiveApp("named", 0).has_value());
-  // No name, a name too long, no bytes: SKIP, and nothing kept.
-  for (const Bytes& rts : {HeaderData(4, 0x24, ""), HeaderData(4, 0x24, "ninechars"), HeaderData(0, 0x24, "x")}) {
+  // No name, a name too long (0x25, invalid name), no bytes (0x24, malformed): SKIP, and nothing kept.
+  const std::vector<std::pair<Bytes, std::uint8_t>> refused{
+      {HeaderData(4, 0x24, ""), 0x25}, {HeaderData(4, 0x24, "ninechars"), 0x25}, {HeaderData(0, 0x24, "x"), 0x24}};
+  for (const auto& [rts, reason] : refused) {
     ASSERT_TRUE(bench.Pc().Write(DataPacket(kPc, 0xC9, rts)));
     EXPECT_EQ(bench.Pc().Read(4), Ack(0x98));
-    EXPECT_EQ(bench.ReadPacket(), DataPacket(0x98, 0x36, {0, 0, 1, 0, 0}));
+    EXPECT_EQ(bench.ReadPacket(), DataPacket(0x98, 0x36, {0, 0, reason, 0, 0}));
     ASSERT_TRUE(bench.Pc().Write(Ack(kPc)));
   }
   EXPECT_EQ(bench.Calc().Applications(), (std::vector<SimApplication>{{"named", {}}}));
@@ -419,7 +422,8 @@ TEST(Flash, AnOsBefore208RefusesTheClock) {
   EXPECT_EQ(pc.Read(4), Ack(0x98, 1));
   ASSERT_TRUE(pc.Write(DataPacket(kPc, 0xC9, Concat({HeaderData(12, 0x18, "Clock"), {0x00}}))));
   EXPECT_EQ(pc.Read(4), Ack(0x98));
-  EXPECT_EQ(bench.ReadPacket(), DataPacket(0x98, 0x36, {0, 0, 1, 0, 0}));
+  // No documented code fits: 0, unknown.
+  EXPECT_EQ(bench.ReadPacket(), DataPacket(0x98, 0x36, {0, 0, 0, 0, 0}));
   ASSERT_TRUE(pc.Write(Ack(kPc)));
   EXPECT_TRUE(bench.Calc().Variables().empty());
   EXPECT_EQ(bench.Calc().Clock(), CalcClock{});

@@ -567,11 +567,14 @@ TEST_F(Vti92Tool, ModelOsAttributesAndApplicationsShowOnTheWire) {
     std::uint32_t size_field;
     std::string name;
     Bytes entries;
+    std::string header_name;
   };
-  for (const Step& step : {Step{0x1F000000, "", test::Concat({entry("main", 0x1F, 0, 3), entry("tool", 0x24, 0, 0)})},
+  for (const Step& step : {Step{0x1F000000, "", test::Concat({entry("main", 0x1F, 0, 3), entry("tool", 0x24, 0, 0)}),
+                                "main"},
                            Step{0x1B000000, "main",
                                 test::Concat({entry("main", 0x1F, 0, 3), entry("arch", 0x0B, 3, 3),
-                                              entry("plain", 0x0B, 3, 3), entry("guard", 0x0B, 1, 3)})}}) {
+                                              entry("plain", 0x0B, 3, 3), entry("guard", 0x0B, 1, 3)}),
+                                "main"}}) {
     SCOPED_TRACE(step.name);
     Bytes request;
     test::PutLe32(request, step.size_field);
@@ -579,7 +582,7 @@ TEST_F(Vti92Tool, ModelOsAttributesAndApplicationsShowOnTheWire) {
     request.insert(request.end(), step.name.begin(), step.name.end());
     ASSERT_TRUE(pc.Write(test::DataPacket(0x08, 0xA2, request)));
     EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x56, 0x00, 0x00}));
-    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x88, 0x06, test::VarHeaderData(step.entries.size(), 0x1A, step.name)));
+    EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x88, 0x06, test::VarHeaderData(step.entries.size(), 0x1A, step.header_name)));
     ASSERT_TRUE(pc.Write({0x08, 0x56, 0x00, 0x00, 0x08, 0x09, 0x00, 0x00}));
     EXPECT_EQ(pc.Read(4), (Bytes{0x88, 0x56, 0x00, 0x00}));
     EXPECT_EQ(pc.ReadCalcPacket(), test::DataPacket(0x88, 0x15, test::Concat({Bytes(4, 0), step.entries})));

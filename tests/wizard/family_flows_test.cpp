@@ -26,7 +26,8 @@ class FlashWizard : public ::testing::Test, public test::WizardFixture {
     UseModel(link(), kTi89Model);
     wizard->SetAutoNext(true);
     calc().AddVariable({"main", "notes", 0x0B, {'h', 'i', 0x0B}});
-    calc().AddVariable({"games", "tetris", 0x21, {1, 2, 0x21}, sim::VarAttribute::Archived});
+    // Ends in the assembly program's tag, by which the calculator types it when it comes back archived.
+    calc().AddVariable({"games", "tetris", 0x21, {1, 2, 0xF3}, sim::VarAttribute::Archived});
   }
   Wizard& w() { return *wizard; }
   std::vector<std::string> Questions() const {
