@@ -24,9 +24,9 @@ std::string Head(const std::string& path, std::size_t size) {
 class CliFamily : public CliAgainstVti92 {
  protected:
   // A TI-89 holding main\notes archived, main\pw locked and main\free as it is; the data of
-  // each ends with its type, as the calculator takes the type of a variable sent archived.
+  // each ends with the text's tag (0xE0), by which the calculator types a variable sent archived.
   void StartTi89() {
-    const test::FileBytes data{'h', 'i', 0x0B};
+    const test::FileBytes data{'h', 'i', 0xE0};
     const std::string file = dir_.path() + "/held.89g";
     const test::FileBytes bytes = test::Signed(
         test::Ti92File({{"main", 0x1F}, {"notes", 0x0B, 3}, {"pw", 0x0B, 1}, {"free", 0x0B, 0}}, data), "**TI89**");

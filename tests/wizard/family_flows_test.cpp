@@ -88,6 +88,8 @@ TEST_F(FlashWizard, AGroupFileIsSentAsItIsUnlessARestoreIsChosen) {
   const fs::path backup = files / "all.89g";
   ASSERT_NO_FATAL_FAILURE(BackUpInto(backup));
   calc().AddVariable({"main", "later", 0x0B, {'x', 0x0B}});
+  // An archived variable is not overwritten: sent beside, the group finds it no longer archived.
+  calc().SetAttribute("games", "tetris", sim::VarAttribute::None);
   host.answers = {MsgAnswer::No};
   ASSERT_NO_FATAL_FAILURE(SendAlone(backup));
   EXPECT_EQ(calc().Variables().size(), 3u) << "sent beside what the calculator holds";
