@@ -266,14 +266,16 @@ TEST_F(CliAgainstVti92, ReadyCheckSucceeds) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "The calculator is ready.\nModel: TI-92\n");
 
-  // A model that is set is used as it stands: the TI-92 does not answer a TI-89's ready check.
+  // A model that is set is used as it stands: the TI-92 does not answer a TI-89's ready check, and
+  // is then named as the model that answered.
   const auto set = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti92", "ready"}, Env());
   EXPECT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out, "The calculator is ready.\nModel: TI-92 (as set)\n");
   const auto other =
       test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "300", "--model", "ti89", "ready"}, Env());
   EXPECT_EQ(other.status, 1);
-  EXPECT_NE(other.err.find("Calculator is not ready!"), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("A calculator answered, but as a TI-92, not as the TI-89 that is set."), std::string::npos)
+      << other.err;
   const auto bad = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--model", "ti-89", "ready"}, Env());
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--model is auto, ti92, ti92p, v200, ti89 or ti89t, not \"ti-89\"."), std::string::npos)
