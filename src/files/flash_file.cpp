@@ -11,8 +11,8 @@
 
 #include "files/bounded_read.h"
 #include "files/file_errors.h"
-#include "files/message_name.h"
 #include "files/file_family.h"
+#include "files/message_name.h"
 #include "files/posix_file.h"
 
 namespace vantora {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "files/message_name.h"
 #include "link/exceptions.h"
 #include "link/flash_type_names.h"
 #include "link/host_services.h"
@@ -43,7 +44,7 @@ bool ReceiveVariable(TransferContext& context, const TempFilePaths& temp, bool c
   ShowStatus(context, "Opening temporary files");
   TempReceiveWriter files(temp, create);
 
-  const std::string what = "The variable \"" + name + "\"";
+  const std::string what = "The variable \"" + MessageName(name) + "\"";
   const Packet header_packet = ReadWholePacket(link, what + "'s header");
   // Anything but a VAR where the header belongs ends the variable: nothing arrived.
   if (header_packet.command != cmd::VAR) return false;
@@ -145,7 +146,7 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       if (j > 0) context.host.Sleep(kPauseAfterVariable);
       // A request of such a type could start a backup or another exchange than a variable's.
       if (!IsVariableType(entry.type)) {
-        view.AddReportLine(entry.name + " has " + TypeText(link, entry.type) +
+        view.AddReportLine(MessageName(entry.name) + " has " + TypeText(link, entry.type) +
                            ", which is not a variable's; it was not requested.");
         result.refused.push_back(entry.name);
         continue;
@@ -154,12 +155,12 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
       SendPacket(link, packets::Request(model, entry.type, entry.name));
       // Nothing follows a refusal, so the job goes on at once; the report names what is missing.
       if (!link.GetAck()) {
-        view.AddReportLine("The calculator did not acknowledge the request for " + entry.name + ".");
+        view.AddReportLine("The calculator did not acknowledge the request for " + MessageName(entry.name) + ".");
         result.refused.push_back(entry.name);
         continue;
       }
       if (link.LastAckStatus() != 0) {
-        view.AddReportLine("The calculator did not send " + entry.name +
+        view.AddReportLine("The calculator did not send " + MessageName(entry.name) +
                            ": it does not have this variable or will not send it.");
         result.refused.push_back(entry.name);
         continue;
@@ -179,7 +180,7 @@ ReceiveJobResult ReceiveAll(TransferContext& context, const TempFilePaths& temp,
     report_line = std::to_string(result.arrived.size()) + " of " + std::to_string(result.chosen) +
                   " item(s) were received.";
   } catch (const std::exception& error) {
-    ShowErrorReport(context.host, "receiving " + current_name, error);
+    ShowErrorReport(context.host, "receiving " + MessageName(current_name), error);
     report_line = std::string(" An error (") + ExceptionClassName(error) + ") occured while receiving variable(s).";
     result.failure = error.what();
     if (result.failure.empty()) result.failure = ExceptionClassName(error);

@@ -165,7 +165,8 @@ TEST_F(ViewCommand, EscapesNamesTextAndMessages) {
   EXPECT_TRUE(std::filesystem::exists(image));
 
   const std::string nul = Write("nul.92i", Ti92File({{"p\0q"s, 0x10, kTenByTwoPicture}}));
-  EXPECT_NE(View({nul}).err.find("holds the picture variable p\\x00q (10 x 2"), std::string::npos);
+  // A name ends at its first zero byte.
+  EXPECT_NE(View({nul}).err.find("holds the picture variable p (10 x 2"), std::string::npos);
 
   // The lines keep the set's characters (its control codes are left out, as the viewer does).
   const Bytes odd_text{0x00, 0x01, 0x20, 'H', 0x1F, 0x07, 0x7F, '[', '2', 'J', '\\', 0x9B, 0x00, 0xE0};

@@ -190,6 +190,15 @@ TEST_F(FileView, ReadsThePictureVariableWithItsFolder) {
   EXPECT_EQ(Rows(view->picture), (std::vector<std::string>{"#........#", "##########"}));
 }
 
+// Other software leaves bytes after the zero that ends a name: the viewer names the variable
+// without them.
+TEST_F(FileView, ANameEndsAtItsFirstZero) {
+  const auto view = ReadSingleFileVariable(Write(
+      "g.92g", Ti92File({{std::string("group\0fi", 8), 0x1F, {}}, {std::string("data\0\0f", 7), 0x0B, kTwoLineText}})));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->Status(), "Viewing group\\data (12 bytes)");
+}
+
 TEST_F(FileView, ReadsDataBeyondSixtyFourKilobytes) {
   // The offset's low 16 bits (0x0052) point at the filler; only the full value finds the text.
   const std::size_t gap = 0x10000;

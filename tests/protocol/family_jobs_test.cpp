@@ -198,6 +198,18 @@ TEST_F(FamilyJobs, FilesRefusedWholeSendAndEraseNothing) {
   }
 }
 
+// A name's line breaks and escapes reach the report only as \xNN, whichever line names it.
+TEST_F(FamilyJobs, NamesInTheReportHaveTheirControlBytesEscaped) {
+  const std::vector<VariableRow> job{{"main\\a\rb\x1B[2J", "text", "10", 0x0B}};
+  EXPECT_FALSE(ReceiveAll(context_, temp_, job).All());
+  bool named = false;
+  for (const std::string& line : view_.report) {
+    EXPECT_EQ(line.find_first_of("\r\n\x1B"), std::string::npos) << line;
+    named = named || line.find("main\\a\\x0Db\\x1B[2J") != std::string::npos;
+  }
+  EXPECT_TRUE(named);
+}
+
 TEST_F(FamilyJobs, AnEmptyCalculatorHasNothingToBackUp) {
   calc().AddApplication("calcapp");
   ASSERT_TRUE(FetchDirectoryList(context_)) << ErrorBox();
