@@ -1,6 +1,7 @@
 // vantora-cli with a Flash model of the family: the long listing, files in the model's family,
 // and the group backup with its restore.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,27 @@ TEST_F(CliFamily, TheModelFoundIsRememberedForTheNextRun) {
     const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
     EXPECT_EQ(ready.status, 0) << ready.err;
     EXPECT_EQ(Head(last, 100), "ti89\n");
+  }
+}
+
+// A last-model file that is no small regular file (a FIFO would hang the read, /dev/zero fill
+// memory) is ignored with a warning and replaced by the model found.
+TEST_F(CliFamily, AnUnusableLastModelFileIsIgnoredWithAWarning) {
+  StartVti92({"--model", "ti89"});
+  const std::filesystem::path last = dir_.path() + "/config/vantora/last-model";
+  std::filesystem::create_directories(last.parent_path());
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(last.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", last);
+    }
+    const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
+    EXPECT_EQ(ready.status, 0) << ready.err;
+    EXPECT_NE(ready.err.find("last-model\" was ignored: it is not a regular file."), std::string::npos) << ready.err;
+    EXPECT_EQ(Head(last, 100), "ti89\n");
+    std::filesystem::remove(last);
   }
 }
 
