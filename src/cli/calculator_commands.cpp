@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/console_view.h"
 #include "cli/escaped_text.h"
 #include "cli/output_target.h"
 #include "files/flash_file.h"
@@ -25,21 +26,55 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 
-// "now", or "YYYY-MM-DD HH:MM:SS".
-std::optional<CalcClock> ParseClock(const std::string& text) {
+// The calculator's clock counts from 1997 and holds the year in a way that ends with 2132.
+constexpr int kFirstClockYear = 1997;
+constexpr int kLastClockYear = 2132;
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+// Why a time read as YYYY-MM-DD HH:MM:SS is none the calculator can hold; nothing when it is one.
+std::optional<std::string> ClockRefusal(const CalcClock& clock) {
+  if (clock.year < kFirstClockYear || clock.year > kLastClockYear) {
+    return "the calculator's clock holds the years " + std::to_string(kFirstClockYear) + " to " +
+           std::to_string(kLastClockYear);
+  }
+  if (clock.month < 1 || clock.month > 12) return "there is no month " + std::to_string(clock.month);
+  const int days = DaysInMonth(clock.year, clock.month);
+  if (clock.day < 1 || clock.day > days) {
+    return std::string(kMonthNames[clock.month - 1]) + " " + std::to_string(clock.year) + " has " +
+           std::to_string(days) + " days";
+  }
+  if (clock.hour > 23 || clock.minute > 59 || clock.second > 59) return "there is no such time of day";
+  return std::nullopt;
+}
+
+// "now", or "YYYY-MM-DD HH:MM:SS"; a usage error naming what is wrong with anything else.
+CalcClock ParseClock(const std::string& text) {
   if (text == "now") return ClockAt(std::time(nullptr));
   CalcClock clock;
   std::istringstream in(text);
   std::tm parsed{};
   in >> std::get_time(&parsed, "%Y-%m-%d %H:%M:%S");
-  if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+    throw CommandUsageError{"--set takes now or a time as YYYY-MM-DD HH:MM:SS (" + std::to_string(kFirstClockYear) +
+                            " to " + std::to_string(kLastClockYear) + "), not \"" + EscapedName(text) + "\"."};
+  }
   clock.year = parsed.tm_year + 1900;
   clock.month = parsed.tm_mon + 1;
   clock.day = parsed.tm_mday;
   clock.hour = parsed.tm_hour;
   clock.minute = parsed.tm_min;
   clock.second = parsed.tm_sec;
-  if (clock.year < 1997 || clock.year > 2132 || clock.second > 59) return std::nullopt;
+  if (const auto refusal = ClockRefusal(clock)) {
+    throw CommandUsageError{"--set: \"" + EscapedName(text) + "\" cannot be set: " + *refusal + "."};
+  }
   return clock;
 }
 
@@ -53,10 +88,6 @@ ClockArgs ParseClockArgs(const std::vector<std::string>& args) {
     if (args[i] != "--set") throw CommandUsageError{"Unexpected argument \"" + args[i] + "\"."};
     if (i + 1 >= args.size()) throw CommandUsageError{"--set needs now or a time as YYYY-MM-DD HH:MM:SS."};
     parsed.set = ParseClock(args[++i]);
-    if (!parsed.set) {
-      throw CommandUsageError{"--set takes now or a time as YYYY-MM-DD HH:MM:SS (1997 to 2132), not \"" + args[i] +
-                              "\"."};
-    }
   }
   return parsed;
 }
@@ -176,7 +207,21 @@ int RunGetApp(CliSession& session, const std::vector<std::string>& args) {
   const CalcModel* model = ReadyFlashModel(session, "Flash applications");
   if (model == nullptr) return kFailed;
   try {
-    WriteFlashFile(parsed.output, {ReceiveApplicationPart(session.link, *model, parsed.name)});
+    ConsoleView view(session.err, session.terminal);
+    view.SetStatusText("Receiving the application " + parsed.name);
+    // The pump is where Ctrl-C and SIGTERM become the link's abort, as in every other exchange.
+    std::size_t shown_percent = 101;
+    const auto progress = [&](std::size_t done, std::size_t total) {
+      session.host.ProcessMessages();
+      const std::size_t percent = total == 0 ? 100 : done * 100 / total;
+      if (percent == shown_percent) return;
+      shown_percent = percent;
+      view.SetProgressMax(ProgressBar::Total, static_cast<std::int64_t>(total));
+      view.SetProgressPosition(ProgressBar::Total, static_cast<std::int64_t>(done));
+    };
+    FlashPart part = ReceiveApplicationPart(session.link, *model, parsed.name, progress);
+    view.SetStatusText(kIdleStatus);
+    WriteFlashFile(parsed.output, {std::move(part)});
     session.out << "The application " << EscapedName(parsed.name) << " was saved into \""
                 << EscapedFileName(parsed.output) << "\".\n";
     return kOk;

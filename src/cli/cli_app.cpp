@@ -45,6 +45,9 @@ const CalcModel* ChosenModel(const CliOptions& options, const IniStore& settings
       << "\"; using auto.\n";
   return nullptr;
 }
+// How long the line is listened to for what a broken exchange still sends, in milliseconds: a
+// calculator in the middle of a packet sends a byte every few.
+constexpr std::uint16_t kLeftoverProbe = 100;
 // As a shell reports a program its signal ended: 130 for SIGINT, 143 for SIGTERM.
 constexpr int kExitSignalBase = 128;
 
@@ -179,6 +182,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     CliLink cable(host, choice);
     host.WatchInterrupts(&cable.Link().AbortRequested);
     if (cable.Usable()) {
+      // A run ended by Ctrl-C leaves the calculator sending the rest of its packet.
+      cable.Link().DropBrokenExchange(kLeftoverProbe);
       std::optional<FoundModel> found;
       const CalcModel* model = ChosenModel(options, settings, err);
       if (model != nullptr) {
@@ -197,11 +202,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         // The command's first ready check finds the model, and the command speaks as it from then on.
         // The model found last time is tried first: a wrong first guess costs a time-out.
         TTI92& link = cable.Link();
-        const CalcModel* last = ModelBySetting(ReadLastModel());
-        link.FirstReadyCheck = [&found, &link, last] {
+        std::string unusable;
+        const CalcModel* last = ModelBySetting(ReadLastModel(&unusable));
+        if (!unusable.empty()) err << TerminalText(unusable) << '\n';
+        link.FirstReadyCheck = [&found, &link, &err, last] {
           found = FindModel(link, last != nullptr ? *last : kTi92Model);
           if (!found) throw ELinkError(kNotReadyMessage);
-          RememberLastModel(std::string(found->model->setting));
+          std::string not_kept;
+          RememberLastModel(std::string(found->model->setting), &not_kept);
+          if (!not_kept.empty()) err << TerminalText(not_kept) << '\n';
           return true;
         };
       }

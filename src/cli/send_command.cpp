@@ -1,5 +1,7 @@
 #include "cli/send_command.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <istream>
 #include <optional>
@@ -149,6 +151,14 @@ RestoreArgs ParseRestoreArgs(const std::vector<std::string>& args) {
   return parsed;
 }
 
+// By device and inode, links followed: a link or a second name of the file is the file.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 // Restoring replaces everything on the calculator, so it goes only when the person said so.
 bool RestoreConfirmed(const RestoreArgs& parsed, std::ostream& prompt) {
   if (parsed.yes) return true;
@@ -179,7 +189,13 @@ int TerminalLibraryQuestion::AskFargoLibraries(const std::string& caption) {
 void CheckSendArgs(const std::vector<std::string>& args) { ParseSendArgs(args); }
 
 void CheckRestoreArgs(const std::vector<std::string>& args) {
-  RequireAnswerOrTerminal(ParseRestoreArgs(args).yes,
+  const RestoreArgs parsed = ParseRestoreArgs(args);
+  // Saved into, the backup would hold what is about to be erased, and that is what would go back.
+  if (parsed.save_first && SameFile(parsed.file, *parsed.save_first)) {
+    throw CommandUsageError{"--save-first names \"" + EscapedFileName(*parsed.save_first) +
+                            "\", which is the backup being restored; save into another file."};
+  }
+  RequireAnswerOrTerminal(parsed.yes,
                           "Restoring erases everything on the calculator first: give --yes to go on (and "
                           "--save-first FILE to keep what it holds now).");
 }

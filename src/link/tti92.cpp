@@ -449,6 +449,28 @@ std::string TTI92::SendWord(std::uint16_t value) {
   return std::string{static_cast<char>(low), static_cast<char>(high)};
 }
 
+void TTI92::DropBrokenExchange(std::uint16_t probe) {
+  if (!CableOpen()) return;
+  // Bounded: a line that never goes quiet is met by the exchange that follows.
+  constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+  constexpr std::size_t kPumpEvery = 256;
+  const std::uint16_t timeout = TimeOut;
+  TimeOut = probe;
+  try {
+    GetByte();
+    TimeOut = timeout;
+    for (std::size_t i = 1; i < kMostBytes; ++i) {
+      // Bytes that keep coming are never slow enough for GetByte's own pump: an abort is looked
+      // for here.
+      if (i % kPumpEvery == 0) host_.ProcessMessages();
+      GetByte();
+    }
+  } catch (const std::exception&) {
+    // Quiet (the time-out), an abort or a cable gone: the next exchange meets the latter two.
+  }
+  TimeOut = timeout;
+}
+
 bool TTI92::CheckReady() {
   bool ok = false;
   try {

@@ -107,6 +107,12 @@ class TTI92 {
   // table read as "unknown (0xNN)".
   std::string TypeName(unsigned type_code) const;
 
+  // What a calculator still sends of an exchange that broke off (the program before was ended
+  // in the middle of it) is read and dropped until the line has been quiet for TimeOut, so
+  // that the next exchange does not take it for its answer. Returns at once, after `probe`
+  // milliseconds, when no byte comes; failures are left to the exchange that follows.
+  void DropBrokenExchange(std::uint16_t probe);
+
  private:
   bool TwoLineCable() const { return Cabletype == CableType::Parallel || Cabletype == CableType::Black; }
   bool ByteCableType() const { return Cabletype == CableType::Serial || Cabletype == CableType::Usb; }

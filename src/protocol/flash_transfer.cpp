@@ -94,8 +94,16 @@ void SendFlashItem(TTI92& link, const CalcModel& model, const FlashItem& item, c
   }
 }
 
+std::size_t LargestApplication(const CalcModel& model) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  // The whole Flash chip: 2 MB on the TI-89 and TI-92 Plus, 4 MB on the TI-89 Titanium and
+  // Voyage 200. An application is smaller still, as the system takes its part of it.
+  const bool large = model.kind == ModelKind::Ti89Titanium || model.kind == ModelKind::Voyage200;
+  return (large ? 4 : 2) * kMiB;
+}
+
 Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::string& name,
-                              const FlashProgress& progress) {
+                              const FlashReceiveProgress& progress) {
   const std::string what = "The application \"" + MessageName(name) + "\"";
   SendPacket(link, packets::Request(model, kTypeApplication, name));
   if (!GetAcceptingAck(link)) {
@@ -108,17 +116,26 @@ Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::st
   if (announced.type != kTypeApplication) {
     throw ECalculatorError(what + " came as type " + TypeCodeText(announced.type) + ". Nothing of it was kept.");
   }
+  if (announced.size > LargestApplication(model)) {
+    // Read no further: the calculator's part of the exchange ends with the PC's silence.
+    throw ECalculatorError(what + " was announced with " + std::to_string(announced.size) +
+                           " bytes, more than the Flash memory of a " + std::string(model.name) +
+                           " holds. Nothing of it was kept.");
+  }
+  // Grown as the blocks come, never reserved from the announcement alone.
   Bytes data;
-  data.reserve(announced.size);
+  if (progress) progress(0, announced.size);
   for (;;) {
     SendPacket(link, packets::AckAndCts(model));
     if (!link.GetAck()) throw ECalculatorError(what + " stopped after " + std::to_string(data.size()) + " bytes.");
     const std::size_t before = data.size();
     const Packet block = ReadFlashBlock(link, what, [&](std::span<const std::uint8_t> so_far) {
-      if (progress) progress(before + so_far.size());
+      if (progress) progress(before + so_far.size(), announced.size);
     });
+    if (block.data.size() > announced.size - data.size()) {
+      ThrowImpossibleLength(what, data.size() + block.data.size());
+    }
     data.insert(data.end(), block.data.begin(), block.data.end());
-    if (data.size() > announced.size) ThrowImpossibleLength(what, data.size());
     link.SendAck();
     const Packet next = ReadWholePacket(link, what + "'s next block");
     if (next.command == cmd::EOT) break;
@@ -129,11 +146,17 @@ Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::st
     throw ECalculatorError(what + " came with " + std::to_string(data.size()) + " of the " +
                            std::to_string(announced.size) + " bytes it announced. Nothing of it was kept.");
   }
+  // Every application begins with its own header, whose first byte is 0x81; a file without it
+  // could never be sent back.
+  if (data.empty() || data.front() != kFlashApplicationDataStart) {
+    throw ECalculatorError(what + " does not begin as an application does (its first byte is " +
+                           TypeCodeText(data.empty() ? 0 : data.front()) + ", not 0x81). Nothing of it was kept.");
+  }
   return data;
 }
 
 FlashPart ReceiveApplicationPart(TTI92& link, const CalcModel& model, const std::string& name,
-                                 const FlashProgress& progress) {
+                                 const FlashReceiveProgress& progress) {
   FlashPart part;
   part.data = ReceiveFlashApplication(link, model, name, progress);
   part.header.name = name;

@@ -24,8 +24,10 @@ struct FlashItem {
 inline constexpr std::uint8_t kTypeOperatingSystem = 0x23;
 inline constexpr std::uint8_t kTypeCertificate = 0x25;
 
-// Told how many bytes of the item have gone (or come) so far.
+// Told how many bytes of the item have gone so far.
 using FlashProgress = std::function<void(std::size_t done)>;
+// Told how many bytes of an item have come so far, of the `total` announced.
+using FlashReceiveProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The RTS that announces the item: size, type, name length, name, then 0x00; an operating system
 // goes without a name, and to the TI-89 Titanium and Voyage 200 in the form that ends with the
@@ -37,13 +39,18 @@ Bytes FlashAnnouncement(const CalcModel& model, const FlashItem& item);
 // when the calculator refuses or stops answering. The link is ready (its check done).
 void SendFlashItem(TTI92& link, const CalcModel& model, const FlashItem& item, const FlashProgress& progress = {});
 
-// Asks for a Flash application by name and receives its data, block by block. Raises
-// ECalculatorError when the calculator does not have it or stops answering.
+// The most bytes an application can have on the model: what its Flash memory holds.
+std::size_t LargestApplication(const CalcModel& model);
+
+// Asks for a Flash application by name and receives its data, block by block, told in
+// `progress` (where the caller also looks for an abort). Raises ECalculatorError when the
+// calculator does not have it, stops answering, announces more than its Flash holds or sends
+// data that is no application (one not starting with 0x81).
 Bytes ReceiveFlashApplication(TTI92& link, const CalcModel& model, const std::string& name,
-                              const FlashProgress& progress = {});
+                              const FlashReceiveProgress& progress = {});
 // The same, as the part of a Flash file: the link tells no revision, so its header says 0.00;
 // either model of the device takes it.
 FlashPart ReceiveApplicationPart(TTI92& link, const CalcModel& model, const std::string& name,
-                                 const FlashProgress& progress = {});
+                                 const FlashReceiveProgress& progress = {});
 
 }  // namespace vantora

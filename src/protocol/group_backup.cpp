@@ -63,7 +63,7 @@ bool RestoreGroupBackup(TransferContext& context, const SendJobSettings& setting
       }
       std::optional<std::string> refusal;
       try {
-        refusal = SendRefusal(file, model);
+        refusal = RestoreRefusal(file, model);
       } catch (const EFileFormatError& damaged) {
         throw EFileFormatError(std::string(damaged.what()) + " Nothing was erased.");
       }

@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "files/backup_file.h"
+#include "files/bounded_read.h"
+#include "files/ti92_file_format.h"
 #include "files/file_errors.h"
 #include "files/find_ignoring_case.h"
 #include "files/posix_file.h"
@@ -403,6 +405,40 @@ std::optional<std::string> SendRefusal(const fs::path& file, const CalcModel& mo
   if (info.Kind == fkText) return std::nullopt;
   if (auto refusal = RefusalFor(file, info, [&]() -> const CalcModel& { return model; })) return refusal;
   CheckSendableFile(file);
+  return std::nullopt;
+}
+
+std::optional<std::string> RestoreRefusal(const fs::path& file, const CalcModel& model) {
+  VariableFileType info;
+  info.FileName = file;
+  ReadFileInfo(info);
+  const std::string backups = "a " + std::string(model.name) + " is restored from a backup, the group file (." +
+                              GroupExtension(model.file_family) + ") its backup makes";
+  if (info.Kind != fkGroup) return "it is not a backup: " + backups;
+  if (!info.Family || !RunsSamePrograms(*info.Family, model.file_family)) {
+    const std::string whose = info.Family ? "the " + FamilyName(*info.Family) : "another calculator";
+    return "it is a group file of " + whose + ", and " + backups;
+  }
+  if (auto refusal = SendRefusal(file, model)) return refusal;
+  // The send leaves names to the calculator, which refuses what it cannot hold one by one;
+  // here that would come after the erase.
+  const Bytes bytes = ReadRegularFileUpTo(file, kTi92LargestFile, "Cannot restore \"" + file.filename().string() +
+                                                                      "\": it is larger than any group file can be.");
+  const std::size_t count = Ti92Le16(bytes, kTi92EntryCountOffset);
+  bool any_variable = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at = kTi92EntryTableOffset + kTi92EntrySize * k;
+    const std::string name = Ti92TextField(bytes, at + 4, kTi92NameSize);
+    const std::string entry = "its entry " + std::to_string(k + 1);
+    const bool folder = bytes[at + 12] == kTypeFolder;
+    if (name.empty()) return entry + " has no name";
+    if (name.find('\\') != std::string::npos) {
+      return entry + " (\"" + name + "\") has a backslash in its " + (folder ? "folder " : "") +
+             "name, which no name on a calculator has";
+    }
+    any_variable = any_variable || !folder;
+  }
+  if (!any_variable) return count == 0 ? "it holds no entries at all" : "it holds folders only, no variable";
   return std::nullopt;
 }
 

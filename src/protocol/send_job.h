@@ -74,6 +74,11 @@ SendJobResult SendFileList(TransferContext& context, const SendJobSettings& sett
 // an unreadable file the file errors.
 std::optional<std::string> SendRefusal(const std::filesystem::path& file, const CalcModel& model);
 
+// Why `file` cannot restore a Flash model: a restore takes only a backup, a group file of the
+// model's family holding at least one variable, and every check of the send must pass, since
+// the calculator is erased before anything goes. Nothing when it can; raises as SendRefusal.
+std::optional<std::string> RestoreRefusal(const std::filesystem::path& file, const CalcModel& model);
+
 // The file page's send: the selected captions in `folder`. Nothing selected: does nothing (an
 // empty result). Raises, for the caller to report, when one of them is not a file.
 SendJobResult SendFiles(TransferContext& context, const SendJobSettings& settings, LibraryQuestion& question,

@@ -43,7 +43,7 @@ bool Wizard::ReceiveApplications(const std::vector<VariableRow>& applications) {
       model = &ModelOf(link_);
       for (const VariableRow& row : applications) {
         view_.SetLabel(TransferLabel::TransferState, "Transfer in progress.. (" + row.name + ")");
-        received.push_back(ReceiveApplicationPart(link_, *model, row.name, [this](std::size_t) {
+        received.push_back(ReceiveApplicationPart(link_, *model, row.name, [this](std::size_t, std::size_t) {
           host_.ProcessMessages();
         }));
       }

@@ -1,6 +1,7 @@
 // vantora-cli with a Flash model of the family: the long listing, files in the model's family,
 // and the group backup with its restore.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,86 @@ TEST_F(CliFamily, ABackupIsRestoredAfterTheCalculatorIsErased) {
   EXPECT_EQ(Cli({"dir", "--long"}).out, listed.out);
 }
 
+// A restore takes a backup of the model's family and nothing else, and checks all of it before
+// the erase: whatever is refused leaves the calculator as it was.
+TEST_F(CliFamily, OnlyABackupThatPassesEveryCheckErasesTheCalculator) {
+  StartTi89();
+  const auto held = Cli({"dir", "--long"});
+  ASSERT_EQ(held.status, 0) << held.err;
+  const auto write = [&](const std::string& name, const test::FileBytes& bytes) {
+    const std::string path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  const auto ti89 = [](std::vector<test::FixtureEntry> entries) {
+    return test::Signed(test::Ti92File(entries, {'o', 'k', 0x0B}), "**TI89**");
+  };
+  const std::string app = dir_.path() + "/app.89k";
+  std::vector<std::uint8_t> app_data(100, 0x33);
+  app_data[0] = kFlashApplicationDataStart;
+  WriteFlashFile(app, {FlashPart{{"chem", 1, 2, kFlashDeviceTi89, kFlashApplication, 0, 0}, app_data}});
+  struct Row {
+    std::string file;
+    std::string reason;
+  };
+  const std::vector<Row> rows{
+      {write("f.txt", {'p', 'r', 'i', 'c', 'e', ' ', '5', ' ', 0xE2, 0x82, 0xAC, '\n'}), "it is not a backup"},
+      {write("plain.txt", {'h', 'i', '\n'}), "it is not a backup"},
+      {app, "it is not a backup"},
+      {write("one.89t", test::Signed(test::SingleFile(0x0B, {'o', 'k', 0x0B}), "**TI89**")), "it is not a backup"},
+      {write("folders.89g", ti89({{"main", 0x1F}, {"other", 0x1F}})), "it holds folders only, no variable"},
+      {write("none.89g", ti89({})), "it holds no entries at all"},
+      {write("names.89g", ti89({{"main", 0x1F}, {"", 0x0B}, {"a\\b", 0x0B}})), "its entry 2 has no name"},
+      {write("slash.89g", ti89({{"main", 0x1F}, {"a\\b", 0x0B}})), "has a backslash in its name"},
+      {write("ti92.92g", test::Ti92File({{"main", 0x1F}, {"x", 0x0B}, {"y", 0x0B}}, {'o', 'k', 0x0B})),
+       "it is a group file of the TI-92, and a TI-89 is restored from a backup"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const auto run = Cli({"restore", row.file, "--yes"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was erased."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("The calculator's memory was erased."), std::string::npos) << run.err;
+    EXPECT_EQ(Cli({"dir", "--long"}).out, held.out);
+  }
+  // A backup of the model's own family goes.
+  const std::string good = write("good.89g", ti89({{"work", 0x1F}, {"x", 0x0B}, {"y", 0x0B}}));
+  const auto restored = Cli({"restore", good, "--yes"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(Cli({"dir"}).out, "work\\x\ttext\t5\nwork\\y\ttext\t5\n");
+}
+
+// --save-first into the backup being restored (by any of its names) would turn it into what
+// is erased: refused before the calculator is asked anything.
+TEST_F(CliFamily, TheBackupBeingRestoredIsNeverTheSaveTarget) {
+  StartTi89();
+  const std::string backup = dir_.path() + "/all.89g";
+  const test::FileBytes bytes = test::Signed(test::Ti92File({{"work", 0x1F}, {"x", 0x0B}}, {'o', 'k', 0x0B}), "**TI89**");
+  std::ofstream(backup, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string symlink = dir_.path() + "/link.89g";
+  const std::string hard = dir_.path() + "/hard.89g";
+  std::filesystem::create_symlink(backup, symlink);
+  std::filesystem::create_hard_link(backup, hard);
+  const auto held = Cli({"dir"});
+  for (const std::string& target : {backup, symlink, hard}) {
+    SCOPED_TRACE(target);
+    const auto run = Cli({"restore", backup, "--yes", "--save-first", target});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("which is the backup being restored"), std::string::npos) << run.err;
+    EXPECT_EQ(Head(backup, 1000), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(Cli({"dir"}).out, held.out);
+  }
+  // Restored from the link, saved into a file of its own.
+  const std::string keep = dir_.path() + "/keep.89g";
+  const auto run = Cli({"restore", symlink, "--yes", "--save-first", keep});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Cli({"dir"}).out, "work\\x\ttext\t5\n");
+  EXPECT_EQ(Head(keep, 8), "**TI89**");
+}
+
 // The model found is kept for the next run, which tries it first; what the file says when it
 // is damaged is no model.
 TEST_F(CliFamily, TheModelFoundIsRememberedForTheNextRun) {
@@ -99,6 +180,27 @@ TEST_F(CliFamily, TheModelFoundIsRememberedForTheNextRun) {
     const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
     EXPECT_EQ(ready.status, 0) << ready.err;
     EXPECT_EQ(Head(last, 100), "ti89\n");
+  }
+}
+
+// A last-model file that is no small regular file (a FIFO would hang the read, /dev/zero fill
+// memory) is ignored with a warning and replaced by the model found.
+TEST_F(CliFamily, AnUnusableLastModelFileIsIgnoredWithAWarning) {
+  StartVti92({"--model", "ti89"});
+  const std::filesystem::path last = dir_.path() + "/config/vantora/last-model";
+  std::filesystem::create_directories(last.parent_path());
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(last.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", last);
+    }
+    const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", link_path(), "--timeout", "500", "ready"}, Env());
+    EXPECT_EQ(ready.status, 0) << ready.err;
+    EXPECT_NE(ready.err.find("last-model\" was ignored: it is not a regular file."), std::string::npos) << ready.err;
+    EXPECT_EQ(Head(last, 100), "ti89\n");
+    std::filesystem::remove(last);
   }
 }
 
@@ -121,6 +223,20 @@ TEST_F(CliFamily, VersionIdListAndClock) {
   EXPECT_EQ(set.out, "The calculator's clock was set to 2027-06-30 23:59:58.\n");
   EXPECT_EQ(cli({"clock"}).out, "2027-06-30 23:59:58\n");
   EXPECT_EQ(cli({"clock", "--set", "tomorrow"}).status, 2);
+  // Dates the calendar or the calculator's clock does not have are refused before the link is used.
+  const std::pair<const char*, const char*> impossible[] = {
+      {"2024-02-30 12:00:00", "February 2024 has 29 days"},
+      {"2023-02-29 12:00:00", "February 2023 has 28 days"},
+      {"2024-04-31 12:00:00", "April 2024 has 30 days"},
+      {"1996-12-31 23:59:59", "the calculator's clock holds the years 1997 to 2132"},
+  };
+  for (const auto& [text, reason] : impossible) {
+    const auto run = cli({"clock", "--set", text});
+    EXPECT_EQ(run.status, 2) << text;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(cli({"clock"}).out, "2027-06-30 23:59:58\n");
+  EXPECT_EQ(cli({"clock", "--set", "2024-02-29 00:00:00"}).status, 0);
 }
 
 TEST_F(CliFamily, ATi92HasNoClock) {

@@ -66,5 +66,40 @@ TEST(CliInterrupt, ASignalAbortsTheTransferCleansUpAndSaysWhichSignal) {
   }
 }
 
+// A Flash application comes in long blocks: Ctrl-C and SIGTERM end it too, and a command
+// right after, while the calculator still sends the rest of its block, finds it ready.
+TEST(CliInterrupt, AnApplicationTransferEndsOnASignalAndTheNextCommandWorksAtOnce) {
+  test::ScratchDir dir;
+  const std::vector<std::string> env{"XDG_CONFIG_HOME=" + dir.path() + "/config",
+                                     "XDG_DATA_HOME=" + dir.path() + "/data"};
+  sim::PtyLink link(dir.path() + "/ti89");
+  sim::VirtualTi92 calc(sim::CalcModel::Ti89);
+  sim::Bytes app(3000, 0x33);
+  app[0] = 0x81;
+  calc.AddApplication("big", app);
+  sim::SimCalculator running(link, calc);
+  const std::string device = dir.path() + "/ti89";
+  const std::string out = dir.path() + "/big.89k";
+
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal);
+    // Seconds for the whole application at this speed.
+    calc.SetBaud(4800);
+    const std::uint64_t before = calc.SentByteCount();
+    test::ChildProcess cli(VANTORA_CLI_PATH, {"--device", device, "--model", "ti89", "getapp", "big", "-o", out}, env);
+    ASSERT_TRUE(test::Eventually([&] { return calc.SentByteCount() > before + 500; }));
+    cli.Signal(signal);
+    const auto exit_status = cli.Wait(test::kHangGuard);
+    ASSERT_TRUE(exit_status.has_value());
+    EXPECT_EQ(*exit_status, status) << cli.Err();
+    EXPECT_FALSE(fs::exists(out));
+
+    const auto ready = test::RunProgram(VANTORA_CLI_PATH, {"--device", device, "--model", "ti89", "ready"}, env);
+    EXPECT_EQ(ready.status, 0) << ready.err;
+    calc.SetBaud(0);
+    ASSERT_TRUE(calc.WaitUntilIdle(test::kHangGuard));
+  }
+}
+
 }  // namespace
 }  // namespace vantora

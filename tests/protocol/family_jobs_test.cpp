@@ -146,7 +146,8 @@ TEST_F(FamilyJobs, AGroupBackupKeepsAttributesAndItsRestoreErasesFirst) {
 // A restore that would be refused erases nothing.
 TEST_F(FamilyJobs, ARestoreThatCannotGoErasesNothing) {
   calc().AddVariable({"main", "keep", 0x0B, DataOfType(0x0B, 6)});
-  const std::string foreign = Write("v200asm.v2g", test::Signed(test::Ti92File({{"game", 0x21}}, {1, 2, 0x21}), "**TI92P*"));
+  const std::string foreign =
+      Write("v200asm.v2g", test::Signed(test::Ti92File({{"main", 0x1F}, {"game", 0x21}}, {1, 2, 0x21}), "**TI92P*"));
   FileBytes damaged = test::Signed(test::Ti92File({{"a", 0x0B}}, {1, 2, 3}), "**TI89**");
   damaged[0x3C] = 0xFF;  // the entry's data lies past the end of the file
   const std::string broken = Write("broken.89g", damaged);
@@ -157,8 +158,8 @@ TEST_F(FamilyJobs, ARestoreThatCannotGoErasesNothing) {
     EXPECT_NE(ErrorBox().find("Nothing was erased."), std::string::npos) << ErrorBox();
     EXPECT_EQ(calc().Variables().size(), 1u);
     if (file == foreign) {
-      EXPECT_NE(ErrorBox().find("Cannot restore \"v200asm.v2g\": the assembly program main\\game is made for the "
-                                "Voyage 200 and does not run on the TI-89."),
+      EXPECT_NE(ErrorBox().find("Cannot restore \"v200asm.v2g\": it is a group file of the Voyage 200, and a TI-89 "
+                                "is restored from a backup, the group file (.89g) its backup makes."),
                 std::string::npos)
           << ErrorBox();
     }

@@ -15,6 +15,7 @@
 #include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -67,10 +68,42 @@ TEST_F(FlashExchanges, AnApplicationGoesAndComesBackWhole) {
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].data, data);
     std::size_t received = 0;
-    EXPECT_EQ(ReceiveFlashApplication(link(), model(), "chem", [&](std::size_t done) { received = done; }), data);
+    EXPECT_EQ(ReceiveFlashApplication(link(), model(), "chem", [&](std::size_t done, std::size_t) { received = done; }), data);
     EXPECT_EQ(received, size);
   }
   EXPECT_THROW(ReceiveFlashApplication(link(), model(), "absent"), ECalculatorError);
+}
+
+// What comes as an application must be one: no more than a calculator's Flash holds (refused
+// from the announcement, before anything is reserved) and starting as every application does.
+TEST_F(FlashExchanges, AnApplicationIsBoundedByTheFlashAndMustLookLikeOne) {
+  calc().AddApplication("notapp", Data(300, 0x00));
+  ASSERT_TRUE(link().CheckReady());
+  try {
+    ReceiveFlashApplication(link(), model(), "notapp");
+    ADD_FAILURE() << "taken";
+  } catch (const ECalculatorError& error) {
+    EXPECT_NE(std::string(error.what()).find("its first byte is 0x00, not 0x81"), std::string::npos) << error.what();
+  }
+
+  // ACK, then a VAR announcing 0xFFFFFFFF bytes of the application "huge".
+  const Bytes header{0xFF, 0xFF, 0xFF, 0xFF, kTypeApplication, 4, 'h', 'u', 'g', 'e', 0x00};
+  Bytes reply{0x98, 0x56, 0x00, 0x00, 0x98, 0x06, static_cast<std::uint8_t>(header.size()), 0x00};
+  reply.insert(reply.end(), header.begin(), header.end());
+  unsigned sum = 0;
+  for (const std::uint8_t byte : header) sum += byte;
+  reply.push_back(static_cast<std::uint8_t>(sum));
+  reply.push_back(static_cast<std::uint8_t>(sum >> 8));
+  ASSERT_TRUE(calc().WaitUntilIdle(test::kHangGuard));
+  calc().QueueRawReply(sim::Bytes(reply.begin(), reply.end()));
+  try {
+    ReceiveFlashApplication(link(), model(), "huge");
+    ADD_FAILURE() << "taken";
+  } catch (const ECalculatorError& error) {
+    EXPECT_NE(std::string(error.what()).find("announced with 4294967295 bytes, more than the Flash memory of a TI-89"),
+              std::string::npos)
+        << error.what();
+  }
 }
 
 // The new OS replaces the old; a cut-off transfer leaves the calculator waiting for one, and a

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <iterator>
 
 #include "protocol/calc_model.h"
@@ -99,6 +100,39 @@ TEST_F(FlashWizard, AGroupFileIsSentAsItIsUnlessARestoreIsChosen) {
   ASSERT_NO_FATAL_FAILURE(SendAlone(backup));
   EXPECT_EQ(calc().Variables().size(), 3u) << "nothing erased";
   EXPECT_NE(std::find(view.report.begin(), view.report.end(), "Nothing was erased or restored."), view.report.end());
+}
+
+// A group file that is no backup of the calculator erases nothing when restoring is chosen.
+TEST_F(FlashWizard, ARestoreOfAFileThatIsNoBackupErasesNothing) {
+  const std::vector<std::uint8_t> folders{'*', '*', 'T', 'I', '8', '9', '*', '*', 1, 0, 'm', 'a', 'i', 'n', 0, 0, 0, 0};
+  std::vector<std::uint8_t> bytes = folders;
+  bytes.resize(0x3A);
+  bytes.insert(bytes.end(), {2, 0});  // two entries, both folders
+  for (const char* name : {"main", "games"}) {
+    bytes.insert(bytes.end(), {0x5C, 0, 0, 0});
+    std::vector<std::uint8_t> field(8, 0);
+    std::copy(name, name + std::strlen(name), field.begin());
+    bytes.insert(bytes.end(), field.begin(), field.end());
+    bytes.insert(bytes.end(), {0x1F, 0, 0, 0});
+  }
+  bytes.insert(bytes.end(), {0x5C, 0, 0, 0, 0xA5, 0x5A});
+  const fs::path file = files / "folders.89g";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  host.answers = {MsgAnswer::Yes, MsgAnswer::No};  // restore; nothing to save first
+  w().TaskButtonClick(TaskButton::Send);
+  const auto rows = w().FileRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].DiskName == file.filename().string()) view.file_selection = {i};
+  }
+  ASSERT_EQ(view.file_selection.size(), 1u);
+  w().NextBtnClick(StepSender::NextButton);
+  EXPECT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(calc().Variables().size(), 2u) << "nothing erased";
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_NE(host.messages.back().text.find("it holds folders only, no variable. Nothing was erased."),
+            std::string::npos)
+      << host.messages.back().text;
 }
 
 }  // namespace
