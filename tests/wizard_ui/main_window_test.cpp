@@ -1298,10 +1298,8 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   const QImage easy(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm.png")));
   const QImage advanced(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm-advanced.png")));
   QVERIFY(!easy.isNull() && advanced.height() > easy.height());
-  // The demo's calculator is for the run only: nothing of it reaches the stored settings.
-  QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora/vantora.ini"))) ||
-          !QString::fromStdString(ReadFile(home.filePath(QStringLiteral("config/vantora/vantora.ini")).toStdString()))
-               .contains(QStringLiteral("/dev/pts")));
+  // The demo is for the run only: nothing of it is stored, on a fresh account not even a file.
+  QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora"))));
 }
 
 void MainWindowTest::UnknownOptionIsAUsageErrorWithoutAWindow() {
