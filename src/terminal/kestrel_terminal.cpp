@@ -29,6 +29,10 @@ void KestrelTerminal::Start(const TerminalSettings& settings) {
   local_echo = settings.local_echo;
   view_.SetStatusText(kCablePanel, CableStatusText(settings));
   view_.SetStatusText(kModelPanel, ModelStatusText(settings));
+  if (!settings.cable_chosen) {
+    const std::vector<UsbLinkFound> found = find_usb_links ? find_usb_links() : std::vector<UsbLinkFound>{};
+    host_.MessageBox(NoCableText(settings, found), MsgIcon::Information, MsgButtons::Ok);
+  }
 }
 
 void KestrelTerminal::Monitor() {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "link/host_services.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
+#include "link/usb_link_finder.h"
 #include "terminal/output_file.h"
 #include "terminal/output_rules.h"
 #include "terminal/terminal_settings.h"
@@ -35,7 +38,10 @@ class KestrelTerminal {
   KestrelTerminal& operator=(const KestrelTerminal&) = delete;
 
   // Sets up the link from the settings and shows the cable and the model setting in the status bar.
+  // Settings that name no cable open nothing and say so, with what is plugged in by USB.
   void Start(const TerminalSettings& settings);
+  // What is plugged in by USB; libusb unless replaced.
+  std::function<std::vector<UsbLinkFound>()> find_usb_links = FindUsbLinks;
 
   TTI92& Link() { return link_; }
   TSerialPort& SerialPort1() { return serial_; }

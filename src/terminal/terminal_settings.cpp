@@ -28,6 +28,12 @@ TerminalSettings ReadTerminalSettings(const IniStore& store) {
       CableFromSetting(store.ReadInteger("Settings", "Cabletype", CableSetting(CableType::Serial), "the serial cable"));
   // Kestrel starts without a cable rather than guess one.
   if (settings.cable == CableType::None) store.NoteProblem("Settings", "Cabletype", "no cable");
+  settings.settings_file = store.File().string();
+  settings.cable_chosen = false;
+  for (const char* name : {"Cabletype", "Port", "Serial device", "USB cable"}) {
+    settings.cable_chosen = settings.cable_chosen || store.ValueExists("Settings", name);
+  }
+  if (!settings.cable_chosen) settings.cable = CableType::None;
   settings.port = store.ReadInteger("Settings", "Port", 0, 0, static_cast<std::int32_t>(LptAddresses.size()) - 1,
                                     "the first port");
   settings.serial_device = store.ReadString("Settings", "Serial device", "");
@@ -41,6 +47,12 @@ TerminalSettings ReadTerminalSettings(const IniStore& store) {
   }
   settings.problems = store.ProblemTexts();
   return settings;
+}
+
+std::string NoCableText(const TerminalSettings& settings, const std::vector<UsbLinkFound>& found) {
+  return "No cable is chosen, so no port is opened. Choose it in Vantora's settings (its Settings button; they "
+         "are kept in " +
+         settings.settings_file + "), then start Kestrel again.\r" + FoundUsbLinksText(found);
 }
 
 std::size_t PortIndex(const TerminalSettings& settings) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/cable_type.h"
+#include "link/usb_link_finder.h"
 
 namespace vantora {
 
@@ -25,9 +26,17 @@ struct TerminalSettings {
   std::string model = "auto";
   // "Local echo " at start; off where the calculator echoes every byte itself (the demo's).
   bool local_echo = true;
+  // Whether the settings name a cable at all ("Cabletype", "Port", "Serial device" or "USB
+  // cable"). Without one the cable is None: a default port may be a console or a modem.
+  bool cable_chosen = true;
+  // Where the settings were read from, for the message that no cable is chosen.
+  std::string settings_file{};
 };
 
 TerminalSettings ReadTerminalSettings(const IniStore& store);
+
+// What Kestrel says at a start without a chosen cable, with what it found on USB.
+std::string NoCableText(const TerminalSettings& settings, const std::vector<UsbLinkFound>& found);
 
 // Port number the settings stand for; a value outside 0..3 means port 0, as in Vantora.
 std::size_t PortIndex(const TerminalSettings& settings);

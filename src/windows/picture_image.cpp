@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -15,14 +16,18 @@ namespace vantora {
 namespace {
 
 // Both pictures keep the calculator's layout, which is QImage::Format_Mono's: rows top
-// down, leftmost pixel in a byte's top bit. Only the row stride differs.
+// down, leftmost pixel in a byte's top bit. Only the row stride differs, and the source row
+// may be wider than the picture (a TI-89 shows 160 of the 240 pixels it sends a row): each
+// row gives only the bytes the picture's width needs.
 QImage MonoImage(int width, int height, const std::uint8_t* bytes, int bytes_per_row) {
   if (width <= 0 || height <= 0) return {};
   QImage image(width, height, QImage::Format_Mono);
+  if (image.isNull()) return {};
   image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  const int copied = std::min(bytes_per_row, (width + 7) / 8);
   for (int y = 0; y < height; ++y) {
     std::memcpy(image.scanLine(y), bytes + static_cast<std::ptrdiff_t>(y) * bytes_per_row,
-                static_cast<std::size_t>(bytes_per_row));
+                static_cast<std::size_t>(copied));
   }
   return image;
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "desktop/qt_host.h"
 #include "link/host_services.h"
 #include "windows/path_form.h"
 
@@ -50,6 +51,12 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.5);
   heading->setFont(big);
+
+  first_start_note_ = new QLabel(this);
+  first_start_note_->setObjectName(QStringLiteral("FirstStartNote"));
+  first_start_note_->setWordWrap(true);
+  first_start_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  first_start_note_->hide();
 
   cable_ = new QComboBox(this);
   cable_->setObjectName(QStringLiteral("ComboBox1"));
@@ -134,6 +141,7 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(heading);
+  layout->addWidget(first_start_note_);
   layout->addLayout(cable_row);
   layout->addLayout(device_row);
   layout->addLayout(usb_row);
@@ -147,6 +155,20 @@ TSettingsForm::TSettingsForm(SettingsRecord& settings, HostServices& host, TPath
 
 bool TSettingsForm::Execute() {
   Load(FieldsFromSettings(settings_));
+  first_start_note_->hide();
+  return Run();
+}
+
+bool TSettingsForm::ExecuteFirstStart(const std::vector<UsbLinkFound>& found) {
+  Load(FirstStartFields(settings_, found));
+  first_start_note_->setText(MessageText(FirstStartNote(found)));
+  first_start_note_->show();
+  const bool accepted = Run();
+  first_start_note_->hide();
+  return accepted;
+}
+
+bool TSettingsForm::Run() {
   if (exec() != QDialog::Accepted) return false;
   ApplySettingsDialog(settings_, Fields());
   return true;

@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "wizard/settings.h"
 #include "wizard/settings_dialog_logic.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace vantora {
@@ -34,12 +36,16 @@ class TSettingsForm : public QDialog {
   // Fills the dialog from the settings and shows it modally. On OK the settings take the
   // dialog's values; the caller sets the link up anew when they changed it. True on OK.
   bool Execute();
+  // The same at the first start, when the settings name no cable: the dialog says so and lists
+  // what it found on USB above the controls ("FirstStartNote"), a cable found chosen.
+  bool ExecuteFirstStart(const std::vector<UsbLinkFound>& found);
 
   // What the controls hold.
   SettingsDialogFields Fields() const;
 
  private:
   void Load(const SettingsDialogFields& fields);
+  bool Run();
   void ComboBox1Change();
   // Fills the port list for the cable and selects `port_index` in it.
   void RefillPorts(int port_index);
@@ -53,6 +59,7 @@ class TSettingsForm : public QDialog {
   std::string default_library_folder_;
   std::filesystem::path dev_folder_;
 
+  QLabel* first_start_note_ = nullptr;
   QComboBox* cable_ = nullptr;
   QComboBox* port_ = nullptr;
   QComboBox* device_ = nullptr;

@@ -77,6 +77,7 @@ MainWindowCore::MainWindowCore(HostServices& host, WizardView& view, StartupEnvi
   link_.TimeOut = kMainWindowTimeout;
   loaded_.record.StoreFolders = true;
   demo_device_ = environment_.serial_device_for_run.has_value();
+  cable_chosen_ = loaded_.cable_chosen || demo_device_;
   OpenLink();
   wizard_->Start();
   // Named once, where the person looks first; what was used instead is in the same line.
@@ -103,8 +104,9 @@ void MainWindowCore::SetUpLink() {
   serial_port_.SetCommPort(static_cast<TCommPort>(record.PortIndex));
   serial_port_.SetDevice(demo_device_ ? *environment_.serial_device_for_run : record.SerialDevice);
   link_.UsbCable = record.UsbCable;
-  // The demo's calculator hangs on a serial device whatever cable the store names.
-  link_.Cabletype = demo_device_ ? CableType::Serial : record.Cable;
+  // The demo's calculator hangs on a serial device whatever cable the store names. Without a
+  // chosen cable there is none: a default port may be a console or a modem.
+  link_.Cabletype = demo_device_ ? CableType::Serial : cable_chosen_ ? record.Cable : CableType::None;
   link_.PortAdress = LptAddresses.at(record.PortIndex);
   SetUpModel();
 }
@@ -137,7 +139,8 @@ void MainWindowCore::ArmModelDetection() {
       ArmModelDetection();
       throw ELinkError(kNotReadyMessage);
     }
-    RememberLastModel(std::string(found->model->setting));
+    // The demo's calculator says nothing about the one on the person's cable.
+    if (!DemoRun()) RememberLastModel(std::string(found->model->setting));
     found_ = std::move(found);
     view_.ShowCalculatorModel(CalculatorText());
     view_.SetStatusText("Calculator: " + CalculatorText());
@@ -187,22 +190,31 @@ void MainWindowCore::ApplyDialogSettings() {
   options.fargo1_library_dir = record.Fargo1LibraryDir;
   options.fargo2_library_dir = record.Fargo2LibraryDir;
 
-  if (!LinkSettingsChanged(link_settings_, record)) return;
-  SettingsRecord same_model = link_settings_;
-  same_model.Model = record.Model;
-  const bool cable_changed = LinkSettingsChanged(same_model, record);
-  if (!cable_changed || (demo_device_ && record.Cable == link_settings_.Cable)) {
-    // Another model needs no other cable: the open one stays. Another port or device on the
-    // same cable is kept for later runs; the demo's calculator is what this run talks to.
-    if (record.Model != link_settings_.Model) SetUpModel();
-    link_settings_ = record;
-    return;
+  if (!cable_chosen_) {
+    cable_chosen_ = true;
+    OpenLink();
+  } else if (LinkSettingsChanged(link_settings_, record)) {
+    SettingsRecord same_model = link_settings_;
+    same_model.Model = record.Model;
+    const bool cable_changed = LinkSettingsChanged(same_model, record);
+    if (!cable_changed || (demo_device_ && record.Cable == link_settings_.Cable)) {
+      // Another model needs no other cable: the open one stays. Another port or device on the
+      // same cable is the person's choice for this run; the demo's calculator is what it talks to.
+      if (record.Model != link_settings_.Model) SetUpModel();
+      link_settings_ = record;
+    } else {
+      demo_device_ = false;
+      ClosePortOnSerial();
+      // The printer port stays claimed once used; fresh port access lets go of it.
+      if (!environment_.port_io) link_.SetPortIO(std::make_shared<PpdevPortIO>());
+      OpenLink();
+    }
   }
-  demo_device_ = false;
-  ClosePortOnSerial();
-  // The printer port stays claimed once used; fresh port access lets go of it.
-  if (!environment_.port_io) link_.SetPortIO(std::make_shared<PpdevPortIO>());
-  OpenLink();
+  SaveSettings();
+}
+
+std::vector<UsbLinkFound> MainWindowCore::FindUsbLinks() const {
+  return environment_.find_usb_links ? environment_.find_usb_links() : vantora::FindUsbLinks();
 }
 
 void MainWindowCore::FormPaint() {
@@ -253,10 +265,11 @@ void MainWindowCore::SyncSettingsFromWizard() {
 
 void MainWindowCore::SaveSettings() {
   SyncSettingsFromWizard();
+  if (DemoRun()) return;
   if (collect_window_settings) collect_window_settings(loaded_.window);
   try {
     IniStore store(environment_.settings_file);
-    vantora::SaveSettings(store, loaded_.record, loaded_.window);
+    vantora::SaveSettings(store, loaded_.record, loaded_.window, cable_chosen_);
     store.Save();
   } catch (const std::exception& error) {
     host_.MessageBox("The settings could not be saved.\r" + std::string(error.what()), MsgIcon::Error,

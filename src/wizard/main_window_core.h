@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/indicator.h"
+#include "link/usb_link_finder.h"
 #include "link/serial_port.h"
 #include "link/tti92.h"
 #include "protocol/model_detection.h"
@@ -41,6 +42,8 @@ struct StartupEnvironment {
   std::vector<std::filesystem::path> temporary_folders = SystemTemporaryFolders();
   // The printer port's registers; the parport devices when not set.
   std::shared_ptr<PortIO> port_io;
+  // What is plugged in by USB, for the first start's settings dialog; libusb when not set.
+  std::function<std::vector<UsbLinkFound>()> find_usb_links;
 };
 
 // The main window's work around the wizard: creation, the first paint, leaving the program.
@@ -67,8 +70,15 @@ class MainWindowCore {
 
   // The window's own values (geometry, panels, columns) are collected through this before a save.
   std::function<void(WindowSettings&)> collect_window_settings;
-  // Writes the store now; a failure is shown and leaves the file as it was.
+  // Writes the store now; a failure is shown and leaves the file as it was. A demo run writes
+  // nothing: what it changes holds for that run only.
   void SaveSettings();
+  bool DemoRun() const { return environment_.serial_device_for_run.has_value(); }
+
+  // Whether the settings name a cable (or the demo brings its own). Until one is chosen no
+  // port is opened: the window asks for it at the first paint.
+  bool CableChosen() const { return cable_chosen_; }
+  std::vector<UsbLinkFound> FindUsbLinks() const;
 
   Wizard& TheWizard() { return *wizard_; }
   TTI92& Link() { return link_; }
@@ -82,9 +92,10 @@ class MainWindowCore {
   std::vector<std::string> KestrelArguments() const;
   // The settings dialog's library folders and its two options go to the wizard. A changed
   // cable, port, serial device or USB cable takes effect at once: the old cable is closed and
-  // the new one opened as at start-up. The demo's virtual calculator stays on its device until
-  // another cable is chosen. Another model is used at once on the open cable. Not called
-  // during a transfer (the dialog cannot open then).
+  // the new one opened as at start-up; the first OK when no cable was chosen opens the cable
+  // it shows. The demo's virtual calculator stays on its device until another cable is
+  // chosen. Another model is used at once on the open cable. The settings are then saved, so
+  // that a crash does not lose them. Not called during a transfer (the dialog cannot open then).
   void ApplyDialogSettings();
 
  private:
@@ -129,6 +140,7 @@ class MainWindowCore {
   SettingsRecord link_settings_;
   // The demo's device replaces the settings' cable until the user chooses another cable.
   bool demo_device_ = false;
+  bool cable_chosen_ = false;
   // What the last detection found; reset whenever the model is set up anew.
   std::optional<FoundModel> found_;
   std::unique_ptr<Wizard> wizard_;

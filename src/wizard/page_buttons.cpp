@@ -18,6 +18,7 @@ namespace vantora {
 namespace fs = std::filesystem;
 
 void Wizard::GrabClick() {
+  const WorkScope working(*this);
   ReceiveScreenshot(context_, scr_shot_);
   view_.ShowScreenImage(ScreenImage::Grab, scr_shot_);
   // The wizard moves on after an error too, when it advances by itself.
@@ -25,6 +26,7 @@ void Wizard::GrabClick() {
 }
 
 void Wizard::SaveReceivedClick() {
+  const WorkScope working(*this);
   SaveDialogSetup setup = ReceivedSaveDialogSetup(options_.temp, link_.TypeNames, SaveOptions().family);
   setup.initial_folder = SaveFolder().string();
   const auto file = view_.AskSaveFileName(setup);

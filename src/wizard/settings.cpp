@@ -117,6 +117,10 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
                                                    kCableSettingCount - 1, kSerialCableMeaning));
   record.PortIndex =
       static_cast<std::uint8_t>(store.ReadInteger(kSettings, "Port", 0, 0, kPortIndexCount - 1, kFirstPortMeaning));
+  loaded.cable_chosen = false;
+  for (const char* name : {"Cabletype", "Port", "Serial device", "USB cable"}) {
+    loaded.cable_chosen = loaded.cable_chosen || store.ValueExists(kSettings, name);
+  }
   record.CheckRegistry = store.ReadBool(kSettings, "Check Registry", true);
   record.ShowCredits = store.ReadString(kEasterEgg, "I want an easteregg", "not") == "yay!";
   record.SerialDevice = store.ReadString(kSettings, "Serial device", "");
@@ -165,14 +169,17 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
   return loaded;
 }
 
-void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window) {
+void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window,
+                  bool cable_chosen) {
   SaveFileListSettings(store, window.FileList);
   store.WriteBool(kSettings, "Autoclick Next", window.AutoNext);
   store.WriteBool(kSettings, "Autocollect Libraries", record.AutocollectLibraries);
   store.WriteString(kSettings, "Fargo1 Librarydir", record.Fargo1LibraryDir);
   store.WriteString(kSettings, "Fargo2 Librarydir", record.Fargo2LibraryDir);
-  store.WriteInteger(kSettings, "Cabletype", CableSetting(record.Cable));
-  store.WriteInteger(kSettings, "Port", record.PortIndex);
+  if (cable_chosen) {
+    store.WriteInteger(kSettings, "Cabletype", CableSetting(record.Cable));
+    store.WriteInteger(kSettings, "Port", record.PortIndex);
+  }
   store.WriteBool(kSettings, "Show leftside-information", window.ShowLeftPanel);
   store.WriteBool(kSettings, "Show topline-information", window.ShowTopPanel);
   if (!record.SerialDevice.empty() || store.ValueExists(kSettings, "Serial device")) {

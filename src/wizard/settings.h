@@ -92,6 +92,9 @@ struct WindowSettings {
 struct LoadedSettings {
   SettingsRecord record;
   WindowSettings window;
+  // Whether the store names a cable at all ("Cabletype", "Port", "Serial device" or "USB
+  // cable"): without one, the record's cable is only the default, which nobody chose.
+  bool cable_chosen = false;
   // The stored values that could not be used, one line each, naming what was used instead.
   std::vector<std::string> problems;
 };
@@ -134,8 +137,11 @@ LoadedSettings LoadSettings(const IniStore& store, ScreenSize screen, const std:
 // the easter egg and "Website" are never written; "Serial device" and "USB cable" are written
 // when they have a text or the store already holds them, so that clearing one sticks and no
 // empty line appears.
+// The cable values ("Cabletype", "Port") are written only when `cable_chosen`: a default
+// nobody chose must not read as a choice at the next start.
 // A value with a line break throws std::invalid_argument (the store is then left unsaved).
-void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window);
+void SaveSettings(IniStore& store, const SettingsRecord& record, const WindowSettings& window,
+                  bool cable_chosen = true);
 
 // The same against the settings file of SettingsFilePath(), the folder of UserDataFolder() and
 // the first folder of DocumentsFolder().

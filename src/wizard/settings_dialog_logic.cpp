@@ -114,6 +114,21 @@ SettingsDialogFields FieldsFromSettings(const SettingsRecord& record) {
   return fields;
 }
 
+std::string FirstStartNote(const std::vector<UsbLinkFound>& found) {
+  return "No cable is chosen yet, so no port is opened. Choose the cable the calculator is on and press OK; "
+         "nothing is opened before.\r" +
+         FoundUsbLinksText(found);
+}
+
+SettingsDialogFields FirstStartFields(const SettingsRecord& record, const std::vector<UsbLinkFound>& found) {
+  SettingsDialogFields fields = FieldsFromSettings(record);
+  const bool cable_found = std::any_of(found.begin(), found.end(), [](const UsbLinkFound& device) {
+    return device.kind == UsbLinkFound::Kind::Cable;
+  });
+  if (cable_found) fields.Cable = CableType::Usb;
+  return fields;
+}
+
 std::string FinishFolderField(const std::string& text, const std::string& default_folder) {
   std::string folder = text.empty() ? default_folder : text;
   if (folder.empty() || folder.back() != '/') folder += '/';

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/usb_link_finder.h"
 #include "wizard/settings.h"
 
 namespace vantora {
@@ -63,6 +64,11 @@ std::vector<std::string> ListSerialDevices(const std::filesystem::path& dev_fold
 // The controls as an opening fills them. The device field shows the override, or the device
 // of the port when there is none.
 SettingsDialogFields FieldsFromSettings(const SettingsRecord& record);
+
+// At the first start (no cable in the settings) the dialog opens with a note of what was
+// found on USB; a TI-GRAPH LINK USB cable found is the cable chosen in it.
+std::string FirstStartNote(const std::vector<UsbLinkFound>& found);
+SettingsDialogFields FirstStartFields(const SettingsRecord& record, const std::vector<UsbLinkFound>& found);
 
 // A library folder field as OK leaves it: a trailing '/' is added when missing. The text is
 // otherwise kept as typed, since folder names on Linux are case-sensitive. An empty field

@@ -66,7 +66,10 @@ bool Wizard::EntryAction() {
 
 void Wizard::FetchDirectory() { FetchDirectoryList(context_); }
 
-void Wizard::UpdateDirectoryClick() { FetchDirectory(); }
+void Wizard::UpdateDirectoryClick() {
+  const WorkScope working(*this);
+  FetchDirectory();
+}
 
 void Wizard::ReceiveSelected() {
   forwarding_->ClearJobList();

@@ -70,6 +70,7 @@ void Wizard::Start() {
 }
 
 void Wizard::NextBtnClick(StepSender sender) {
+  const WorkScope working(*this);
   // An exception that leaves a step is shown and the step ends where it stands.
   try {
     view_.HideViewers();
@@ -211,22 +212,57 @@ void Wizard::BackupRadioClick(bool backup_checked) {
 void Wizard::CancelBtnClick() {
   if (buttons_.cancel_caption != kExitCaption) {
     if (os_transfer_running_) {
+      quit_question_open_ = false;
       view_.AskToStop(kStopOsQuestion);
       return;
     }
     link_.AbortRequested = true;
     return;
   }
+  QuitClick();
+}
+
+void Wizard::QuitClick() {
+  if (!WorkRunning()) {
+    Quit();
+    return;
+  }
+  quit_question_open_ = true;
+  view_.AskToStop(kStopAndQuitQuestion);
+}
+
+void Wizard::Quit() {
   if (on_exit) on_exit();
   end_requested_ = true;
   view_.RequestProgramEnd();
 }
 
+void Wizard::WorkEnded() noexcept {
+  if (--work_depth_ > 0 || !std::exchange(quit_after_work_, false)) return;
+  try {
+    Quit();
+  } catch (...) {
+    // The exit path shows its own failures; the program ends all the same.
+    end_requested_ = true;
+  }
+}
+
 void Wizard::StopQuestionAnswered(bool stop) {
+  if (std::exchange(quit_question_open_, false)) {
+    if (!stop || end_requested_) return;
+    if (!WorkRunning()) {
+      Quit();
+      return;
+    }
+    link_.AbortRequested = true;
+    quit_after_work_ = true;
+    return;
+  }
   if (stop && os_transfer_running_) link_.AbortRequested = true;
 }
 
 void Wizard::ReadyLampMouseUp() {
+  const WorkScope working(*this);
   try {
     link_.CheckReady();
   } catch (const std::exception& error) {

@@ -34,6 +34,11 @@ inline constexpr const char* kStopOsQuestion =
     "operating system and takes nothing else until one arrives whole. Start the upgrade again with the same file "
     "to finish it.";
 
+// Exit! (or closing the window) while the wizard works with the calculator asks this first.
+inline constexpr const char* kStopAndQuitQuestion =
+    "Stop the transfer and quit?\r\rWhat the calculator has not sent or received whole is lost: it is neither "
+    "saved nor kept on the calculator.";
+
 class HostServices;
 class TTI92;
 
@@ -88,8 +93,14 @@ class Wizard {
   void TaskButtonClick(TaskButton button);
   void BackupRadioClick(bool backup_checked);
   void CancelBtnClick();
+  // Quitting while work with the calculator runs: asks first (without waiting, so the work
+  // goes on meanwhile); Yes stops it and ends the program. Nothing running: ends at once.
+  void QuitClick();
   // The answer to the view's AskToStop.
   void StopQuestionAnswered(bool stop);
+  // A step, a page button or a ready check is under way: its work with the calculator may be
+  // waiting on the cable while the window takes clicks.
+  bool WorkRunning() const { return work_depth_ > 0; }
   void ReadyLampMouseUp();
   // A calculator answered a ready check: a job that talks to it names it in the finish report,
   // once a task.
@@ -159,6 +170,20 @@ class Wizard {
 
  private:
   class ForwardingView;
+  // Counts the work under way for WorkRunning.
+  class WorkScope {
+   public:
+    explicit WorkScope(Wizard& wizard) : wizard_(wizard) { ++wizard_.work_depth_; }
+    ~WorkScope() { wizard_.WorkEnded(); }
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+
+   private:
+    Wizard& wizard_;
+  };
+
+  void Quit();
+  void WorkEnded() noexcept;
 
   bool EntryAction();  // false: the step ends early (no caption update)
   void UpdateCaptions();
@@ -216,6 +241,12 @@ class Wizard {
   bool os_transfer_running_ = false;
   // What the OS task's finish page says came of it; empty before the task ends.
   std::string os_outcome_;
+  int work_depth_ = 0;
+  // The open stop question is the one about quitting.
+  bool quit_question_open_ = false;
+  // Yes to that question: the program ends once the work has unwound (the cable stays open
+  // until then).
+  bool quit_after_work_ = false;
 
   std::vector<VariableRow> directory_rows_;
   std::vector<FileListRow> file_rows_;

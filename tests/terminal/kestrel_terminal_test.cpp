@@ -18,6 +18,7 @@
 
 #include "link/exceptions.h"
 #include "link/link_messages.h"
+#include "settings/ini_store.h"
 #include "sim/pty_link.h"
 #include "sim/sim_parallel_port.h"
 #include "sim/terminal_calculator.h"
@@ -578,6 +579,41 @@ TEST(TerminalNoCable, MonitorWaitsInsteadOfSpinning) {
   EXPECT_EQ(host.sleeps.size(), 3u);
   EXPECT_THROW(terminal.KeyPress('x'), ELinkError);
   EXPECT_EQ(view.text, "");
+}
+
+// Settings that name no cable (a first start): nothing is opened, and Kestrel says so once,
+// with where to choose one and what it found on USB.
+TEST(TerminalNoCable, AFirstStartOpensNothingAndSaysWhatItFound) {
+  test::ScriptedHost host;
+  host.real_sleep = false;
+  test::RecordingTerminalView view;
+  KestrelTerminal terminal(host, view);
+  terminal.find_usb_links = [] {
+    return std::vector<UsbLinkFound>{{UsbLinkFound::Kind::Cable, "TI-GRAPH LINK USB cable", 2, 9}};
+  };
+  test::ScratchDir scratch;
+  const auto ini = std::filesystem::path(scratch.path()) / "vantora.ini";
+  terminal.Start(ReadTerminalSettings(IniStore(ini)));
+  EXPECT_EQ(terminal.Link().Cabletype, CableType::None);
+  EXPECT_FALSE(terminal.Link().CableOpen());
+  EXPECT_FALSE(terminal.SerialPort1().IsOpen());
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].icon, MsgIcon::Information);
+  EXPECT_EQ(host.messages[0].text,
+            "No cable is chosen, so no port is opened. Choose it in Vantora's settings (its Settings button; they "
+            "are kept in " + ini.string() + "), then start Kestrel again.\rFound on USB:\r  TI-GRAPH LINK USB cable "
+            "on USB bus 002 device 009");
+  EXPECT_THROW(terminal.KeyPress('x'), ELinkError);
+
+  // Chosen settings say nothing.
+  std::ofstream(ini) << "[Settings]\nSerial device=/nonexistent/ttyX\n";
+  test::ScriptedHost quiet_host;
+  quiet_host.real_sleep = false;
+  KestrelTerminal chosen(quiet_host, view);
+  chosen.find_usb_links = [] { return std::vector<UsbLinkFound>{}; };
+  chosen.Start(ReadTerminalSettings(IniStore(ini)));
+  ASSERT_EQ(quiet_host.messages.size(), 1u);
+  EXPECT_EQ(quiet_host.messages[0].text.rfind("An error occured while opening the comport!", 0), 0u);
 }
 
 TEST(TerminalSerialClosed, APortThatCannotOpenIsReportedAndKestrelGoesOn) {

@@ -260,16 +260,27 @@ TEST(TerminalSettingsTest, ReadsTheSharedStoreWithItsDefaults) {
   test::ScratchDir scratch;
   const auto ini = std::filesystem::path(scratch.path()) / "vantora.ini";
   {
+    // No file names no cable: none is opened rather than the first serial port.
     const TerminalSettings defaults = ReadTerminalSettings(IniStore(ini));
-    EXPECT_EQ(defaults.cable, CableType::Serial);
+    EXPECT_EQ(defaults.cable, CableType::None);
+    EXPECT_FALSE(defaults.cable_chosen);
+    EXPECT_EQ(defaults.settings_file, ini.string());
     EXPECT_EQ(defaults.port, 0);
     EXPECT_EQ(defaults.serial_device, "");
   }
   std::ofstream(ini) << "[settings]\ncabletype=0x0\nPORT=2\nSerial device=/dev/ttyUSB1\n";
   const TerminalSettings read = ReadTerminalSettings(IniStore(ini));
+  EXPECT_TRUE(read.cable_chosen);
   EXPECT_EQ(read.cable, CableType::Parallel);
   EXPECT_EQ(read.port, 2);
   EXPECT_EQ(read.serial_device, "/dev/ttyUSB1");
+  // Any one of the cable's values is a choice: the others take their defaults.
+  for (const char* stored : {"Port=1", "Serial device=/dev/ttyUSB0", "USB cable=1:5"}) {
+    std::ofstream(ini) << "[Settings]\n" << stored << "\n";
+    const TerminalSettings one = ReadTerminalSettings(IniStore(ini));
+    EXPECT_TRUE(one.cable_chosen) << stored;
+    EXPECT_EQ(one.cable, CableType::Serial) << stored;
+  }
   // Kestrel runs without a cable when the stored one is none it knows.
   for (const char* stored : {"4", "-1", "256"}) {
     std::ofstream(ini) << "[Settings]\nCabletype=" << stored << "\n";

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -215,6 +217,39 @@ class KestrelWindowTest : public QObject {
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("All files (*)")});
     QVERIFY(form.Session().SerialPort1().IsOpen());
     QCOMPARE(int{form.Session().Link().TimeOut}, 10000);
+  }
+
+  // No cable in the settings (a first start): the window opens no port and says so, with where
+  // to choose one, before it shows.
+  void withoutAChosenCableNothingIsOpenedAndItSaysSo() {
+    std::filesystem::remove(scratch_ / "config" / "vantora" / "vantora.ini");
+    SeenMessage seen;
+    std::atomic<bool> answered{false};
+    // The message comes while the window is built; the main thread pumps until it is answered.
+    std::thread worker([&] {
+      QPointer<QMessageBox> box;
+      if (WaitOnGui(qApp, [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return !box.isNull();
+          })) {
+        OnGui(qApp, [&] {
+          seen.text = box->text();
+          seen.icon = box->icon();
+          box->button(QMessageBox::Ok)->click();
+        });
+      }
+      answered = true;
+    });
+    std::unique_ptr<TForm1> form;
+    QTimer::singleShot(0, [&] { form = std::make_unique<TForm1>(); });
+    while (!answered || !form) QTest::qWait(10);
+    worker.join();
+    QVERIFY2(seen.text.startsWith(QStringLiteral("No cable is chosen, so no port is opened.")), qPrintable(seen.text));
+    QVERIFY(seen.text.contains(QString::fromStdString((scratch_ / "config" / "vantora" / "vantora.ini").string())));
+    QCOMPARE(seen.icon, QMessageBox::Information);
+    QCOMPARE(form->Session().Link().Cabletype, CableType::None);
+    QVERIFY(!form->Session().SerialPort1().IsOpen());
+    QCOMPARE(Status(*form, 1), QString());
   }
 
   void typedKeysReachTheCalculator() {

@@ -57,6 +57,8 @@ class PictureImageTest : public QObject {
   void sizes_around_byte_edges_data();
   void sizes_around_byte_edges();
   void screen_picture_pixels();
+  void screen_shows_only_its_shown_part_data();
+  void screen_shows_only_its_shown_part();
   void empty_picture_is_null_image();
   void dark_pixels_become_black();
   void bmp_written_and_read_back();
@@ -97,6 +99,36 @@ void PictureImageTest::screen_picture_pixels() {
   const QImage image = ToQImage(screen);
   QVERIFY(SamePixels(image, 240, 128, Pattern));
   QCOMPARE(FromQImage(image).BlackCount(), screen.BlackCount());
+}
+
+void PictureImageTest::screen_shows_only_its_shown_part_data() {
+  QTest::addColumn<int>("width");
+  QTest::addColumn<int>("height");
+  QTest::addRow("TI-92 family 240x128") << 240 << 128;
+  QTest::addRow("TI-89 160x100") << 160 << 100;
+  QTest::addRow("odd 77x3") << 77 << 3;
+}
+
+void PictureImageTest::screen_shows_only_its_shown_part() {
+  QFETCH(int, width);
+  QFETCH(int, height);
+  // The pattern inside the shown part, black everywhere outside it: whatever of the hidden
+  // part were copied would land past the image's rows (and, on the last row, past its memory).
+  ScreenPicture screen;
+  for (int y = 0; y < ScreenPicture::kHeight; ++y)
+    for (int x = 0; x < ScreenPicture::kWidth; ++x)
+      if (x >= width || y >= height || Pattern(x, y)) screen.SetBlack(x, y);
+  screen.SetShownSize(width, height);
+  {
+    const QImage image = ToQImage(screen);
+    QVERIFY(SamePixels(image, width, height, Pattern));
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("shown.bmp"));
+  QVERIFY(SaveBmp(screen, file));
+  QVERIFY(SamePixels(QImage(file).convertToFormat(QImage::Format_RGB32), width, height, Pattern));
+  CopyToClipboard(screen);
+  QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(width, height));
 }
 
 void PictureImageTest::empty_picture_is_null_image() {

@@ -5,14 +5,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 #include "files/classify_fixtures.h"
+#include "link/exceptions.h"
 #include "link/link_messages.h"
 #include "link/port_io.h"
 #include "settings/ini_store.h"
 #include "sim/pty_link.h"
 #include "sim/virtual_ti92.h"
 #include "support/child_process.h"
+#include "support/env_override.h"
 #include "support/eventually.h"
 #include "support/recording_wizard_view.h"
 #include "support/scripted_host.h"
@@ -62,6 +65,16 @@ class MainWindowCoreTest : public ::testing::Test {
     environment.default_website = "file:///site";
     environment.serial_device_for_run = pty.SlavePath();
     environment.temporary_folders = {};  // the scratch folder lies under /tmp
+    return environment;
+  }
+
+  // A run that is no demo: the calculator's device stored as the person's serial device.
+  StartupEnvironment PlainEnvironment() {
+    IniStore store(settings_file);
+    store.WriteString("Settings", "Serial device", pty.SlavePath());
+    store.Save();
+    StartupEnvironment environment = Environment();
+    environment.serial_device_for_run.reset();
     return environment;
   }
 
@@ -230,7 +243,8 @@ TEST_F(MainWindowCoreTest, TheDemoStartsOnTheMenuWithoutTheAssociationQuestion) 
 
 TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
   QuietStore();
-  MainWindowCore core(host, view, Environment());
+  MainWindowCore core(host, view, PlainEnvironment());
+  ASSERT_TRUE(core.SerialPort().IsOpen());
   std::ofstream(own / "~data.~92") << "x";
   std::ofstream(own / "~indx.~92") << "x";
   core.TheWizard().SetAutoNext(true);
@@ -243,7 +257,80 @@ TEST_F(MainWindowCoreTest, ClosingDeletesTheTemporaryFilesAndSaves) {
   EXPECT_TRUE(store.ReadBool("Settings", "Autoclick Next", false));
   EXPECT_EQ(store.ReadInteger("Last", "MainForm Width", 0), 700);
   EXPECT_TRUE(store.ValueExists("Last", "Last directory history item #5"));
-  EXPECT_FALSE(store.ValueExists("Settings", "Serial device")) << "the demo's device is not stored";
+  EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), pty.SlavePath());
+}
+
+std::string FileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A demo run changes nothing stored, whatever its settings dialog and its exit do: neither on a
+// fresh account nor over settings of the person's own.
+TEST_F(MainWindowCoreTest, TheDemoWritesNothing) {
+  // The model last found is kept beside the settings file of the user's folders.
+  const test::EnvOverride config_home("XDG_CONFIG_HOME", (fs::path(scratch.path()) / "config").string());
+  const auto run_demo = [this] {
+    MainWindowCore core(host, view, Environment());
+    core.FormPaint();
+    core.Settings().PortIndex = 3;
+    core.Settings().Fargo2LibraryDir = "/elsewhere/";
+    core.ApplyDialogSettings();
+    EXPECT_EQ(core.TheWizard().Options().fargo2_library_dir, "/elsewhere/") << "the run takes the change";
+    EXPECT_TRUE(core.Link().CheckReady()) << "the demo's calculator stays on its device";
+    core.TheWizard().CancelBtnClick();  // Exit!
+    core.FormCloseQuery();
+  };
+  run_demo();
+  EXPECT_FALSE(fs::exists(settings_file));
+  EXPECT_FALSE(fs::exists(settings_file.parent_path())) << "nothing beside it either (the last model found)";
+
+  QuietStore();
+  const std::string before = FileText(settings_file);
+  run_demo();
+  EXPECT_EQ(FileText(settings_file), before);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// No cable in the settings (a first start): nothing is opened, and a save keeps it unchosen,
+// so that the next start does not open a default port either. The first OK of the settings
+// dialog opens the cable it shows and writes it at once.
+TEST_F(MainWindowCoreTest, WithoutAChosenCableNothingIsOpenedUntilTheDialogChoosesOne) {
+  QuietStore();
+  StartupEnvironment environment = Environment();
+  environment.serial_device_for_run.reset();
+  auto printer_port = std::make_shared<LineRecorder>();
+  environment.port_io = printer_port;
+  std::vector<UsbLinkFound> plugged_in{{UsbLinkFound::Kind::Cable, "TI-GRAPH LINK USB cable", 1, 5}};
+  environment.find_usb_links = [&] { return plugged_in; };
+  MainWindowCore core(host, view, environment);
+  EXPECT_FALSE(core.CableChosen());
+  EXPECT_EQ(core.Link().Cabletype, CableType::None);
+  EXPECT_FALSE(core.SerialPort().IsOpen());
+  EXPECT_EQ(OpenCount("/dev/ttyS0"), 0);
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(core.FindUsbLinks(), plugged_in);
+  EXPECT_THROW(core.Link().CheckReady(), ELinkError) << "a task finds no cable rather than a default one";
+
+  core.FormCloseQuery();
+  {
+    const IniStore store(settings_file);
+    EXPECT_TRUE(store.ValueExists("Last", "MainForm Width")) << "the rest is saved";
+    for (const char* name : {"Cabletype", "Port", "Serial device", "USB cable"}) {
+      EXPECT_FALSE(store.ValueExists("Settings", name)) << name;
+    }
+  }
+
+  // The dialog's OK with the device the calculator is on.
+  core.Settings().Cable = CableType::Serial;
+  core.Settings().SerialDevice = pty.SlavePath();
+  core.ApplyDialogSettings();
+  EXPECT_TRUE(core.CableChosen());
+  EXPECT_TRUE(core.SerialPort().IsOpen());
+  EXPECT_TRUE(core.Link().CheckReady());
+  const IniStore store(settings_file);
+  EXPECT_EQ(store.ReadInteger("Settings", "Cabletype", -1), 1);
+  EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), pty.SlavePath());
 }
 
 TEST_F(MainWindowCoreTest, KestrelStartsOnAVirtualCalculatorInADemoRunOnly) {
@@ -303,6 +390,14 @@ TEST_F(MainWindowCoreTest, DialogSettingsReachTheWizardAndAnotherDeviceIsOpenedA
   EXPECT_EQ(OpenCount(second_pty.SlavePath()), second_before + 1);
   EXPECT_TRUE(core.Link().CheckReady()) << "the link reaches the calculator on the new device";
 
+  {
+    // Written on OK, not only at exit.
+    const IniStore store(settings_file);
+    EXPECT_EQ(store.ReadInteger("Settings", "Port", -1), 2);
+    EXPECT_EQ(store.ReadString("Settings", "Serial device", ""), second_pty.SlavePath());
+    EXPECT_EQ(store.ReadString("Settings", "Fargo1 Librarydir", ""), "/libs/one/");
+  }
+
   // Options alone leave the open cable as it is.
   record.AutocollectLibraries = true;
   core.ApplyDialogSettings();
@@ -361,7 +456,7 @@ TEST_F(MainWindowCoreTest, TheDemoKeepsItsCalculatorUntilAnotherCableIsChosen) {
 
 TEST_F(MainWindowCoreTest, ExitButtonSavesAndKeepsTheTemporaryFiles) {
   QuietStore();
-  MainWindowCore core(host, view, Environment());
+  MainWindowCore core(host, view, PlainEnvironment());
   std::ofstream(own / "~data.~92") << "x";
   core.TheWizard().CancelBtnClick();
   EXPECT_EQ(view.end_requests, 1);

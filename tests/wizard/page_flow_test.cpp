@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/tti92.h"
+#include "sim/virtual_ti92.h"
 #include "wizard/task_table.h"
 #include "wizard/wizard_fixture.h"
 
@@ -212,6 +213,43 @@ TEST_F(PageFlowTest, ExitButtonEndsOrAborts) {
   w().CancelBtnClick();
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(view.end_requests, 1);
+}
+
+// Exit! while the wizard waits on the calculator outside a transfer (here the ready check of
+// a calculator that does not answer) asks first and does not hold the check up: No goes on,
+// Yes stops it and ends the program once it has unwound.
+TEST_F(PageFlowTest, ExitWhileTheCalculatorIsWorkedWithAsksFirst) {
+  sim::Faults silent;
+  silent.silent = true;
+  calc().SetFaults(silent);
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "Yes" : "No");
+    int exits = 0;
+    w().on_exit = [&] { ++exits; };
+    view.stop_questions.clear();
+    bool pressed = false;
+    int exits_while_working = -1;
+    host.on_pump = [&] {
+      if (pressed || !w().WorkRunning() || view.buttons.cancel_caption != "E&xit!") return;
+      pressed = true;
+      w().CancelBtnClick();
+      exits_while_working = exits;
+    };
+    view.on_stop_question = [&] { w().StopQuestionAnswered(quit); };
+    w().ReadyLampMouseUp();
+    host.on_pump = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(exits_while_working, 0) << "nothing ends while the check runs";
+    EXPECT_EQ(view.stop_questions, std::vector<std::string>{kStopAndQuitQuestion});
+    EXPECT_FALSE(w().WorkRunning());
+    EXPECT_EQ(exits, quit ? 1 : 0);
+    EXPECT_EQ(view.end_requests, quit ? 1 : 0);
+  }
+  // With nothing running, Exit! ends at once without a question.
+  view.stop_questions.clear();
+  w().CancelBtnClick();
+  EXPECT_TRUE(view.stop_questions.empty());
+  EXPECT_EQ(view.end_requests, 2);
 }
 
 TEST_F(PageFlowTest, EveryStepHidesTheViewers) {

@@ -191,5 +191,46 @@ TEST(SettingsDialogApply, IndexesOutsideTheirListsKeepTheSettings) {
   EXPECT_EQ(record.Fargo1LibraryDir, "/a/");
 }
 
+// The first start names what it found on USB, cables before calculators, and chooses a
+// cable it found; a calculator plugged in directly is named with what to do instead.
+TEST(SettingsDialogFirstStart, NamesWhatIsPluggedInAndChoosesAFoundCable) {
+  using Kind = UsbLinkFound::Kind;
+  const UsbLinkFound cable{Kind::Cable, "TI-GRAPH LINK USB cable", 1, 5};
+  const UsbLinkFound titanium{Kind::Calculator, "TI-89 Titanium", 3, 12};
+  SettingsRecord record;
+  record.PortIndex = 2;
+  struct Case {
+    std::vector<UsbLinkFound> found;
+    std::vector<std::string> lines;
+    CableType cable;
+  };
+  const Case cases[] = {
+      {{}, {"No USB link cable or calculator was found."}, CableType::Serial},
+      {{cable},
+       {"Found on USB:", "  TI-GRAPH LINK USB cable on USB bus 001 device 005"},
+       CableType::Usb},
+      {{titanium},
+       {"Found on USB:", "  TI-89 Titanium on USB bus 003 device 012 (plugged in directly: connect it through a "
+                         "link cable on its I/O port instead)"},
+       CableType::Serial},
+  };
+  for (const Case& c : cases) {
+    std::string expected = "No cable is chosen yet, so no port is opened. Choose the cable the calculator is on "
+                           "and press OK; nothing is opened before.";
+    for (const std::string& line : c.lines) expected += "\r" + line;
+    EXPECT_EQ(FirstStartNote(c.found), expected);
+    const SettingsDialogFields fields = FirstStartFields(record, c.found);
+    EXPECT_EQ(fields.Cable, c.cable) << expected;
+    EXPECT_EQ(fields.PortIndex, 2);
+  }
+  UsbLinkFound known;
+  EXPECT_TRUE(KnownUsbLink(0x0451, 0xE001, known));
+  EXPECT_EQ(known.kind, Kind::Cable);
+  EXPECT_TRUE(KnownUsbLink(0x0451, 0xE004, known));
+  EXPECT_EQ(known.kind, Kind::Calculator);
+  EXPECT_FALSE(KnownUsbLink(0x0451, 0xE003, known)) << "a TI-84 Plus is no calculator of this family";
+  EXPECT_FALSE(KnownUsbLink(0x1234, 0xE001, known));
+}
+
 }  // namespace
 }  // namespace vantora

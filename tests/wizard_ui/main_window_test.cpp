@@ -164,10 +164,15 @@ struct Message {
   MsgIcon icon;
 };
 
-// A scratch home, the demo content on a virtual TI-92 and the window over them.
+// How the window is started: with the calculator's device in the settings as a person sets
+// it, as the demo (the device for this run only), or at a first start with no cable stored.
+enum class Run { Plain, Demo, NoCable };
+
+// A scratch home, the demo content on a virtual calculator (a TI-92 unless another model is
+// named) and the window over them.
 class Harness {
  public:
-  Harness() {
+  explicit Harness(sim::CalcModel model = sim::CalcModel::Ti92) : calculator(model) {
     const fs::path root = scratch_.path().toStdString();
     config_ = root / "config";
     data_ = root / "data";
@@ -191,6 +196,12 @@ class Harness {
 
   // Creates and shows the window; the first paint's work has run when it returns.
   void Open(std::vector<std::string> arguments = {}, StartupSplash splash = StartupSplash::Skip) {
+    if (run == Run::Plain) {
+      IniStore store(SettingsFile());
+      store.WriteInteger("Settings", "Cabletype", 1);
+      store.WriteString("Settings", "Serial device", pty_.SlavePath());
+      store.Save();
+    }
     StartupEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.settings_file = SettingsFile();
@@ -198,7 +209,8 @@ class Harness {
     environment.associations = {data_, config_};
     environment.program_path = "/usr/bin/vantora";
     environment.default_website = "http://vantora.test";
-    environment.serial_device_for_run = pty_.SlavePath();
+    if (run == Run::Demo) environment.serial_device_for_run = pty_.SlavePath();
+    environment.find_usb_links = [this] { return usb_links; };
     // The build tree may lie under /tmp; the question about temporary folders has its own tests.
     environment.temporary_folders = {};
     // Answered from the start: a command-line file in a temporary folder is asked about while
@@ -259,7 +271,12 @@ class Harness {
     }
   }
 
+  const std::string& DevicePath() const { return pty_.SlavePath(); }
+
   sim::VirtualTi92 calculator;
+  Run run = Run::Plain;
+  // What the window finds plugged in by USB.
+  std::vector<UsbLinkFound> usb_links;
   std::unique_ptr<TForm1> form;
   std::vector<Message> messages;
   std::deque<MsgAnswer> answers;
@@ -287,6 +304,12 @@ class MainWindowTest : public QObject {
   void FilePageShowsInformationCompanionsAndViews();
   void FolderHistoryPickListsThatFolder();
   void GrabsCopiesAndSavesAScreenshot();
+  void GrabsTheScreenOfEveryModel_data();
+  void GrabsTheScreenOfEveryModel();
+  void ClosingDuringATransferAsksFirst();
+  void FirstStartAsksForTheCableBeforeOpeningAnything();
+  void FirstStartCancelledLeavesTheCableUnchosen();
+  void TheDemoKeepsItsSettingsChangesToItsRun();
   void AbortStopsARunningTransferAndNothingElseStarts();
   void ReadyLampShowsTheCheck();
   void HelpQuestionOnF1AndTheHelpFlag();
@@ -430,6 +453,12 @@ void MainWindowTest::ReceivesAndSavesABackup() {
   const sim::Bytes image = sim::DemoMemoryImage();
   QVERIFY(bytes.find(std::string(image.begin(), image.begin() + 64)) != std::string::npos);
   QVERIFY(h.Report().contains(QStringLiteral("saved into \"calc.92b\"")));
+  // The save's busy state passed the focus on to Exit!; Enter must go on, not quit.
+  QVERIFY(h.form->focusWidget() != h.Find<QWidget>("CancelBtn"));
+  QCOMPARE(h.form->focusWidget(), h.Find<QWidget>("NextBtn"));
+  QTest::keyClick(h.form->focusWidget(), Qt::Key_Return);
+  QCOMPARE(h.Page(), QStringLiteral("Finished"));
+  QVERIFY(!h.form->EndRequested());
 }
 
 void MainWindowTest::SendsTheSelectedFiles() {
@@ -543,6 +572,9 @@ void MainWindowTest::GrabsCopiesAndSavesAScreenshot() {
   QVERIFY(h.Report().contains(QStringLiteral("A screenshot was grabbed.")));
   const QImage grabbed = h.Find<QLabel>("ScrShot")->pixmap().toImage();
   QCOMPARE(grabbed.size(), QSize(240, 128));
+  // The transfer turned Grab! off and the focus passed on; it comes back to "&Next", so that
+  // Enter goes on rather than onto Exit!.
+  QCOMPARE(h.form->focusWidget(), h.Find<QWidget>("NextBtn"));
   const sim::Screen screen = sim::DemoScreen();
   for (int y = 0; y < 128; y += 7) {
     for (int x = 0; x < 240; x += 5) {
@@ -551,8 +583,9 @@ void MainWindowTest::GrabsCopiesAndSavesAScreenshot() {
     }
   }
 
-  h.Click("NextBtn");
+  QTest::keyClick(h.form->focusWidget(), Qt::Key_Return);
   QCOMPARE(h.Page(), QStringLiteral("Screenshotedit"));
+  QVERIFY(!h.form->EndRequested());
   QCOMPARE(h.Find<QLabel>("ScrShot2")->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
            grabbed.convertToFormat(QImage::Format_RGB32));
   h.Click("CopyImgBtn");
@@ -567,6 +600,74 @@ void MainWindowTest::GrabsCopiesAndSavesAScreenshot() {
   const QImage written(QString::fromStdString(saved.string()));
   QCOMPARE(written.convertToFormat(QImage::Format_RGB32), grabbed.convertToFormat(QImage::Format_RGB32));
   QVERIFY(h.Report().contains(QStringLiteral("The screenshot was successfully saved into ")));
+}
+
+void MainWindowTest::GrabsTheScreenOfEveryModel_data() {
+  QTest::addColumn<int>("model");
+  QTest::addColumn<QSize>("shown");
+  QTest::addRow("TI-92") << static_cast<int>(sim::CalcModel::Ti92) << QSize(240, 128);
+  QTest::addRow("TI-92 Plus") << static_cast<int>(sim::CalcModel::Ti92Plus) << QSize(240, 128);
+  QTest::addRow("Voyage 200") << static_cast<int>(sim::CalcModel::Voyage200) << QSize(240, 128);
+  QTest::addRow("TI-89") << static_cast<int>(sim::CalcModel::Ti89) << QSize(160, 100);
+  QTest::addRow("TI-89 Titanium") << static_cast<int>(sim::CalcModel::Ti89Titanium) << QSize(160, 100);
+}
+
+void MainWindowTest::GrabsTheScreenOfEveryModel() {
+  QFETCH(int, model);
+  QFETCH(QSize, shown);
+  Harness h(static_cast<sim::CalcModel>(model));
+  h.Open();
+  h.Click("SpeedButton1");
+  h.Click("NextBtn");
+  h.Click("GrabBtn");
+  QVERIFY(h.Report().contains(QStringLiteral("A screenshot was grabbed.")));
+  QCOMPARE(h.Find<QLabel>("ScrShot")->pixmap().size(), shown);
+  h.Click("NextBtn");
+  QCOMPARE(h.Find<QLabel>("ScrShot2")->pixmap().size(), shown);
+  h.Click("CopyImgBtn");
+  QCOMPARE(QGuiApplication::clipboard()->image().size(), shown);
+}
+
+void MainWindowTest::ClosingDuringATransferAsksFirst() {
+  Harness h;
+  h.Open();
+  h.Click("SpeedButton3");
+  h.Click("NextBtn");
+  h.Click("BackupRadio");
+  h.calculator.SetBaud(9600);  // seconds of backup
+  const std::string question = kStopAndQuitQuestion;
+  bool closed = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (closed || !h.Text("trLabel").startsWith(QStringLiteral("Getting memory-backup"))) return;
+    closed = true;
+    h.form->close();  // the window's close box
+  });
+
+  // No: the transfer goes on to its end and the window stays.
+  h.answers = {MsgAnswer::No};
+  watcher.start();
+  h.Click("NextBtn");
+  QVERIFY(closed);
+  QVERIFY(h.Said(question));
+  QVERIFY2(h.Text("trLabel").startsWith(QStringLiteral("Backup is successfully received.")),
+           qPrintable(h.Text("trLabel")));
+  QVERIFY(h.form->isVisible());
+  QVERIFY(!h.form->EndRequested());
+
+  // Yes: the transfer stops, and the program ends once it has.
+  h.Click("PreviousBtn");
+  QCOMPARE(h.Page(), QStringLiteral("Receive"));
+  h.messages.clear();
+  closed = false;
+  h.answers = {MsgAnswer::Yes};
+  h.Click("NextBtn");
+  QVERIFY(closed);
+  QVERIFY(h.Said(question));
+  QVERIFY(h.Said("Operation aborted."));
+  QVERIFY(h.form->EndRequested());
+  QTRY_VERIFY(!h.form->isVisible());
 }
 
 void MainWindowTest::AbortStopsARunningTransferAndNothingElseStarts() {
@@ -946,6 +1047,95 @@ void MainWindowTest::AboutShowsTheAboutBoxWithoutCountdown() {
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+void MainWindowTest::FirstStartAsksForTheCableBeforeOpeningAnything() {
+  Harness h;
+  h.run = Run::NoCable;
+  h.usb_links = {{UsbLinkFound::Kind::Cable, "TI-GRAPH LINK USB cable", 1, 5}};
+  DialogDriver dialogs;
+  QString note;
+  int cable_shown = -1;
+  bool opened_before = true;
+  dialogs.Expect(QStringLiteral("SettingsForm"), [&](QWidget* settings) {
+    opened_before = h.form->Core().Link().CableOpen() || h.form->Core().SerialPort().IsOpen();
+    auto* shown = settings->findChild<QLabel*>(QStringLiteral("FirstStartNote"));
+    note = shown->isVisible() ? shown->text() : QString();
+    auto* cable = settings->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    cable_shown = cable->currentIndex();
+    // The person's cable is the serial one on the calculator's device.
+    cable->setCurrentIndex(1);
+    auto* device = settings->findChild<QComboBox*>(QStringLiteral("SerialDevice"));
+    device->setCurrentText(QString::fromStdString(h.DevicePath()));
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+  });
+  h.Open();
+  QVERIFY(dialogs.Done());
+  QVERIFY(!opened_before);
+  QVERIFY2(note.startsWith(QStringLiteral("No cable is chosen yet, so no port is opened.")), qPrintable(note));
+  QVERIFY2(note.contains(QStringLiteral("TI-GRAPH LINK USB cable on USB bus 001 device 005")), qPrintable(note));
+  QCOMPARE(cable_shown, 3);  // the cable found is offered
+  QVERIFY(h.messages.empty());
+  // Written at once, and the chosen device is the one opened.
+  {
+    const IniStore stored(h.SettingsFile());
+    QCOMPARE(stored.ReadInteger("Settings", "Cabletype", -1), 1);
+    QCOMPARE(stored.ReadString("Settings", "Serial device", ""), h.DevicePath());
+  }
+  QTest::mouseClick(h.Find<TReadyLamp>("ReadyLamp"), Qt::LeftButton);
+  QCOMPARE(h.Find<TReadyLamp>("ReadyLamp")->Color(), QColor(0, 128, 0));
+}
+
+// Cancel leaves the cable unchosen: nothing is opened and nothing of it is stored, so the
+// dialog comes again at the next start.
+void MainWindowTest::FirstStartCancelledLeavesTheCableUnchosen() {
+  Harness h;
+  h.run = Run::NoCable;
+  DialogDriver dialogs;
+  QString note;
+  dialogs.Expect(QStringLiteral("SettingsForm"), [&](QWidget* settings) {
+    note = settings->findChild<QLabel*>(QStringLiteral("FirstStartNote"))->text();
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+  });
+  h.Open();
+  QVERIFY(dialogs.Done());
+  QVERIFY2(note.endsWith(QStringLiteral("No USB link cable or calculator was found.")), qPrintable(note));
+  QVERIFY(!h.form->Core().Link().CableOpen());
+  QCOMPARE(h.form->Core().Link().Cabletype, CableType::None);
+  h.Click("CancelBtn");
+  QTRY_VERIFY(!h.form->isVisible());
+  const IniStore stored(h.SettingsFile());
+  QVERIFY(stored.ValueExists("Last", "MainForm Width"));
+  QVERIFY(!stored.ValueExists("Settings", "Cabletype"));
+  QVERIFY(!stored.ValueExists("Settings", "Port"));
+}
+
+void MainWindowTest::TheDemoKeepsItsSettingsChangesToItsRun() {
+  Harness h;
+  h.run = Run::Demo;
+  const std::string before = ReadFile(h.SettingsFile());
+  h.Open();
+  DialogDriver dialogs;
+  dialogs.Expect(QStringLiteral("SettingsForm"), [&](QWidget* settings) {
+    auto* lib2 = settings->findChild<QLineEdit*>(QStringLiteral("Lib2"));
+    lib2->selectAll();
+    QTest::keyClicks(lib2, QStringLiteral("/elsewhere"));
+    // Another port too: the demo's calculator stays on its device, so this run's link keeps working.
+    auto* port = settings->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+    QTest::keyClick(port, Qt::Key_Down);
+    QTest::keyClick(port, Qt::Key_Down);
+    QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+  });
+  h.Click("SettingsBtn");
+  QVERIFY(dialogs.Done());
+  QVERIFY(h.messages.empty());
+  QCOMPARE(h.form->Core().TheWizard().Options().fargo2_library_dir, std::string("/elsewhere/"));
+  QTest::mouseClick(h.Find<TReadyLamp>("ReadyLamp"), Qt::LeftButton);
+  QCOMPARE(h.Find<TReadyLamp>("ReadyLamp")->Color(), QColor(0, 128, 0));
+  QCOMPARE(ReadFile(h.SettingsFile()), before);
+  h.Click("CancelBtn");
+  QTRY_VERIFY(!h.form->isVisible());
+  QCOMPARE(ReadFile(h.SettingsFile()), before);
+}
+
 void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
   Harness h;
   const fs::path libraries = h.Files() / "fargo2libs";
@@ -960,16 +1150,16 @@ void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
     auto* lib2 = settings->findChild<QLineEdit*>(QStringLiteral("Lib2"));
     lib2->selectAll();
     QTest::keyClicks(lib2, QString::fromStdString(libraries.string()));
-    // Another port too: stored, while the demo's calculator stays on its own device, so this run's
-    // link keeps working.
-    auto* port = settings->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
-    QTest::keyClick(port, Qt::Key_Down);
-    QTest::keyClick(port, Qt::Key_Down);
     QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
   });
   h.Click("SettingsBtn");
   QVERIFY(dialogs.Done());
   QVERIFY(h.messages.empty());  // no restart message
+  {
+    // Written on OK: a crash or a kill later does not lose the choice.
+    const IniStore stored(h.SettingsFile());
+    QCOMPARE(stored.ReadString("Settings", "Fargo2 Librarydir", ""), libraries.string() + "/");
+  }
 
   h.Click("SpeedButton4");
   h.Click("NextBtn");
@@ -989,7 +1179,7 @@ void MainWindowTest::SettingsDialogChangesTheLibraryFoldersOfTheSend() {
   QTRY_VERIFY(!h.form->isVisible());
   const IniStore stored(h.SettingsFile());
   QCOMPARE(stored.ReadString("Settings", "Fargo2 Librarydir", ""), libraries.string() + "/");
-  QCOMPARE(stored.ReadInteger("Settings", "Port", -1), 2);
+  QCOMPARE(stored.ReadString("Settings", "Serial device", ""), h.DevicePath());
 }
 
 void MainWindowTest::ShowFilesDialogChangesWhatTheFilePageLists() {
@@ -1108,10 +1298,8 @@ void MainWindowTest::DemoWalksEveryPageForTheScreenshotScript() {
   const QImage easy(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm.png")));
   const QImage advanced(QDir(shots.path()).filePath(QStringLiteral("dialog-ShowForm-advanced.png")));
   QVERIFY(!easy.isNull() && advanced.height() > easy.height());
-  // The demo's calculator is for the run only: nothing of it reaches the stored settings.
-  QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora/vantora.ini"))) ||
-          !QString::fromStdString(ReadFile(home.filePath(QStringLiteral("config/vantora/vantora.ini")).toStdString()))
-               .contains(QStringLiteral("/dev/pts")));
+  // The demo is for the run only: nothing of it is stored, on a fresh account not even a file.
+  QVERIFY(!QFile::exists(home.filePath(QStringLiteral("config/vantora"))));
 }
 
 void MainWindowTest::UnknownOptionIsAUsageErrorWithoutAWindow() {

@@ -185,6 +185,9 @@ void TForm1::Guarded(const std::function<void()>& handler) {
 
 void TForm1::RunFirstPaint() {
   if (!core_->FirstPaintPending()) return;
+  // Nothing is opened until the person names the cable; a task the command line starts
+  // comes after that.
+  if (!core_->CableChosen()) Guarded([this] { SettingsBtnClick(); });
   Guarded([this] { core_->FormPaint(); });
   // The window starts with the focus on its page, not wherever Qt's first choice falls.
   FocusPageControl(static_cast<WizardPage>(pages_->currentIndex()));
@@ -201,6 +204,13 @@ void TForm1::paintEvent(QPaintEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Work with the calculator under way is not broken off unasked: the question decides, and
+  // its Yes ends the program once the work has stopped.
+  if (!skip_close_query_ && TheWizard().WorkRunning()) {
+    event->ignore();
+    Guarded([this] { TheWizard().QuitClick(); });
+    return;
+  }
   // A transfer still running stops at its next byte instead of writing into deleted files.
   if (busy_) core_->Link().AbortRequested = true;
   if (!skip_close_query_) Guarded([this] { core_->FormCloseQuery(); });
@@ -258,8 +268,11 @@ void TForm1::CalcDetailsClick() {
 }
 
 void TForm1::SettingsBtnClick() {
-  // The record takes the values on OK; a changed cable is opened at once.
-  if (settings_form_->Execute()) core_->ApplyDialogSettings();
+  // The record takes the values on OK; a changed cable is opened at once and the settings
+  // are written.
+  const bool accepted = core_->CableChosen() ? settings_form_->Execute()
+                                             : settings_form_->ExecuteFirstStart(core_->FindUsbLinks());
+  if (accepted) core_->ApplyDialogSettings();
 }
 
 void TForm1::Button3Click() {

@@ -153,6 +153,8 @@ class TForm1 : public QMainWindow, public WizardView {
   // The control that takes the focus when the page shows.
   QWidget* PageControl(WizardPage page) const;
   void FocusPageControl(WizardPage page);
+  // After a transfer: the focus back on the page, "&Next" where the task goes on.
+  void FocusAfterTransfer();
   // Tab goes through the page, the buttons under it, then the side panels; a focused button
   // takes Enter.
   void PrepareKeyboard();

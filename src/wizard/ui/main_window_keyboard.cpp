@@ -61,6 +61,20 @@ void TForm1::FocusPageControl(WizardPage page) {
   if (control->isEnabled()) control->setFocus(Qt::OtherFocusReason);
 }
 
+void TForm1::FocusAfterTransfer() {
+  // The controls a transfer turned off passed the focus on, as far as "&Abort!", which reads
+  // "E&xit!" afterwards: Enter must not quit. A control the person chose meanwhile keeps it.
+  QWidget* focus = focusWidget();
+  if (focus != nullptr && focus != cancel_btn_ && focus->isEnabled() && focus->isVisible()) return;
+  const auto page = static_cast<WizardPage>(pages_->currentIndex());
+  // Where the task goes on, "&Next" takes Enter; on the finish page it would start anew.
+  if (page != WizardPage::Finished && next_btn_->isEnabled() && next_btn_->isVisible()) {
+    next_btn_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  FocusPageControl(page);
+}
+
 void TForm1::PrepareKeyboard() {
   // The work comes first: the page's controls in their order, then the wizard's buttons, then
   // the side panels. Only the visible page's controls are reached.

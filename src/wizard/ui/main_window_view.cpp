@@ -309,6 +309,7 @@ void TForm1::SetTransferMode(bool on) {
   busy_ = on;
   SetTransferControlsEnabled(!on);
   finish_progress_->setVisible(on && pages_->currentIndex() == static_cast<int>(WizardPage::Finished));
+  if (!on) FocusAfterTransfer();
 }
 
 void TForm1::SetStatusText(const std::string& text) {
