@@ -179,10 +179,12 @@ TEST_F(FamilyJobs, FilesRefusedWholeSendAndEraseNothing) {
   struct Case {
     std::string file;
     std::string reason;
+    std::string restore_reason;  // a restore takes a backup of the model's own family only
   };
   const std::vector<Case> cases{
-      {big, "the assembly program asm is made for the TI-92 and does not run on the TI-89"},
-      {lic, "it holds only a licence, which is never sent"},
+      {big, "the assembly program asm is made for the TI-92 and does not run on the TI-89",
+       "it is a group file of the TI-92, and a TI-89 is restored from a backup"},
+      {lic, "it holds only a licence, which is never sent", "it is not a backup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -194,7 +196,8 @@ TEST_F(FamilyJobs, FilesRefusedWholeSendAndEraseNothing) {
     EXPECT_NE(report.find(c.reason + ". Nothing was sent."), std::string::npos) << report;
     host_.messages.clear();
     EXPECT_FALSE(Restore(c.file));
-    EXPECT_NE(ErrorBox().find(c.reason + ". Nothing was erased."), std::string::npos) << ErrorBox();
+    EXPECT_NE(ErrorBox().find(c.restore_reason), std::string::npos) << ErrorBox();
+    EXPECT_NE(ErrorBox().find("Nothing was erased."), std::string::npos) << ErrorBox();
     EXPECT_EQ(calc().Variables().size(), 1u);
   }
 }

@@ -420,6 +420,10 @@ TEST_P(Receive, ScreenshotFailuresAreReported) {
 class ReceiveBounds : public Receive {};
 
 TEST_P(ReceiveBounds, AListingOrABackupLargerThanACalculatorCanHoldEnds) {
+  // A megabyte byte by byte keeps both sides busy for long: on a loaded machine a short pause
+  // of either must not pass for silence.
+  cable_.link().TimeOut = 8000;
+  calc().SetPacketTimeout(std::chrono::milliseconds(4000));
   for (std::size_t i = 0; i <= kLargestDirectory; ++i) calc().AddFolder("f" + std::to_string(i));
   EXPECT_FALSE(FetchDirectoryList(context()));
   EXPECT_EQ(ErrorBox(), Report("receiving directorylist", "ECalculatorError", kDirectoryTooLong));
