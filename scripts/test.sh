@@ -26,14 +26,16 @@ cmake --build "$build" -j "$(nproc)"
 stage_done "build"
 
 # The tests spend most of their time waiting on the virtual calculator, so the sanitizer tree
-# compiles meanwhile, at a lower priority than the tests.
+# compiles meanwhile, at a lower priority than the tests. The fault runs, whose link time-outs
+# are short, wait for a quiet machine.
 mkdir -p "$sanitize_build"
 sanitize_log="$sanitize_build/build.log"
 setsid nice -n 15 "$root/scripts/sanitizer-build.sh" >"$sanitize_log" 2>&1 &
 sanitize_pid=$!
 # Whatever ends this script, the background build (its own process group) does not outlive it.
 trap 'kill -- "-$sanitize_pid" 2>/dev/null || true' EXIT
-"$root/scripts/run-tests.sh" "$build"
+# One test a core here: the build beside takes what the tests leave, and it is the longer of the two.
+VANTORA_TEST_JOBS="$(nproc)" "$root/scripts/run-tests.sh" "$build" --no-faults
 stage_done "tests (the sanitizer build beside)"
 if ! wait "$sanitize_pid"; then
   echo "test.sh: the sanitizer build failed; the end of its log:"
@@ -42,6 +44,8 @@ if ! wait "$sanitize_pid"; then
 fi
 trap - EXIT
 stage_done "rest of the sanitizer build"
+"$root/scripts/run-tests.sh" "$build" --faults-only
+stage_done "fault runs"
 
 "$root/scripts/fuzz-smoke.sh"
 stage_done "fuzz stage"
