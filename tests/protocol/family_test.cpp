@@ -22,6 +22,7 @@
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
+#include "support/byte_pattern.h"
 
 namespace vantora {
 namespace {
@@ -42,11 +43,7 @@ const std::vector<Member>& Family() {
   return family;
 }
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 class FamilyBase {
  protected:

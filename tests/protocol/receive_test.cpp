@@ -23,17 +23,14 @@
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 #include "support/eventually.h"
+#include "support/byte_pattern.h"
 
 namespace vantora {
 namespace {
 
 using test::Cable;
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 // The variable image as it lands in the data file: big-endian length, then the data.
 Bytes Image(const sim::Bytes& data) {

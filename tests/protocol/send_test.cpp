@@ -21,6 +21,7 @@
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 #include "support/eventually.h"
+#include "support/byte_pattern.h"
 
 namespace vantora {
 namespace {
@@ -28,11 +29,7 @@ namespace {
 using test::Cable;
 using std::chrono::milliseconds;
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 // One entry of a TI-92 file; a folder entry has no data.
 struct FileEntry {
