@@ -23,10 +23,10 @@
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
 #include "support/child_process.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/no_libraries.h"
 
 namespace vantora {
 namespace {

@@ -10,19 +10,19 @@
 #include "files/classify_fixtures.h"
 #include "files/temp_receive_files.h"
 #include "protocol/directory_listing.h"
-#include "protocol/packet.h"
 #include "protocol/model_detection.h"
+#include "protocol/packet.h"
 #include "protocol/screen_picture.h"
 #include "protocol/screenshot_receive.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/byte_pattern.h"
 
 namespace vantora {
 namespace {

@@ -15,10 +15,10 @@
 #include "protocol/send_job.h"
 #include "protocol/transfer.h"
 #include "support/child_process.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/no_libraries.h"
 
 namespace vantora {
 namespace {

@@ -25,10 +25,10 @@
 #include "protocol/variable_receive.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/no_libraries.h"
 
 namespace vantora {
 namespace {

@@ -16,12 +16,12 @@
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/eventually.h"
-#include "support/byte_pattern.h"
 
 namespace vantora {
 namespace {

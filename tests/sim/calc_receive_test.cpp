@@ -11,9 +11,9 @@
 #include "pty_client.h"
 #include "sim/sim_dump.h"
 #include "sim/virtual_ti92.h"
-#include "test_bytes.h"
 #include "support/eventually.h"
 #include "support/sim_timing.h"
+#include "test_bytes.h"
 
 namespace vantora::sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "sim/virtual_ti92.h"
 #include "sim/test_bytes.h"
+#include "sim/virtual_ti92.h"
 
 namespace vantora::sim {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pty_client.h"
+#include "sim/test_bytes.h"
 #include "sim/virtual_ti92.h"
 #include "support/eventually.h"
-#include "sim/test_bytes.h"
 #include "support/sim_timing.h"
 
 namespace vantora::sim {
