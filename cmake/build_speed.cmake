@@ -6,6 +6,7 @@ include(CheckLinkerFlag)
 
 option(VANTORA_PCH "Precompile the Qt headers" ON)
 option(VANTORA_FAST_LINKER "Link with lld or gold when the compiler can" ON)
+option(VANTORA_UNITY_TESTS "Compile the GoogleTest programs a few files at a time" ON)
 
 if(VANTORA_FAST_LINKER)
   foreach(linker lld gold)
@@ -42,4 +43,14 @@ endfunction()
 # costs far more to optimise than it ever runs.
 function(vantora_test_program target)
   target_compile_options(${target} PRIVATE -O0 -g1)
+endfunction()
+
+# vantora_unity_tests(target): compile the test files of a many-file GoogleTest program in
+# batches, so each batch parses GoogleTest and the project's headers once. The files then share
+# one translation unit: a helper two of them need lives in tests/support, and names private to
+# a file stay distinct. Turn VANTORA_UNITY_TESTS off to see which file a clash comes from.
+function(vantora_unity_tests target)
+  if(VANTORA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()

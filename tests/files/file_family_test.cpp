@@ -9,7 +9,7 @@
 namespace vantora {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> AsBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(FileFamilies, SignatureAndExtensionsOfEachFamily) {
   struct Case {
@@ -30,14 +30,14 @@ TEST(FileFamilies, SignatureAndExtensionsOfEachFamily) {
     EXPECT_EQ(std::string(signature.begin(), signature.end()), c.written);
     EXPECT_EQ(GroupExtension(c.family), c.group);
     EXPECT_EQ(FamilyOfExtension(c.group), c.family);
-    EXPECT_EQ(FamilyOfSignature(Bytes(c.written + "rest")), c.read_back);
+    EXPECT_EQ(FamilyOfSignature(AsBytes(c.written + "rest")), c.read_back);
     // The extension tells the two families that share a signature apart.
     EXPECT_EQ(FamilyOfFile(c.read_back, c.group), c.family);
   }
-  EXPECT_EQ(FamilyOfSignature(Bytes("**V200**")), FileFamily::Voyage200);
+  EXPECT_EQ(FamilyOfSignature(AsBytes("**V200**")), FileFamily::Voyage200);
   EXPECT_EQ(FamilyOfFile(FileFamily::Ti89, "v2g"), FileFamily::Ti89);
   for (const std::string other : {"**TI85**", "**TI92*", "", "**ti92**", "**TI92P-"}) {
-    EXPECT_EQ(FamilyOfSignature(Bytes(other)), std::nullopt) << other;
+    EXPECT_EQ(FamilyOfSignature(AsBytes(other)), std::nullopt) << other;
   }
 }
 

@@ -17,7 +17,7 @@
 namespace vantora {
 namespace {
 
-TypeNameTable Names() {
+TypeNameTable ListTypeNames() {
   TypeNameTable names;
   names[0x0B] = "text";
   names[0x12] = "program";
@@ -38,7 +38,7 @@ class FileListTest : public ::testing::Test {
     return Folder() / name;
   }
   std::vector<FileListRow> List(const FileListSettings& settings = {}, int column = kSortByName) {
-    return ListFiles(Folder(), settings, Names(), column);
+    return ListFiles(Folder(), settings, ListTypeNames(), column);
   }
   test::ScratchDir dir_;
 };
@@ -125,8 +125,8 @@ TEST_F(FileListTest, NothingToShowGivesThePlaceholderRow) {
   check(List());
   Put("notes.doc", {'x'});
   check(List());
-  check(ListFiles(Folder() / "missing", {}, Names()));
-  check(ListFiles("", {}, Names()));
+  check(ListFiles(Folder() / "missing", {}, ListTypeNames()));
+  check(ListFiles("", {}, ListTypeNames()));
 }
 
 TEST_F(FileListTest, ADamagedFileIsShownAsSuchAndTheRestIsListed) {
@@ -145,12 +145,12 @@ TEST_F(FileListTest, ADamagedFileIsShownAsSuchAndTheRestIsListed) {
 
 TEST_F(FileListTest, AFolderThatCannotBeReadIsAnErrorNotAnEmptyList) {
   Put("a.92t", test::SingleFile(0x0B, {1}));
-  EXPECT_THROW(ListFiles(Folder() / "a.92t", {}, Names()), EFOpenError);
+  EXPECT_THROW(ListFiles(Folder() / "a.92t", {}, ListTypeNames()), EFOpenError);
 }
 
 TEST_F(FileListTest, StatusTellsWhatIsGoingOn) {
   std::vector<std::string> status;
-  ListFiles(Folder(), {}, Names(), kSortByName, [&](const std::string& text) { status.push_back(text); });
+  ListFiles(Folder(), {}, ListTypeNames(), kSortByName, [&](const std::string& text) { status.push_back(text); });
   EXPECT_EQ(status, (std::vector<std::string>{"Listing directory", "(none)"}));
 }
 
@@ -247,7 +247,7 @@ TEST(ShowExtensionsFor, CheckBoxes) {
 TEST_F(FileListTest, PanelForNoFileSaysFileNotFound) {
   const auto rows = List();  // the placeholder
   for (const auto& selected : {std::vector<std::size_t>{}, std::vector<std::size_t>{0}}) {
-    const auto panel = FileListClick(Folder(), rows, selected, Names());
+    const auto panel = FileListClick(Folder(), rows, selected, ListTypeNames());
     EXPECT_EQ(panel.FileInfoLine, "File not found!");
     EXPECT_EQ(panel.TypeLine, "-");
     EXPECT_EQ(panel.FullComment, "");
@@ -259,7 +259,7 @@ TEST_F(FileListTest, PanelForNoFileSaysFileNotFound) {
   Put("gone.92t", test::SingleFile(0x0B, {1}));
   const auto listed = List();
   std::filesystem::remove(Folder() / "gone.92t");
-  EXPECT_EQ(FileListClick(Folder(), listed, {0}, Names()).FileInfoLine, "File not found!");
+  EXPECT_EQ(FileListClick(Folder(), listed, {0}, ListTypeNames()).FileInfoLine, "File not found!");
 }
 
 TEST_F(FileListTest, PanelForAFargoProgram) {
@@ -267,7 +267,7 @@ TEST_F(FileListTest, PanelForAFargoProgram) {
   Put("GAME.TXT", {'r', 'e', 'a', 'd'});
   Put("game.bmp", {'B', 'M'});
   const auto rows = List();
-  const auto panel = FileListClick(Folder(), rows, {0}, Names());
+  const auto panel = FileListClick(Folder(), rows, {0}, ListTypeNames());
   EXPECT_EQ(panel.FileInfoLine, "File info of game.92p");
   EXPECT_EQ(panel.TypeLine, "Fargo v1.x program");
   EXPECT_EQ(panel.FullComment, "Fargo: My game");
@@ -289,7 +289,7 @@ TEST_F(FileListTest, PanelForTextGroupAndUnknownFiles) {
   const auto rows = List(all);
   ASSERT_EQ(Column(rows, &FileListRow::FileName), (std::vector<std::string>{"g.92g", "n.txt", "u.92g"}));
 
-  const auto group = FileListClick(Folder(), rows, {0}, Names());
+  const auto group = FileListClick(Folder(), rows, {0}, ListTypeNames());
   EXPECT_EQ(group.TypeLine, "Groupfile");
   EXPECT_EQ(group.FullComment, "grp");
   EXPECT_FALSE(group.CommentReadOnly);
@@ -297,14 +297,14 @@ TEST_F(FileListTest, PanelForTextGroupAndUnknownFiles) {
   EXPECT_FALSE(group.ShowRequiredLibraries);
   EXPECT_FALSE(group.CompanionText.has_value());
 
-  const auto text = FileListClick(Folder(), rows, {1}, Names());
+  const auto text = FileListClick(Folder(), rows, {1}, ListTypeNames());
   EXPECT_EQ(text.TypeLine, "Textfile");
   EXPECT_EQ(text.FullComment, "hi");
   EXPECT_FALSE(text.ShowIncludedVariables);
   // The text file is its own companion.
   EXPECT_EQ(text.CompanionText, Folder() / "n.txt");
 
-  const auto unknown = FileListClick(Folder(), rows, {2}, Names());
+  const auto unknown = FileListClick(Folder(), rows, {2}, ListTypeNames());
   EXPECT_EQ(unknown.TypeLine, "unknown");
   EXPECT_EQ(unknown.IncludedVariables, (std::vector<IncludedVariable>{{"main\\var", "unknown (0x20)", 0x20}}));
 }
@@ -316,8 +316,8 @@ TEST_F(FileListTest, TotalSizeOfTheSelection) {
   FileListSettings text;
   text.ShowExtensions = ".TXT;";
   const auto rows = List(text);
-  EXPECT_EQ(FileListClick(Folder(), rows, {0, 1, 2}, Names()).TotSize, "4 kb (#3)");
-  EXPECT_EQ(FileListClick(Folder(), rows, {2}, Names()).TotSize, "2 kb (#1)");
+  EXPECT_EQ(FileListClick(Folder(), rows, {0, 1, 2}, ListTypeNames()).TotSize, "4 kb (#3)");
+  EXPECT_EQ(FileListClick(Folder(), rows, {2}, ListTypeNames()).TotSize, "2 kb (#1)");
 }
 
 TEST_F(FileListTest, NamesDifferingInCaseEachFindTheirOwnFile) {
@@ -328,7 +328,7 @@ TEST_F(FileListTest, NamesDifferingInCaseEachFindTheirOwnFile) {
   EXPECT_EQ(rows[0].FileName, rows[1].FileName);
   std::vector<std::string> comments;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    comments.push_back(FileListClick(Folder(), rows, {i}, Names()).FullComment);
+    comments.push_back(FileListClick(Folder(), rows, {i}, ListTypeNames()).FullComment);
     EXPECT_EQ(comments.back(), rows[i].Comment);
   }
   std::sort(comments.begin(), comments.end());

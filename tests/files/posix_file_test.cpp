@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "support/child_process.h"
+#include "support/read_file.h"
 #include "support/unprivileged.h"
 
 namespace vantora {
@@ -27,12 +29,9 @@ namespace fs = std::filesystem;
 
 const std::string kNewContent(1000, 'n');
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadText;
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::WriteText;
 
 // "replaced", or the class and message of the error that stopped the writer.
 std::string Replace(const fs::path& target) {

@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "files/file_info.h"
 #include "files/temp_receive_files.h"
 #include "files/ti92_file_format.h"
 #include "link/tti92.h"
 #include "protocol/transfer.h"
-#include "support/file_size_limit.h"
 #include "support/child_process.h"
+#include "support/file_size_limit.h"
 #include "support/read_file.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
@@ -63,7 +64,7 @@ struct Builder {
 
 using test::ReadFile;
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::WriteText;
 
 struct Variable {
   std::string name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "support/child_process.h"
 
@@ -17,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 TEST(TempIndexRecord, EncodesTheLittleEndianLayout) {
   const TempIndexRecord record{"main\\abc", 0x01020304, -2, 0x7FFFFFFF, 0x0B, 3};
@@ -61,8 +59,8 @@ TEST_F(TempFilesTest, NamesInTheFolder) {
 }
 
 TEST_F(TempFilesTest, CreateEmptiesAndAppendContinues) {
-  WriteFile(paths_.data, Bytes(10, 0xAA));
-  WriteFile(paths_.index, Bytes(36, 0xAA));
+  WriteBytes(paths_.data, Bytes(10, 0xAA));
+  WriteBytes(paths_.index, Bytes(36, 0xAA));
   {
     TempReceiveWriter writer(paths_, true);
     EXPECT_EQ(writer.DataPosition(), 0);
@@ -115,12 +113,12 @@ TEST_F(TempFilesTest, ReadingToleratesMissingFilesAndPartialRecords) {
   const auto record = EncodeTempIndexRecord({"main\\x", 1, 2, 3, 4});
   Bytes index(record.begin(), record.end());
   index.insert(index.end(), record.begin(), record.begin() + 20);  // cut off during a write
-  WriteFile(paths_.index, index);
+  WriteBytes(paths_.index, index);
   EXPECT_EQ(ReadTempIndex(paths_), (std::vector<TempIndexRecord>{{"main\\x", 1, 2, 3, 4}}));
 }
 
 TEST_F(TempFilesTest, ClearLeavesTwoEmptyFiles) {
-  WriteFile(paths_.data, Bytes(5, 1));
+  WriteBytes(paths_.data, Bytes(5, 1));
   ClearTempFiles(paths_);
   EXPECT_TRUE(fs::exists(paths_.data));
   EXPECT_TRUE(fs::exists(paths_.index));
@@ -141,7 +139,7 @@ TEST_F(TempFilesTest, ErrorsNameTheFileAndTheReason) {
   EXPECT_THROW(ClearTempFiles(nowhere), EFCreateError);
 
   // A plain file where the folder should be.
-  WriteFile(fs::path(scratch_.path()) / "plain", Bytes{1});
+  WriteBytes(fs::path(scratch_.path()) / "plain", Bytes{1});
   const TempFilePaths under_file = TempFilesIn(fs::path(scratch_.path()) / "plain");
   try {
     ReadTempIndex(under_file);

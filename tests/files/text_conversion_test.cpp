@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/temp_receive_files.h"
 #include "files/ti92_file_format.h"
 #include "files/ti_charset.h"
@@ -28,10 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 using test::ReadFile;
 
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 
 namespace vantora {
@@ -15,30 +16,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Text(Bytes& out, const std::string& text, std::size_t width) {
+void PutText(Bytes& out, const std::string& text, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
 }
 
-void Le32(Bytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+using test::PutLe32;
 
 // main\a (one byte 7), main\b (empty), prgs\c (1 2 3) as a group file with folder entries.
 Bytes GroupFile() {
   Bytes file;
-  Text(file, "**TI92**", 8);
+  PutText(file, "**TI92**", 8);
   file.insert(file.end(), {0x01, 0x00});
-  Text(file, "", 8);
-  Text(file, "three of them", 40);
+  PutText(file, "", 8);
+  PutText(file, "three of them", 40);
   file.insert(file.end(), {5, 0});
   const std::vector<std::tuple<std::uint32_t, std::string, std::uint8_t, std::uint8_t>> entries{
       {0x92, "main", 0x1F, 2}, {0x92, "a", 0x00, 0}, {0x9B, "b", 0x04, 0}, {0xA3, "prgs", 0x1F, 1}, {0xA3, "c", 0x12, 0}};
   for (const auto& [offset, name, type, extra] : entries) {
-    Le32(file, offset);
-    Text(file, name, 8);
+    PutLe32(file, offset);
+    PutText(file, name, 8);
     file.insert(file.end(), {type, 0x00, extra, 0x00});
   }
-  Le32(file, 0xAE);
+  PutLe32(file, 0xAE);
   file.insert(file.end(), {0xA5, 0x5A});
   file.insert(file.end(), {0, 0, 0, 0, 0x00, 0x01, 0x07, 0x08, 0x00});
   file.insert(file.end(), {0, 0, 0, 0, 0x00, 0x00, 0x00, 0x00});
@@ -49,15 +48,15 @@ Bytes GroupFile() {
 // A backup "1.12" of the five bytes 10 20 30 40 50.
 Bytes BackupFile() {
   Bytes file;
-  Text(file, "**TI92**", 8);
+  PutText(file, "**TI92**", 8);
   file.insert(file.end(), {0x01, 0x00});
-  Text(file, "main", 8);
-  Text(file, "", 40);
+  PutText(file, "main", 8);
+  PutText(file, "", 40);
   file.insert(file.end(), {1, 0});
-  Le32(file, 0x52);
-  Text(file, "1.12", 8);
+  PutLe32(file, 0x52);
+  PutText(file, "1.12", 8);
   file.insert(file.end(), {0x1D, 0x00, 0x00, 0x00});
-  Le32(file, 0x59);
+  PutLe32(file, 0x59);
   file.insert(file.end(), {0xA5, 0x5A, 0x10, 0x20, 0x30, 0x40, 0x50, 0xF0, 0x00});
   return file;
 }
@@ -159,18 +158,18 @@ TEST(ReadTi92EntryCount, ReadsBothBytesAndChecksTheFileSize) {
 // 300 single-byte expressions: every entry is read, not the 44 of the count's low byte.
 TEST(ReadTi92File, ReadsAllEntriesOfALargeGroup) {
   Bytes file;
-  Text(file, "**TI92**", 8);
+  PutText(file, "**TI92**", 8);
   file.insert(file.end(), {0x01, 0x00});
-  Text(file, "main", 8);
-  Text(file, "", 40);
+  PutText(file, "main", 8);
+  PutText(file, "", 40);
   file.insert(file.end(), {0x2C, 0x01});
   const std::uint32_t data = 0x3C + 16 * 300 + 6;
   for (std::uint32_t i = 0; i < 300; ++i) {
-    Le32(file, data + 9 * i);
-    Text(file, "v" + std::to_string(i), 8);
+    PutLe32(file, data + 9 * i);
+    PutText(file, "v" + std::to_string(i), 8);
     file.insert(file.end(), {0x00, 0x00, 0x00, 0x00});
   }
-  Le32(file, data + 9 * 300);
+  PutLe32(file, data + 9 * 300);
   file.insert(file.end(), {0xA5, 0x5A});
   for (int i = 0; i < 300; ++i) file.insert(file.end(), {0, 0, 0, 0, 0x00, 0x01, 0x07, 0x07, 0x00});
   const Ti92FileLayout layout = ReadTi92File(file, false);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "files/classify_fixtures.h"
 #include "files/file_errors.h"
 #include "files/temp_receive_files.h"
 #include "support/child_process.h"
@@ -49,7 +50,7 @@ struct Entry {
 };
 
 // A TI-92 file of the given entries; `gap` filler bytes lie between the marker and the first block.
-Bytes Ti92File(const std::vector<Entry>& entries, std::size_t gap = 0) {
+Bytes ViewedTi92File(const std::vector<Entry>& entries, std::size_t gap = 0) {
   Bytes file{'*', '*', 'T', 'I', '9', '2', '*', '*', 0x01, 0x00};
   Padded(file, "main", 8);
   Padded(file, "a comment", 40);
@@ -73,10 +74,7 @@ Bytes Ti92File(const std::vector<Entry>& entries, std::size_t gap = 0) {
   return file;
 }
 
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 // The black pixels as rows of '#' and '.'.
 std::vector<std::string> Rows(const MonoPicture& picture) {
@@ -157,7 +155,7 @@ class FileView : public ::testing::Test {
  protected:
   fs::path Write(const std::string& name, const Bytes& bytes) {
     const fs::path path = fs::path(scratch_.path()) / name;
-    WriteFile(path, bytes);
+    WriteBytes(path, bytes);
     return path;
   }
 
@@ -165,7 +163,7 @@ class FileView : public ::testing::Test {
 };
 
 TEST_F(FileView, ReadsTheTextVariable) {
-  const auto view = ReadSingleFileVariable(Write("abc.92t", Ti92File({{"abc", 0x0B, kTwoLineText}})));
+  const auto view = ReadSingleFileVariable(Write("abc.92t", ViewedTi92File({{"abc", 0x0B, kTwoLineText}})));
   ASSERT_TRUE(view);
   EXPECT_EQ(view->type, kTextVariableType);
   EXPECT_EQ(view->lines, (std::vector<std::string>{" HI", " X"}));
@@ -174,7 +172,7 @@ TEST_F(FileView, ReadsTheTextVariable) {
 
 TEST_F(FileView, ReadsEveryFamilysFiles) {
   for (const std::string signature : {"**TI89**", "**TI92P*", "**V200**"}) {
-    Bytes bytes = Ti92File({{"abc", 0x0B, kTwoLineText}});
+    Bytes bytes = ViewedTi92File({{"abc", 0x0B, kTwoLineText}});
     std::copy(signature.begin(), signature.end(), bytes.begin());
     const auto view = ReadSingleFileVariable(Write("abc.89t", bytes));
     ASSERT_TRUE(view) << signature;
@@ -184,7 +182,7 @@ TEST_F(FileView, ReadsEveryFamilysFiles) {
 
 TEST_F(FileView, ReadsThePictureVariableWithItsFolder) {
   const auto view =
-      ReadSingleFileVariable(Write("g.92g", Ti92File({{"pics", 0x1F, {}}, {"tenbytwo", 0x10, kTenByTwoPicture}})));
+      ReadSingleFileVariable(Write("g.92g", ViewedTi92File({{"pics", 0x1F, {}}, {"tenbytwo", 0x10, kTenByTwoPicture}})));
   ASSERT_TRUE(view);
   EXPECT_EQ(view->Status(), "Viewing pics\\tenbytwo (11 bytes)");
   EXPECT_EQ(Rows(view->picture), (std::vector<std::string>{"#........#", "##########"}));
@@ -194,7 +192,7 @@ TEST_F(FileView, ReadsThePictureVariableWithItsFolder) {
 // without them.
 TEST_F(FileView, ANameEndsAtItsFirstZero) {
   const auto view = ReadSingleFileVariable(Write(
-      "g.92g", Ti92File({{std::string("group\0fi", 8), 0x1F, {}}, {std::string("data\0\0f", 7), 0x0B, kTwoLineText}})));
+      "g.92g", ViewedTi92File({{std::string("group\0fi", 8), 0x1F, {}}, {std::string("data\0\0f", 7), 0x0B, kTwoLineText}})));
   ASSERT_TRUE(view);
   EXPECT_EQ(view->Status(), "Viewing group\\data (12 bytes)");
 }
@@ -202,21 +200,21 @@ TEST_F(FileView, ANameEndsAtItsFirstZero) {
 TEST_F(FileView, ReadsDataBeyondSixtyFourKilobytes) {
   // The offset's low 16 bits (0x0052) point at the filler; only the full value finds the text.
   const std::size_t gap = 0x10000;
-  const fs::path file = Write("far.92t", Ti92File({{"far", 0x0B, kTwoLineText}}, gap));
+  const fs::path file = Write("far.92t", ViewedTi92File({{"far", 0x0B, kTwoLineText}}, gap));
   const auto view = ReadSingleFileVariable(file);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->lines, (std::vector<std::string>{" HI", " X"}));
 }
 
 TEST_F(FileView, RefusesSeveralVariablesAndFindsNothingInOthers) {
-  const fs::path group = Write("three.92g", Ti92File({{"a", 0x0B, kTwoLineText},
+  const fs::path group = Write("three.92g", ViewedTi92File({{"a", 0x0B, kTwoLineText},
                                                       {"b", 0x10, kTenByTwoPicture},
                                                       {"c", 0x00, {1, 2}}}));
   EXPECT_EQ(IncludedVariableCount(group), 3u);
   EXPECT_FALSE(ReadSingleFileVariable(group));
 
-  for (const fs::path& file : {Write("x.92e", Ti92File({{"x", 0x00, {1, 2, 3}}})), Write("empty.92g", Ti92File({})),
-                               Write("folder.92g", Ti92File({{"main", 0x1F, {}}}))}) {
+  for (const fs::path& file : {Write("x.92e", ViewedTi92File({{"x", 0x00, {1, 2, 3}}})), Write("empty.92g", ViewedTi92File({})),
+                               Write("folder.92g", ViewedTi92File({{"main", 0x1F, {}}}))}) {
     try {
       ReadSingleFileVariable(file);
       ADD_FAILURE() << file << " showed something";
@@ -228,7 +226,7 @@ TEST_F(FileView, RefusesSeveralVariablesAndFindsNothingInOthers) {
 }
 
 TEST_F(FileView, DamagedFilesEndInTheFileErrors) {
-  const Bytes good = Ti92File({{"abc", 0x0B, kTwoLineText}});
+  const Bytes good = ViewedTi92File({{"abc", 0x0B, kTwoLineText}});
   auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
     Bytes damaged = good;
     std::copy(bytes.begin(), bytes.end(), damaged.begin() + static_cast<std::ptrdiff_t>(at));
@@ -257,12 +255,12 @@ TEST_F(FileView, DamagedFilesEndInTheFileErrors) {
 }
 
 TEST_F(FileView, HugePictureSizesAreRefused) {
-  const fs::path file = Write("huge.92i", Ti92File({{"huge", 0x10, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10}}}));
+  const fs::path file = Write("huge.92i", ViewedTi92File({{"huge", 0x10, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10}}}));
   EXPECT_THROW(ReadSingleFileVariable(file), EFileFormatError);
 }
 
 TEST_F(FileView, RandomDamageNeverEscapesTheErrorFamily) {
-  const Bytes good = Ti92File({{"pics", 0x1F, {}}, {"pic", 0x10, kTenByTwoPicture}});
+  const Bytes good = ViewedTi92File({{"pics", 0x1F, {}}, {"pic", 0x10, kTenByTwoPicture}});
   std::mt19937 random(4);
   const fs::path file = fs::path(scratch_.path()) / "fuzz.92g";
   for (int round = 0; round < 2000; ++round) {
@@ -272,7 +270,7 @@ TEST_F(FileView, RandomDamageNeverEscapesTheErrorFamily) {
       bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
     }
     if (round % 7 == 0) bytes.resize(random() % bytes.size());
-    WriteFile(file, bytes);
+    WriteBytes(file, bytes);
     try {
       const auto view = ReadSingleFileVariable(file);
       if (view && view->type == kPictureVariableType) {
@@ -308,7 +306,7 @@ class ReceivedView : public ::testing::Test {
       const auto bytes = EncodeTempIndexRecord(record);
       index.insert(index.end(), bytes.begin(), bytes.end());
     }
-    WriteFile(paths_.index, index);
+    WriteBytes(paths_.index, index);
   }
 
   ScratchDir scratch_;
@@ -360,8 +358,8 @@ class Viewers : public FileView {
 };
 
 TEST_F(Viewers, TextViewsAddBelowWhatIsThere) {
-  const fs::path first = Write("abc.92t", Ti92File({{"abc", 0x0B, kTwoLineText}}));
-  const fs::path second = Write("def.92t", Ti92File({{"def", 0x0B, {0x00, 0x01, 0x20, 'Z', 0x00, 0xE0}}}));
+  const fs::path first = Write("abc.92t", ViewedTi92File({{"abc", 0x0B, kTwoLineText}}));
+  const fs::path second = Write("def.92t", ViewedTi92File({{"def", 0x0B, {0x00, 0x01, 0x20, 'Z', 0x00, 0xE0}}}));
   EXPECT_EQ(text_.status, "Viewing text");
   EXPECT_TRUE(ExtractData(first, host_, text_, picture_));
   EXPECT_TRUE(ExtractData(second, host_, text_, picture_));
@@ -373,8 +371,8 @@ TEST_F(Viewers, TextViewsAddBelowWhatIsThere) {
 }
 
 TEST_F(Viewers, PicturesPaintOntoTheImageUntilItIsShownAgain) {
-  const fs::path wide = Write("wide.92i", Ti92File({{"wide", 0x10, kTenByTwoPicture}}));
-  const fs::path dot = Write("dot.92i", Ti92File({{"dot", 0x10, {0x00, 0x01, 0x00, 0x03, 0x20, 0x10}}}));
+  const fs::path wide = Write("wide.92i", ViewedTi92File({{"wide", 0x10, kTenByTwoPicture}}));
+  const fs::path dot = Write("dot.92i", ViewedTi92File({{"dot", 0x10, {0x00, 0x01, 0x00, 0x03, 0x20, 0x10}}}));
   EXPECT_TRUE(ExtractData(wide, host_, text_, picture_));
   EXPECT_TRUE(ExtractData(dot, host_, text_, picture_));
   EXPECT_EQ(picture_.status, "Viewing dot (8 bytes)");
@@ -395,7 +393,7 @@ TEST_F(Viewers, PicturesPaintOntoTheImageUntilItIsShownAgain) {
 }
 
 TEST_F(Viewers, CompanionTextReplacesTheLines) {
-  EXPECT_TRUE(ExtractData(Write("abc.92t", Ti92File({{"abc", 0x0B, kTwoLineText}})), host_, text_, picture_));
+  EXPECT_TRUE(ExtractData(Write("abc.92t", ViewedTi92File({{"abc", 0x0B, kTwoLineText}})), host_, text_, picture_));
   text_.Hide();
   text_.Load({"from the file"}, "Viewing /x/abc.txt");
   EXPECT_TRUE(text_.visible);
@@ -404,11 +402,11 @@ TEST_F(Viewers, CompanionTextReplacesTheLines) {
 }
 
 TEST_F(Viewers, RefusalAndErrorsGoToTheirBoxes) {
-  const fs::path group = Write("three.92g", Ti92File({{"a", 0x0B, kTwoLineText},
+  const fs::path group = Write("three.92g", ViewedTi92File({{"a", 0x0B, kTwoLineText},
                                                       {"b", 0x0B, kTwoLineText},
                                                       {"c", 0x0B, kTwoLineText}}));
   EXPECT_FALSE(ExtractData(group, host_, text_, picture_));
-  EXPECT_FALSE(ExtractData(Write("x.92e", Ti92File({{"x", 0x00, {1}}})), host_, text_, picture_));
+  EXPECT_FALSE(ExtractData(Write("x.92e", ViewedTi92File({{"x", 0x00, {1}}})), host_, text_, picture_));
   EXPECT_FALSE(ExtractData(fs::path(scratch_.path()) / "gone.92t", host_, text_, picture_));
   ASSERT_EQ(host_.messages.size(), 3u);
   EXPECT_EQ(host_.messages[0].text, "You can only view single-text- or single-imagefiles!");

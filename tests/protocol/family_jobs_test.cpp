@@ -23,6 +23,7 @@
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
 #include "support/child_process.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -32,10 +33,7 @@ namespace {
 
 using test::FileBytes;
 
-class NoLibraries final : public LibraryQuestion {
- public:
-  int AskFargoLibraries(const std::string& /*caption*/) override { return 2; }
-};
+using test::NoLibraries;
 
 // Data of a text (0x0B) or an assembly program (0x21), ending in the calculator's tag for that
 // type (0xE0, 0xF3), by which it tells the type of a variable announced locked or archived.

@@ -10,13 +10,14 @@
 #include "files/classify_fixtures.h"
 #include "files/temp_receive_files.h"
 #include "protocol/directory_listing.h"
-#include "protocol/packet.h"
 #include "protocol/model_detection.h"
+#include "protocol/packet.h"
 #include "protocol/screen_picture.h"
 #include "protocol/screenshot_receive.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/recording_view.h"
@@ -42,11 +43,7 @@ const std::vector<Member>& Family() {
   return family;
 }
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 class FamilyBase {
  protected:

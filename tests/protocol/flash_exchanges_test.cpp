@@ -16,12 +16,15 @@
 #include "protocol/transfer.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
 
 namespace vantora {
 namespace {
+
+using test::NoLibraries;
 
 Bytes Data(std::size_t size, std::uint8_t first) {
   Bytes bytes(size);
@@ -146,11 +149,6 @@ TEST_F(FlashExchanges, TheIdListAndTheClockComeAndGo) {
   EXPECT_THROW(ReceiveClock(link(), model()), ECalculatorError);
   EXPECT_THROW(SendClock(link(), model(), clock), ECalculatorError);
 }
-
-class NoLibraries final : public LibraryQuestion {
- public:
-  int AskFargoLibraries(const std::string& /*caption*/) override { return 2; }
-};
 
 // The send job takes applications (to either model of their device) and leaves operating
 // systems to the upgrade.

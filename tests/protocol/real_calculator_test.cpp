@@ -25,6 +25,7 @@
 #include "protocol/variable_receive.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/no_libraries.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using test::Cable;
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
+sim::Bytes LongPattern(std::size_t size, std::uint8_t seed) {
   sim::Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 251);
   return bytes;
@@ -47,10 +48,7 @@ std::string ErrorReport(const std::string& activity, const std::string& error_cl
          "\rMessage: \r" + message;
 }
 
-class NoLibraries final : public LibraryQuestion {
- public:
-  int AskFargoLibraries(const std::string&) override { return 2; }
-};
+using test::NoLibraries;
 
 // A PC and a virtual TI-92 on one cable, as the programs set them up.
 struct Rig {
@@ -151,7 +149,7 @@ std::vector<Answer> RealAnswers() {
       {"answers a request for a variable it lacks with a refusing ACK alone",
        [](sim::VirtualTi92& calc) {
          calc.ClearVariables();
-         calc.AddVariable({"main", "b", 0x0B, Pattern(7, 2)});
+         calc.AddVariable({"main", "b", 0x0B, LongPattern(7, 2)});
        },
        Job::ReceiveAB,
        {{"The calculator did not send main\\a: it does not have this variable or will not send it.",
@@ -208,8 +206,8 @@ TEST_P(RealCalculator, EachAnswerGivesTheOutcomeAndLeavesTheLinkInStep) {
   for (const Answer& answer : RealAnswers()) {
     SCOPED_TRACE(answer.what);
     Rig rig(GetParam());
-    rig.calc().AddVariable({"main", "a", 0x0B, Pattern(5, 1)});
-    rig.calc().AddVariable({"main", "b", 0x0B, Pattern(7, 2)});
+    rig.calc().AddVariable({"main", "a", 0x0B, LongPattern(5, 1)});
+    rig.calc().AddVariable({"main", "b", 0x0B, LongPattern(7, 2)});
     rig.calc().SetScreen([] {
       sim::Screen screen{};
       for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>(i * 7);
@@ -233,7 +231,7 @@ TEST_P(RealCalculator, EachAnswerGivesTheOutcomeAndLeavesTheLinkInStep) {
 // Received, saved, sent back and received again, twice: the same bytes each time.
 TEST_P(RealCalculator, ABackupRoundTripKeepsEveryByte) {
   Rig rig(GetParam());
-  const sim::Bytes image = Pattern(2 * 1024 + 777, 5);
+  const sim::Bytes image = LongPattern(2 * 1024 + 777, 5);
   rig.calc().SetMemoryImage(image);
   const fs::path file = fs::path(rig.dir.path()) / "memory.92b";
   for (int round = 1; round <= 2; ++round) {
@@ -241,7 +239,7 @@ TEST_P(RealCalculator, ABackupRoundTripKeepsEveryByte) {
     ASSERT_TRUE(ReceiveBackup(rig.context, rig.temp)) << rig.LastMessage();
     EXPECT_EQ(ReadTempData(rig.temp), Bytes(image.begin(), image.end()));
     rig.SaveReceived(file, true);
-    rig.calc().SetMemoryImage(Pattern(100, 99));
+    rig.calc().SetMemoryImage(LongPattern(100, 99));
     ASSERT_TRUE(SendBackup(rig.context, file, 0)) << rig.LastMessage();
     ASSERT_TRUE(test::Eventually([&] { return rig.calc().MemoryImage() == image; }));
   }
@@ -258,7 +256,7 @@ TEST_P(RealCalculator, ABackupRoundTripKeepsEveryByte) {
 
 TEST_P(RealCalculator, AnEightAndEightCharacterVariableComesBackUnderItsName) {
   Rig rig(GetParam());
-  const sim::Bytes data = Pattern(40, 3);
+  const sim::Bytes data = LongPattern(40, 3);
   rig.calc().AddVariable({"prgs8chr", "eightchr", 0x12, data});
   ASSERT_TRUE(ReceiveAll(rig.context, rig.temp, std::vector<VariableRow>{rig.Row("prgs8chr\\eightchr", 0x12, 42)}));
   ASSERT_EQ(rig.view.received.size(), 1u);

@@ -18,22 +18,19 @@
 #include "protocol/screenshot_receive.h"
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/eventually.h"
 
 namespace vantora {
 namespace {
 
 using test::Cable;
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 // The variable image as it lands in the data file: big-endian length, then the data.
 Bytes Image(const sim::Bytes& data) {

@@ -16,11 +16,12 @@
 #include "link/exceptions.h"
 #include "protocol/packet.h"
 #include "protocol/transfer.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -44,11 +45,7 @@ class ScriptedQuestion final : public LibraryQuestion {
   std::vector<std::string> captions;
 };
 
-FileBytes Pattern(std::size_t size, std::uint8_t seed) {
-  FileBytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 FileBytes Fargo1Library() { return {0, 'L', 0, 0, 0, 0, 0, 0}; }
 FileBytes Fargo2Library() { return {0, 0, 'E', 'X', 'E', 0, 'D', 'L', 'L', 0, 0}; }

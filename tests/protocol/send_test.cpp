@@ -16,11 +16,12 @@
 #include "protocol/transfer.h"
 #include "protocol/variable_receive.h"
 #include "protocol/variable_send.h"
+#include "support/byte_pattern.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/recording_view.h"
 #include "support/scripted_host.h"
 #include "support/sim_cable.h"
-#include "support/eventually.h"
 
 namespace vantora {
 namespace {
@@ -28,11 +29,7 @@ namespace {
 using test::Cable;
 using std::chrono::milliseconds;
 
-sim::Bytes Pattern(std::size_t size, std::uint8_t seed) {
-  sim::Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return bytes;
-}
+using test::Pattern;
 
 // One entry of a TI-92 file; a folder entry has no data.
 struct FileEntry {

@@ -11,8 +11,9 @@
 
 #include "pty_client.h"
 #include "sim/virtual_ti92.h"
-#include "test_bytes.h"
 #include "support/eventually.h"
+#include "support/sim_timing.h"
+#include "test_bytes.h"
 
 namespace vantora::sim {
 namespace {
@@ -36,8 +37,8 @@ const Bytes kBackupCts{0x09, 0x09, 0x00, 0x04};
 const Bytes kVariableCts{0x09, 0x09, 0x00, 0x00};
 const Bytes kScreenRequest{0x09, 0x6D, 0x00, 0x00};
 // Long enough that a reply that is coming would have come.
-constexpr auto kQuiet = 150ms;
-constexpr auto kPacketTimeout = 300ms;
+using test::kPacketTimeout;
+using test::kQuiet;
 
 // The data of a packet with data: between the length and the checksum.
 Bytes DataOf(const Bytes& packet) {

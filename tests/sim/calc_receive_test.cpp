@@ -11,8 +11,9 @@
 #include "pty_client.h"
 #include "sim/sim_dump.h"
 #include "sim/virtual_ti92.h"
-#include "test_bytes.h"
 #include "support/eventually.h"
+#include "support/sim_timing.h"
+#include "test_bytes.h"
 
 namespace vantora::sim {
 namespace {
@@ -33,15 +34,15 @@ const Bytes kCalcSkipExit{0x89, 0x36, 0x01, 0x00, 0x01, 0x01, 0x00};
 const Bytes kCalcSkipSkip{0x89, 0x36, 0x01, 0x00, 0x02, 0x02, 0x00};
 const Bytes kPcEot{0x09, 0x92, 0x00, 0x00};
 const Bytes kBlockHeader{0x09, 0x06, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x1D, 0x00};
-constexpr auto kQuiet = 150ms;
-constexpr auto kPacketTimeout = 300ms;
+using test::kPacketTimeout;
+using test::kQuiet;
 
 Bytes VarPacket(std::size_t size, std::uint8_t type, const std::string& name) {
   return DataPacket(0x09, 0x06, test::VarHeaderData(size, type, name));
 }
 
 // Four zero bytes, the big-endian length, the bytes.
-Bytes VariableData(const Bytes& data) {
+Bytes VariableDataPacket(const Bytes& data) {
   Bytes out{0, 0, 0, 0, static_cast<std::uint8_t>(data.size() >> 8),
             static_cast<std::uint8_t>(data.size() & 0xFF)};
   out.insert(out.end(), data.begin(), data.end());
@@ -74,7 +75,7 @@ class Receiving : public ::testing::Test {
     ASSERT_EQ(pc_.Read(4), kCalcAck);
     ASSERT_TRUE(pc_.Write(VarPacket(data.size() + 2, type, name)));
     ASSERT_EQ(pc_.Read(8), Concat({kCalcAck, kCalcCts}));
-    ASSERT_TRUE(pc_.Write(Concat({kPcAck, VariableData(data)})));
+    ASSERT_TRUE(pc_.Write(Concat({kPcAck, VariableDataPacket(data)})));
     ASSERT_EQ(pc_.Read(4), kCalcAck);
     ASSERT_TRUE(pc_.Write(kPcEot));
     ASSERT_EQ(pc_.Read(4), kCalcAck);
@@ -169,12 +170,12 @@ TEST_F(Receiving, ADataPacketWithAWrongChecksumIsAskedForAgain) {
   const Bytes data{1, 2, 3, 4};
   ASSERT_TRUE(pc_.Write(VarPacket(6, 0x0B, "main\\t")));
   ASSERT_EQ(pc_.Read(8), Concat({kCalcAck, kCalcCts}));
-  Bytes garbled = VariableData(data);
+  Bytes garbled = VariableDataPacket(data);
   garbled[garbled.size() - 2] = static_cast<std::uint8_t>(garbled[garbled.size() - 2] + 1);
   ASSERT_TRUE(pc_.Write(Concat({kPcAck, garbled})));
   EXPECT_EQ(pc_.Read(4), kCalcErr);
   EXPECT_TRUE(calculator_.Variables().empty());
-  ASSERT_TRUE(pc_.Write(VariableData(data)));
+  ASSERT_TRUE(pc_.Write(VariableDataPacket(data)));
   EXPECT_EQ(pc_.Read(4), kCalcAck);
   ASSERT_TRUE(pc_.Write(kPcEot));
   EXPECT_EQ(pc_.Read(4), kCalcAck);
@@ -329,7 +330,7 @@ TEST_F(Receiving, StepFaultsHitTheirPacketOfTheReceivingExchanges) {
     bool stored;
   };
   const Bytes var = VarPacket(4, 0x0B, "main\\v");
-  const Bytes var_and_data = Concat({var, kPcAck, VariableData(data)});
+  const Bytes var_and_data = Concat({var, kPcAck, VariableDataPacket(data)});
   const Bytes whole = Concat({var_and_data, kPcEot});
   const std::vector<Case> cases{
       {"VAR refused", 0, StepFault::Refuse, whole, kCalcRefuse, false},

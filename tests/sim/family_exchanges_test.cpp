@@ -11,6 +11,7 @@
 #include "pty_client.h"
 #include "sim/virtual_ti92.h"
 #include "support/eventually.h"
+#include "support/sim_timing.h"
 #include "test_bytes.h"
 
 namespace vantora::sim {
@@ -21,7 +22,7 @@ using test::Concat;
 using test::ControlPacket;
 using test::DataPacket;
 
-constexpr auto kQuiet = 150ms;
+using test::kQuiet;
 
 struct ModelIds {
   CalcModel model;
@@ -40,9 +41,9 @@ const std::vector<ModelIds> kModels{
 };
 
 // One calculator of a model on a pseudo-terminal, and the PC's end of it.
-class Bench {
+class FamilyBench {
  public:
-  explicit Bench(CalcModel model) : calculator_(model) {
+  explicit FamilyBench(CalcModel model) : calculator_(model) {
     calculator_.SetPacketTimeout(300ms);
   }
   void Start() { running_ = std::make_unique<SimCalculator>(link_, calculator_); }
@@ -67,9 +68,9 @@ class Bench {
   std::unique_ptr<SimCalculator> running_;
 };
 
-Bytes Ack(std::uint8_t id, std::uint16_t status = 0) { return ControlPacket(id, 0x56, status); }
-Bytes Cts(std::uint8_t id) { return ControlPacket(id, 0x09); }
-Bytes Eot(std::uint8_t id) { return ControlPacket(id, 0x92); }
+using test::Ack;
+using test::Cts;
+using test::Eot;
 
 // A request's data: size field, type, name length, name.
 Bytes RequestData(std::uint32_t size, std::uint8_t type, const std::string& name) {
@@ -94,7 +95,7 @@ TEST(Family, EachModelAnswersItsOwnPcIdWithItsIdAndLeavesTheOtherUnanswered) {
   screen[3839] = 0x3C;
   for (const ModelIds& m : kModels) {
     SCOPED_TRACE(m.name);
-    Bench bench(m.model);
+    FamilyBench bench(m.model);
     bench.Calc().SetScreen(screen);
     bench.Start();
     test::PtyClient& pc = bench.Pc();
@@ -143,7 +144,7 @@ TEST(Family, VersionReplyNamesOsBootBatteryAndHardwareAndNeedsOs208) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(InfoOf(c.model).name) + " OS " + c.os);
-    Bench bench(c.model);
+    FamilyBench bench(c.model);
     bench.Calc().SetOsVersion(c.os);
     EXPECT_EQ(bench.Calc().OsVersion(), c.os);
     bench.Calc().SetBatteryLow(c.low_battery);
@@ -168,7 +169,7 @@ TEST(Family, VersionReplyNamesOsBootBatteryAndHardwareAndNeedsOs208) {
   }
 
   // The TI-92 has no such request, whichever id it comes with.
-  Bench ti92(CalcModel::Ti92);
+  FamilyBench ti92(CalcModel::Ti92);
   ti92.Start();
   ASSERT_TRUE(ti92.Pc().Write(Concat({ControlPacket(0x09, 0x2D), ControlPacket(0x08, 0x2D)})));
   ASSERT_TRUE(ti92.Calc().WaitForPackets(2, vantora::test::kHangGuard));
@@ -186,7 +187,7 @@ TEST(Family, OsVersionsAreWrittenAsMajorDotTwoDigits) {
 }
 
 // A Flash listing's entry as the PC reads it.
-Bytes Entry(const std::string& name, std::uint8_t type, std::uint8_t attribute, std::uint32_t size,
+Bytes FamilyEntry(const std::string& name, std::uint8_t type, std::uint8_t attribute, std::uint32_t size,
             std::size_t entry_size) {
   Bytes entry;
   test::PutName(entry, name);
@@ -199,7 +200,7 @@ Bytes Entry(const std::string& name, std::uint8_t type, std::uint8_t attribute, 
 
 // Both steps of a listing: the REQ and the whole answer; the DATA's entries, or nullopt
 // when the request was refused.
-std::optional<Bytes> List(Bench& bench, std::uint8_t calc, std::uint32_t size_field, const std::string& name) {
+std::optional<Bytes> List(FamilyBench& bench, std::uint8_t calc, std::uint32_t size_field, const std::string& name) {
   test::PtyClient& pc = bench.Pc();
   EXPECT_TRUE(pc.Write(DataPacket(0x08, 0xA2, RequestData(size_field, 0x1A, name))));
   const Bytes ack = pc.Read(4);
@@ -240,7 +241,7 @@ TEST(Family, ListingComesInTwoStepsWithAttributesAndTheModelsEntrySize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(InfoOf(c.model).name) + " OS " + c.os);
-    Bench bench(c.model);
+    FamilyBench bench(c.model);
     VirtualTi92& calc = bench.Calc();
     calc.SetOsVersion(c.os);
     calc.AddVariable({"prgs", "run", 0x12, Bytes(65534, 1)});  // a size of three bytes
@@ -256,18 +257,18 @@ TEST(Family, ListingComesInTwoStepsWithAttributesAndTheModelsEntrySize) {
     const std::uint8_t id = InfoOf(c.model).calc_id;
     const std::size_t n = c.entry_size;
 
-    Bytes folders = Concat({Entry("prgs", 0x1F, 0, 1, n), Entry("main", 0x1F, 0, 4, n), Entry("empty", 0x1F, 0, 0, n)});
-    if (c.apps_listed) folders = Concat({folders, Entry("tool", 0x24, 0, 0, n)});
+    Bytes folders = Concat({FamilyEntry("prgs", 0x1F, 0, 1, n), FamilyEntry("main", 0x1F, 0, 4, n), FamilyEntry("empty", 0x1F, 0, 0, n)});
+    if (c.apps_listed) folders = Concat({folders, FamilyEntry("tool", 0x24, 0, 0, n)});
     EXPECT_EQ(List(bench, id, 0x1F000000, ""), folders);
     EXPECT_EQ(List(bench, id, 0x1B000000, "main"),
-              Concat({Entry("main", 0x1F, 0, 4, n), Entry("arch", 0x0B, 3, 4, n), Entry("plain", 0x00, 0, 2, n),
-                      Entry("held", 0x0C, 1, 3, n), Entry("guard", 0x0C, 1, 3, n)}));
+              Concat({FamilyEntry("main", 0x1F, 0, 4, n), FamilyEntry("arch", 0x0B, 3, 4, n), FamilyEntry("plain", 0x00, 0, 2, n),
+                      FamilyEntry("held", 0x0C, 1, 3, n), FamilyEntry("guard", 0x0C, 1, 3, n)}));
     const std::optional<Bytes> prgs = List(bench, id, 0x1B000000, "prgs");
     ASSERT_TRUE(prgs.has_value());
     // 65536 = 0x010000, little-endian in three bytes.
     EXPECT_EQ(Bytes(prgs->begin() + static_cast<std::ptrdiff_t>(n), prgs->begin() + static_cast<std::ptrdiff_t>(n + 14)),
               (Bytes{'r', 'u', 'n', 0, 0, 0, 0, 0, 0x12, 0, 0x00, 0x00, 0x01, 0}));
-    EXPECT_EQ(List(bench, id, 0x1B000000, "empty"), Entry("empty", 0x1F, 0, 0, n));
+    EXPECT_EQ(List(bench, id, 0x1B000000, "empty"), FamilyEntry("empty", 0x1F, 0, 0, n));
     // A folder it does not have, and a size field that asks for nothing it knows.
     EXPECT_FALSE(List(bench, id, 0x1B000000, "nope").has_value());
     EXPECT_FALSE(List(bench, id, 0x12345678, "").has_value());
@@ -275,10 +276,10 @@ TEST(Family, ListingComesInTwoStepsWithAttributesAndTheModelsEntrySize) {
 }
 
 TEST(Family, AnEmptyFlashCalculatorListsItsHomeFolder) {
-  Bench bench(CalcModel::Ti89);
+  FamilyBench bench(CalcModel::Ti89);
   bench.Start();
-  EXPECT_EQ(List(bench, 0x98, 0x1F000000, ""), Entry("main", 0x1F, 0, 0, 14));
-  EXPECT_EQ(List(bench, 0x98, 0x1B000000, "main"), Entry("main", 0x1F, 0, 0, 14));
+  EXPECT_EQ(List(bench, 0x98, 0x1F000000, ""), FamilyEntry("main", 0x1F, 0, 0, 14));
+  EXPECT_EQ(List(bench, 0x98, 0x1B000000, "main"), FamilyEntry("main", 0x1F, 0, 0, 14));
 }
 
 TEST(Family, ARequestedVariableCarriesItsAttributeAfterTheNameAndBackupsAreRefused) {
@@ -296,7 +297,7 @@ TEST(Family, ARequestedVariableCarriesItsAttributeAfterTheNameAndBackupsAreRefus
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(InfoOf(c.model).name) + " flag " + std::to_string(c.flag));
-    Bench bench(c.model);
+    FamilyBench bench(c.model);
     bench.Calc().AddVariable({"main", "abc", 0x0B, {0x00, 0x41, 0x00, 0x2D}, c.attribute});
     if (c.lock_by_name) bench.Calc().LockVariable("main", "abc");
     bench.Start();
@@ -355,7 +356,7 @@ TEST(Family, AVariableSentInComesAsRtsOrVarAndTakesItsAttributeFromTheAnnouncedT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bench bench(c.model);
+    FamilyBench bench(c.model);
     bench.Start();
     const std::uint8_t calc = InfoOf(c.model).calc_id;
     test::PtyClient& pc = bench.Pc();
@@ -383,7 +384,7 @@ TEST(Family, ALockedOrArchivedVariableTakesItsTypeFromItsDataTag) {
       // Anything else ends an expression: a positive integer's tag (0x1F), a float's (0x23), any other.
       {0x1F, 0x00}, {0x23, 0x00}, {0x00, 0x00},
   };
-  Bench bench(CalcModel::Ti89);
+  FamilyBench bench(CalcModel::Ti89);
   bench.Start();
   test::PtyClient& pc = bench.Pc();
   for (const Case& c : cases) {
@@ -435,7 +436,7 @@ TEST(Family, ARefusedVariableGetsTheFiveByteSkipOnFlashModels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bench bench(c.model);
+    FamilyBench bench(c.model);
     c.setup(bench.Calc());
     const std::vector<SimVariable> before = bench.Calc().Variables();
     bench.Start();
@@ -454,7 +455,7 @@ TEST(Family, ARefusedVariableGetsTheFiveByteSkipOnFlashModels) {
 TEST(Family, ARestoreErasesEveryVariableAndKeepsFolderMain) {
   for (const CalcModel model : {CalcModel::Ti89, CalcModel::Voyage200}) {
     SCOPED_TRACE(InfoOf(model).name);
-    Bench bench(model);
+    FamilyBench bench(model);
     bench.Calc().AddVariable({"main", "a", 0x0B, {1}});
     bench.Calc().AddVariable({"prgs", "b", 0x0B, {2}, VarAttribute::Archived});
     bench.Calc().SetCurrentFolder("prgs");

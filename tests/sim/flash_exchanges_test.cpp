@@ -12,6 +12,7 @@
 #include "pty_client.h"
 #include "sim/virtual_ti92.h"
 #include "support/eventually.h"
+#include "support/sim_timing.h"
 #include "test_bytes.h"
 
 namespace vantora::sim {
@@ -22,13 +23,13 @@ using test::Concat;
 using test::ControlPacket;
 using test::DataPacket;
 
-constexpr auto kQuiet = 150ms;
+using test::kQuiet;
 constexpr std::uint8_t kPc = 0x08;
 
-Bytes Ack(std::uint8_t id, std::uint16_t status = 0) { return ControlPacket(id, 0x56, status); }
-Bytes Cts(std::uint8_t id) { return ControlPacket(id, 0x09); }
+using test::Ack;
+using test::Cts;
 Bytes Cnt(std::uint8_t id) { return ControlPacket(id, 0x78); }
-Bytes Eot(std::uint8_t id) { return ControlPacket(id, 0x92); }
+using test::Eot;
 Bytes Rdy() { return ControlPacket(kPc, 0x68); }
 
 // A DATA packet of a Flash block: the bytes alone; 65536 of them go with the length 0.
@@ -45,16 +46,16 @@ Bytes OsRts9(std::size_t size, std::uint8_t hardware) {
 }
 
 // Bytes that differ from block to block, so a block sent twice or out of order shows.
-Bytes Pattern(std::uint8_t first, std::size_t size) {
+Bytes FlashPattern(std::uint8_t first, std::size_t size) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 65536 * 13) & 0xFF);
   if (size > 0) bytes[0] = first;
   return bytes;
 }
 
-class Bench {
+class FlashBench {
  public:
-  explicit Bench(CalcModel model) : calculator_(model), calc_(InfoOf(model).calc_id) {
+  explicit FlashBench(CalcModel model) : calculator_(model), calc_(InfoOf(model).calc_id) {
     calculator_.SetPacketTimeout(300ms);
   }
   void Start() { running_ = std::make_unique<SimCalculator>(link_, calculator_); }
@@ -150,12 +151,12 @@ TEST(Flash, AnApplicationSentInIsKeptListedAndSentBackByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(InfoOf(c.model).name) + ", " + std::to_string(c.size) + " bytes");
-    Bench bench(c.model);
+    FlashBench bench(c.model);
     // An old OS lists apps among the folders, so the listing shows it.
     bench.Calc().SetOsVersion("2.05");
-    bench.Calc().AddApplication("older", Pattern(0x81, 10));
+    bench.Calc().AddApplication("older", FlashPattern(0x81, 10));
     bench.Start();
-    const Bytes app = Pattern(0x81, c.size);
+    const Bytes app = FlashPattern(0x81, c.size);
     ASSERT_TRUE(bench.SendFlash(HeaderData(app.size(), 0x24, "myapp"), app));
     const std::vector<SimApplication> held = bench.Calc().Applications();
     ASSERT_EQ(held.size(), 2u);
@@ -196,7 +197,7 @@ TEST(Flash, AnApplicationSentInIsKeptListedAndSentBackByteForByte) {
 }
 
 TEST(Flash, AnApplicationItLacksOrHoldsWithoutDataIsRefusedAndABadAnnouncementSkipped) {
-  Bench bench(CalcModel::Ti89);
+  FlashBench bench(CalcModel::Ti89);
   bench.Calc().AddApplication("named");
   bench.Start();
   EXPECT_FALSE(bench.ReceiveApp("absent", 0).has_value());
@@ -227,10 +228,10 @@ TEST(Flash, AWholeOsGivesItsVersionInEitherAnnouncement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(InfoOf(c.model).name);
-    Bench bench(c.model);
+    FlashBench bench(c.model);
     bench.Calc().SetNextOsVersion("3.10");
     bench.Start();
-    const Bytes os = Pattern(0x80, 65536 + 4000);
+    const Bytes os = FlashPattern(0x80, 65536 + 4000);
     const Bytes rts = c.nine_byte_form ? OsRts9(os.size(), InfoOf(c.model).hardware_id) : OsRts(os.size());
     ASSERT_TRUE(bench.SendFlash(rts, os));
     EXPECT_EQ(bench.Calc().OsVersion(), "3.10");
@@ -239,14 +240,14 @@ TEST(Flash, AWholeOsGivesItsVersionInEitherAnnouncement) {
     EXPECT_TRUE(bench.AnswersReadyCheck());
   }
   // Without a version to give, it keeps the one it had.
-  Bench bench(CalcModel::Ti89);
+  FlashBench bench(CalcModel::Ti89);
   bench.Start();
   ASSERT_TRUE(bench.SendFlash(OsRts(3), {0x80, 1, 2}));
   EXPECT_EQ(bench.Calc().OsVersion(), "2.09");
 }
 
 TEST(Flash, AnOsForOtherHardwareIsSkippedAndOneNotStartingWith0x80Refused) {
-  Bench bench(CalcModel::Ti89Titanium);
+  FlashBench bench(CalcModel::Ti89Titanium);
   bench.Calc().SetNextOsVersion("3.10");
   bench.Start();
   test::PtyClient& pc = bench.Pc();
@@ -279,10 +280,10 @@ TEST(Flash, AnOsCutOffLeavesBootModeUntilAWholeOneArrives) {
       {"EOT with a block missing", Eot(kPc), Ack(0x98, 1)},
       {"a ready check in place of CNT", Rdy(), {}},
   };
-  const Bytes os = Pattern(0x80, 65536 + 10);
+  const Bytes os = FlashPattern(0x80, 65536 + 10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bench bench(CalcModel::Ti89);
+    FlashBench bench(CalcModel::Ti89);
     bench.Calc().SetNextOsVersion("2.10");
     bench.Calc().AddVariable({"main", "a", 0x0B, {1}});
     bench.Start();
@@ -334,7 +335,7 @@ TEST(Flash, TheIdListComesAsAVariableWhoseTextFollowsEightBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(InfoOf(c.model).name);
-    Bench bench(c.model);
+    FlashBench bench(c.model);
     if (c.set) bench.Calc().SetIdList(*c.set);
     bench.Start();
     const std::uint8_t id = bench.Id();
@@ -365,7 +366,7 @@ Bytes ClockData(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::u
 }
 
 TEST(Flash, TheClockIsReadAndSetAsAVariableNamedClock) {
-  Bench bench(CalcModel::Voyage200);
+  FlashBench bench(CalcModel::Voyage200);
   bench.Calc().SetClock({2026, 12, 16, 13, 45, 7, 3, 12});
   bench.Start();
   test::PtyClient& pc = bench.Pc();
@@ -414,7 +415,7 @@ TEST(Flash, TheClockIsReadAndSetAsAVariableNamedClock) {
 }
 
 TEST(Flash, AnOsBefore208RefusesTheClock) {
-  Bench bench(CalcModel::Ti89);
+  FlashBench bench(CalcModel::Ti89);
   bench.Calc().SetOsVersion("2.07");
   bench.Start();
   test::PtyClient& pc = bench.Pc();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "sim/test_bytes.h"
 #include "sim/virtual_ti92.h"
 
 namespace vantora::sim {
@@ -100,8 +101,8 @@ class MiniPc {
   std::chrono::milliseconds timeout_;
 };
 
-const Bytes kRdy{0x09, 0x68, 0x00, 0x00};
-const Bytes kAckReply{0x89, 0x56, 0x00, 0x00};
+using test::kCalcAck;
+using test::kPcRdy;
 
 TEST(SimParallelPortRegisters, LinesFollowBothSidesAndOtherBitsReadOne) {
   SimParallelPort port;
@@ -171,17 +172,17 @@ class ParallelCalculator : public ::testing::Test {
 };
 
 TEST_F(ParallelCalculator, AnswersAReadyCheckBitByBit) {
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(packets[0].bytes, kRdy);
+  EXPECT_EQ(packets[0].bytes, kPcRdy);
   EXPECT_EQ(port_.DataRegister(), 3);
   EXPECT_EQ(port_.PortIn(kStatus), 0xFF);
 
   // Every bit pattern survives the handshake.
   calculator_.QueueRawReply({0x00, 0xFF, 0xA5, 0x5A, 0x01, 0x80});
-  ASSERT_TRUE(pc_.Send(kRdy));
+  ASSERT_TRUE(pc_.Send(kPcRdy));
   EXPECT_EQ(pc_.Get(6), (Bytes{0x00, 0xFF, 0xA5, 0x5A, 0x01, 0x80}));
 }
 
@@ -189,10 +190,10 @@ TEST_F(ParallelCalculator, APcHeldOffAfterItsLastBitStillSeesTheAnswerEndBeforeT
   // Ten times the calculator's least turnaround, well inside its handshake time-out.
   pc_.held_off_after_last_bit = 50ms;
   // The ready check's last bit is a 0, answered on line A; the reply's first bit pulls line A.
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
 }
 
 TEST_F(ParallelCalculator, SendsUnsolicitedBytes) {
@@ -207,13 +208,13 @@ TEST_F(ParallelCalculator, AHeldLineKeepsThePcFromEverSeeingIdle) {
   EXPECT_EQ(calculator_.ReceivedByteCount(), 0u);
 
   port_.HoldLine(Line::A, false);
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
 }
 
 TEST_F(ParallelCalculator, StopAfterBitsLeavesTheByteIncomplete) {
   SetFaults([](Faults& f) { f.stop_after_bits = 3; });
-  ASSERT_TRUE(pc_.Send(kRdy));
+  ASSERT_TRUE(pc_.Send(kPcRdy));
   int bits = -1;
   std::uint8_t partial = 0xEE;
   EXPECT_FALSE(pc_.GetByte(&bits, &partial).has_value());
@@ -225,14 +226,14 @@ TEST_F(ParallelCalculator, StopAfterBitsLeavesTheByteIncomplete) {
 
   // Whole bytes first, then the cut one.
   SetFaults([](Faults& f) { f.truncate_reply_after = 2; });
-  ASSERT_TRUE(pc_.Send(kRdy));
+  ASSERT_TRUE(pc_.Send(kPcRdy));
   EXPECT_EQ(pc_.Get(2), (Bytes{0x89, 0x56}));
   EXPECT_FALSE(pc_.GetByte(&bits).has_value());
   EXPECT_EQ(bits, 3);
 
   SetFaults([](Faults& f) { f = Faults{}; });
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
 }
 
 TEST_F(ParallelCalculator, AnUnansweredBitFailsThatByteAndTheCalculatorRecovers) {
@@ -244,24 +245,24 @@ TEST_F(ParallelCalculator, AnUnansweredBitFailsThatByteAndTheCalculatorRecovers)
 
   SetFaults([](Faults& f) { f.ignore_bit = -1; });
   // Kept, the broken packet's two bytes would swallow this one's start.
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
   EXPECT_EQ(port_.BrokenBytes(), 2u);
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(packets[0].bytes, kRdy);
+  EXPECT_EQ(packets[0].bytes, kPcRdy);
 }
 
 TEST_F(ParallelCalculator, RecoversWhenThePcAbandonsAByte) {
   ASSERT_TRUE(pc_.Send({0x09, 0x68}));
   EXPECT_EQ(pc_.SendByte(0x00, 4), 4);  // the PC stops after four bits, lines released
   std::this_thread::sleep_for(300ms);  // well past the calculator's handshake timeout
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
   EXPECT_EQ(port_.BrokenBytes(), 1u);
   const auto packets = calculator_.ReceivedPackets();
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(packets[0].bytes, kRdy);
+  EXPECT_EQ(packets[0].bytes, kPcRdy);
 }
 
 // Several turns of direction in one exchange.
@@ -269,18 +270,18 @@ TEST_F(ParallelCalculator, ServesAWholeVariableRequest) {
   calculator_.AddVariable({"main", "abc", 0x0B, {0x00, 0x05, 0xE4, 0x00, 0x2D, 0xFF}});
   ASSERT_TRUE(pc_.Send({0x09, 0xA2, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x08, 'm', 'a', 'i', 'n',
                         '\\', 'a', 'b', 'c', 0x42, 0x03}));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
   EXPECT_EQ(pc_.Get(15), (Bytes{0x89, 0x06, 0x09, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0B, 0x03, 'a', 'b',
                                 'c', 0x3C, 0x01}));
   ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00, 0x09, 0x09, 0x00, 0x00}));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
   EXPECT_EQ(pc_.Get(18), (Bytes{0x89, 0x15, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x05,
                                 0xE4, 0x00, 0x2D, 0xFF, 0x1B, 0x02}));
   ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00}));
   EXPECT_EQ(pc_.Get(4), (Bytes{0x89, 0x92, 0x00, 0x00}));
   ASSERT_TRUE(pc_.Send({0x09, 0x56, 0x00, 0x00}));
-  ASSERT_TRUE(pc_.Send(kRdy));
-  EXPECT_EQ(pc_.Get(4), kAckReply);
+  ASSERT_TRUE(pc_.Send(kPcRdy));
+  EXPECT_EQ(pc_.Get(4), kCalcAck);
 }
 
 TEST(SimParallelPortStop, RequestStopWakesAWaitingCalculator) {

@@ -67,6 +67,11 @@ inline const Bytes kCalcRefuse{0x89, 0x56, 0x01, 0x00};
 inline const Bytes kCalcEot{0x89, 0x92, 0x00, 0x00};
 inline const Bytes kCalcCnt{0x89, 0x78, 0x00, 0x00};
 
+// The three answers of either side, by the sender's machine ID.
+inline Bytes Ack(std::uint8_t machine, std::uint16_t status = 0) { return ControlPacket(machine, 0x56, status); }
+inline Bytes Cts(std::uint8_t machine) { return ControlPacket(machine, 0x09); }
+inline Bytes Eot(std::uint8_t machine) { return ControlPacket(machine, 0x92); }
+
 inline Bytes Concat(const std::vector<Bytes>& parts) {
   Bytes out;
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());

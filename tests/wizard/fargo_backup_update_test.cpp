@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/read_file.h"
 #include "support/scripted_host.h"
 #include "wizard/save_file_question.h"
 
@@ -30,13 +31,6 @@ class ScriptedSaveQuestion : public SaveFileQuestion {
   std::optional<fs::path> answer;
   std::vector<SaveDialogSetup> setups;
 };
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class StartupFilesTest : public ::testing::Test {
  protected:
@@ -88,7 +82,7 @@ TEST_F(StartupFilesTest, NewerFargoBackupIsInstalledInsteadOfSent) {
 
   EXPECT_TRUE(FargoBackupUpdate(params, host_, own));
 
-  EXPECT_EQ(Content(installed), "new backup");
+  EXPECT_EQ(test::ReadText(installed), "new backup");
   ASSERT_EQ(host_.messages.size(), 2U);
   EXPECT_EQ(host_.messages[0].text, "The file \"" + (Root() / "downloads" / "FARGO2-2_01.92B").string() +
                                         "\" has been copied to\r\"" + own.string() + "\".");
@@ -114,7 +108,7 @@ TEST_F(StartupFilesTest, StandardPackIsInstalledWithOneMessage) {
   const fs::path own = OwnFolder();
   ParamCommandsType params = Send(Write("fargo2-standardpack.92g", "pack"));
   EXPECT_TRUE(FargoBackupUpdate(params, host_, own));
-  EXPECT_EQ(Content(own / "fargo2-standardpack.92g"), "pack");
+  EXPECT_EQ(test::ReadText(own / "fargo2-standardpack.92g"), "pack");
   ASSERT_EQ(host_.messages.size(), 1U);
   EXPECT_NE(host_.messages[0].text.find("has been copied to"), std::string::npos);
 }
@@ -137,7 +131,7 @@ TEST_F(StartupFilesTest, OlderOrUnrelatedFilesAreLeftAlone) {
   ParamCommandsType program = Send(Write("in/prog.92p", "x"));
   EXPECT_FALSE(FargoBackupUpdate(program, host_, own));
 
-  EXPECT_EQ(Content(installed), "installed");
+  EXPECT_EQ(test::ReadText(installed), "installed");
   EXPECT_FALSE(fs::exists(own / "fargo2-9_99.92b"));
   EXPECT_TRUE(host_.messages.empty());
 }
@@ -205,8 +199,8 @@ TEST_F(StartupFilesTest, TempFolderQuestionYesCopies) {
   EXPECT_EQ(save_.setups[0].default_extension, "92p");
   EXPECT_EQ(save_.setups[0].file_name, "prog.92p");
   EXPECT_EQ(save_.setups[0].initial_folder, "/home/u/ti");
-  EXPECT_EQ(Content(kept), "program");
-  EXPECT_EQ(Content(file), "program");
+  EXPECT_EQ(test::ReadText(kept), "program");
+  EXPECT_EQ(test::ReadText(file), "program");
 }
 
 TEST_F(StartupFilesTest, TempFolderQuestionNoOrCancelCopiesNothing) {
@@ -252,7 +246,7 @@ TEST_F(StartupFilesTest, CopyOntoItselfKeepsTheFile) {
   save_.answer = file;
   host_.answers = {MsgAnswer::Yes};
   EXPECT_TRUE(TemporaryFolderCheck(Send(file), host_, save_, "", {}));
-  EXPECT_EQ(Content(file), "program");
+  EXPECT_EQ(test::ReadText(file), "program");
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 

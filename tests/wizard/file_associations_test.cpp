@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "support/env_override.h"
 #include "support/child_process.h"
+#include "support/env_override.h"
+#include "support/read_file.h"
 #include "support/scripted_host.h"
 
 namespace vantora {
@@ -23,13 +24,6 @@ namespace {
 using test::EnvOverride;
 
 namespace fs = std::filesystem;
-
-std::string Content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 bool HasLine(const std::string& text, const std::string& line) {
   std::istringstream in(text);
@@ -133,7 +127,7 @@ TEST_F(AssociationsTest, WrittenOnYesAndInPlaceAtTheNextStart) {
 TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
   WriteFileAssociations(paths_, program_);
 
-  const std::string package = Content(paths_.data_home / "mime" / "packages" / "vantora.xml");
+  const std::string package = test::ReadText(paths_.data_home / "mime" / "packages" / "vantora.xml");
   for (const RegisteredFileType& type : RegisteredFileTypes()) {
     const std::string declared = "<mime-type type=\"" + type.mime_type + "\">";
     const auto at = package.find(declared);
@@ -146,7 +140,7 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
     EXPECT_NE(block.find("pattern=\"*." + upper + "\""), std::string::npos) << block;
   }
 
-  const std::string entry = Content(Applications() / "vantora.desktop");
+  const std::string entry = test::ReadText(Applications() / "vantora.desktop");
   EXPECT_TRUE(HasLine(entry, "[Desktop Entry]"));
   EXPECT_TRUE(HasLine(entry, "Name=Vantora"));
   // A file handler only: from a menu it would start without a file to send.
@@ -157,18 +151,18 @@ TEST_F(AssociationsTest, FilesDeclareTypesEntriesAndDefaults) {
   for (const RegisteredFileType& type : RegisteredFileTypes()) mime_types += type.mime_type + ";";
   EXPECT_TRUE(HasLine(entry, mime_types)) << entry;
 
-  const std::string send = Content(Applications() / "vantora-text-send.desktop");
+  const std::string send = test::ReadText(Applications() / "vantora-text-send.desktop");
   EXPECT_TRUE(HasLine(send, "Name=Send to calculator"));
   EXPECT_TRUE(HasLine(send, Exec("SEND")));
   EXPECT_TRUE(HasLine(send, "MimeType=text/plain;"));
   EXPECT_TRUE(HasLine(send, "NoDisplay=true"));
-  const std::string convert = Content(Applications() / "vantora-text-convert.desktop");
+  const std::string convert = test::ReadText(Applications() / "vantora-text-convert.desktop");
   EXPECT_TRUE(HasLine(convert, "Name=Convert to TI92-file"));
   EXPECT_TRUE(HasLine(convert, Exec("CONVERT")));
   EXPECT_TRUE(HasLine(convert, "MimeType=text/plain;"));
   EXPECT_TRUE(HasLine(convert, "NoDisplay=true"));
 
-  const std::string mimeapps = Content(MimeApps());
+  const std::string mimeapps = test::ReadText(MimeApps());
   EXPECT_TRUE(HasLine(mimeapps, "[Default Applications]"));
   for (const RegisteredFileType& type : RegisteredFileTypes()) {
     EXPECT_TRUE(HasLine(mimeapps, type.mime_type + "=vantora.desktop;")) << type.mime_type;
@@ -198,7 +192,7 @@ TEST_F(AssociationsTest, ExistingMimeAppsLinesSurvive) {
 
   WriteFileAssociations(paths_, program_);
 
-  const std::string mimeapps = Content(MimeApps());
+  const std::string mimeapps = test::ReadText(MimeApps());
   EXPECT_TRUE(HasLine(mimeapps, "# kept comment"));
   EXPECT_TRUE(HasLine(mimeapps, "text/html=firefox.desktop;"));
   EXPECT_TRUE(HasLine(mimeapps, "image/png=eog.desktop;"));
@@ -257,7 +251,7 @@ TEST_F(AssociationsTest, MimeDatabaseUpdate) {
   if (!RunMimeDatabaseUpdate(paths_.data_home / "mime")) GTEST_SKIP() << "update-mime-database is not installed";
   // The tool accepted the package and knows the types by both spellings.
   EXPECT_TRUE(fs::exists(paths_.data_home / "mime" / "application" / "x-ti92-program.xml"));
-  const std::string globs = Content(paths_.data_home / "mime" / "globs2");
+  const std::string globs = test::ReadText(paths_.data_home / "mime" / "globs2");
   EXPECT_NE(globs.find("application/x-ti92-program:*.92p"), std::string::npos) << globs;
   EXPECT_NE(globs.find("application/x-ti92-backup:*.92B"), std::string::npos) << globs;
   EXPECT_NE(globs.find("application/x-ti89-assembly:*.89z"), std::string::npos) << globs;
