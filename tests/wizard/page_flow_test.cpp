@@ -244,6 +244,9 @@ TEST_F(PageFlowTest, ExitWhileTheCalculatorIsWorkedWithAsksFirst) {
     EXPECT_FALSE(w().WorkRunning());
     EXPECT_EQ(exits, quit ? 1 : 0);
     EXPECT_EQ(view.end_requests, quit ? 1 : 0);
+    // The callbacks hold this round's locals.
+    w().on_exit = nullptr;
+    view.on_stop_question = nullptr;
   }
   // With nothing running, Exit! ends at once without a question.
   view.stop_questions.clear();
