@@ -30,15 +30,7 @@ std::string DurationText(double seconds) {
   return "about " + std::to_string(std::lround(seconds / 60)) + " minutes";
 }
 
-void LetTheLineSettle(TTI92& link) {
-  // Bounded: a line that never goes quiet is no calculator waiting for an OS.
-  constexpr int kMostBytes = 1 << 20;
-  try {
-    for (int i = 0; i < kMostBytes; ++i) link.GetByte();
-  } catch (const std::exception&) {
-    // Quiet (the time-out) or gone: either way nothing more of the old exchange comes.
-  }
-}
+void LetTheLineSettle(TTI92& link) { link.DropBrokenExchange(link.TimeOut); }
 
 bool SendOperatingSystem(TransferContext& context, const FlashItem& os, bool boot_mode) {
   TTI92& link = context.link;
